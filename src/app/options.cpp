@@ -1,0 +1,84 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace rulo::app {
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) return false;
+  return ParseNumber(text.substr(0, x), width) && ParseNumber(text.substr(x + 1), height) && width > 0 &&
+         height > 0 && width <= 16384 && height <= 16384;
+}
+
+}  // namespace
+
+const char* Usage() {
+  return "usage: rulo [--headless] [--frames N] [--data-dir DIR] [--content DIR] [--seed N] [--trace]\n"
+         "            [--debug] [--log FILE] [--window WxH] [--screenshot FILE --at SECONDS]\n"
+         "            [--script FILE] [--help]\n";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+  ParseResult result;
+  Options& o = result.options;
+  auto fail = [&](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--trace") {
+      o.trace = true;
+    } else if (a == "--debug") {
+      o.debug = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--frames") {
+      int n = 0;
+      if (!value(v) || !ParseNumber(v, n) || n < 0) return fail("--frames needs a count of frames");
+      o.frames = n;
+    } else if (a == "--seed") {
+      if (!value(v) || !ParseNumber(v, o.seed)) return fail("--seed needs a non-negative integer");
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir) || o.dataDir.empty()) return fail("--data-dir needs a folder");
+    } else if (a == "--content") {
+      if (!value(o.contentDir) || o.contentDir.empty()) return fail("--content needs a folder");
+    } else if (a == "--log") {
+      if (!value(o.logFile) || o.logFile.empty()) return fail("--log needs a file");
+    } else if (a == "--window") {
+      if (!value(v) || !ParseSize(v, o.windowWidth, o.windowHeight)) return fail("--window needs WxH, like 540x960");
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshotFile) || o.screenshotFile.empty()) return fail("--screenshot needs a file");
+    } else if (a == "--at") {
+      float at = 0;
+      if (!value(v) || !ParseNumber(v, at) || at < 0) return fail("--at needs a time in seconds");
+      o.screenshotAt = at;
+    } else if (a == "--script") {
+      if (!value(o.scriptFile) || o.scriptFile.empty()) return fail("--script needs a file");
+    } else {
+      return fail("unknown option: " + a);
+    }
+  }
+  if (!o.screenshotFile.empty() && !o.screenshotAt) return fail("--screenshot needs --at SECONDS");
+  if (o.screenshotAt && o.screenshotFile.empty()) return fail("--at needs --screenshot FILE");
+  return result;
+}
+
+}  // namespace rulo::app

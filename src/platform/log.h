@@ -1,0 +1,31 @@
+// Engine log: information, warning and error lines on stderr and, optionally, a log file.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace rulo {
+
+enum class LogLevel { Info, Warning, Error };
+
+// Writes "[info] text", "[warning] text" or "[error] text" as one line.
+void Log(LogLevel level, std::string_view text);
+inline void LogInfo(std::string_view text) { Log(LogLevel::Info, text); }
+inline void LogWarning(std::string_view text) { Log(LogLevel::Warning, text); }
+inline void LogError(std::string_view text) { Log(LogLevel::Error, text); }
+
+// Also append every line to this file (empty path: stop). Returns false when it cannot be opened.
+bool SetLogFile(const std::string& path);
+
+// Lines go to stderr unless silenced (tests silence it and read a capture instead).
+void SetLogToStderr(bool on);
+
+// Every line is also handed to this sink while one is set (tests capture lines this way).
+using LogSink = std::function<void(LogLevel, std::string_view)>;
+void SetLogSink(LogSink sink);
+
+// A line as it is written, for tests that compare text.
+std::string FormatLogLine(LogLevel level, std::string_view text);
+
+}  // namespace rulo
