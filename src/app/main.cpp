@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "app/frontends.h"
 #include "app/options.h"
-#include "platform/engine.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -16,8 +16,5 @@ int main(int argc, char** argv) {
     std::fputs(rulo::app::Usage(), stdout);
     return 0;
   }
-  rulo::Engine engine;
-  const int frames = parsed.options.frames.value_or(60);
-  for (int i = 0; i < frames; ++i) engine.Step(1.0f / 60.0f);
-  return 0;
+  return parsed.options.headless ? rulo::app::RunHeadless(parsed.options) : rulo::app::RunWindow(parsed.options);
 }

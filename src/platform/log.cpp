@@ -1,5 +1,7 @@
 #include "platform/log.h"
 
+#include "platform/engine.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -10,6 +12,8 @@ struct LogState {
   bool toStderr = true;
   std::ofstream file;
   LogSink sink;
+  bool trace = false;
+  std::function<void(std::string_view)> traceSink;
 };
 
 LogState& State() {
@@ -55,5 +59,21 @@ bool SetLogFile(const std::string& path) {
 void SetLogToStderr(bool on) { State().toStderr = on; }
 
 void SetLogSink(LogSink sink) { State().sink = std::move(sink); }
+
+void SetTraceEnabled(bool on) { State().trace = on; }
+bool TraceEnabled() { return State().trace; }
+
+void Trace(std::string_view text) {
+  LogState& state = State();
+  if (!state.trace) return;
+  const int frame = Engine::HasCurrent() ? Engine::Current().Time().frameCount : 0;
+  std::string line = "[trace] " + std::to_string(frame) + " ";
+  line += text;
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+  if (state.traceSink) state.traceSink(line);
+}
+
+void SetTraceSink(std::function<void(std::string_view)> sink) { State().traceSink = std::move(sink); }
 
 }  // namespace rulo

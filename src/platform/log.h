@@ -25,6 +25,13 @@ void SetLogToStderr(bool on);
 using LogSink = std::function<void(LogLevel, std::string_view)>;
 void SetLogSink(LogSink sink);
 
+// Trace lines for --trace: "[trace] <frame> <text>" on stdout, only while tracing is on.
+void SetTraceEnabled(bool on);
+bool TraceEnabled();
+void Trace(std::string_view text);
+// Every trace line is also handed to this sink while one is set (tests read traces this way).
+void SetTraceSink(std::function<void(std::string_view line)> sink);
+
 // A line as it is written, for tests that compare text.
 std::string FormatLogLine(LogLevel level, std::string_view text);
 
