@@ -1,0 +1,110 @@
+// Content: the content folder, assets loaded once each by path, and templates.
+//
+// Asset loaders are registered by C++ type and file extension, from anywhere, before or after
+// an engine starts:
+//
+//   const rulo::AssetLoaderRegistration<AudioClip> kWav("wav", [](const std::string& file) {
+//     return LoadWav(file);  // throws ContentError("<file>: <what is wrong>")
+//   });
+//
+// Paths in content are relative to the content folder; absolute paths and ".." that would leave
+// it are refused.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
+
+#include "platform/engine.h"
+#include "platform/scene_data.h"
+
+namespace rulo {
+
+// Loads one asset: the full file path (for opening and for messages) and the content it came
+// from (for assets that refer to other assets).
+using AssetLoader = std::function<std::shared_ptr<void>(Content& content, const std::string& file)>;
+
+void RegisterAssetLoader(std::type_index type, std::string extension, AssetLoader loader);
+// The loader for this type and extension ("png", no dot), or nullptr.
+const AssetLoader* FindAssetLoader(std::type_index type, std::string_view extension);
+// Extensions registered for a type, for messages (".png").
+std::string AssetExtensions(std::type_index type);
+
+// loader: std::shared_ptr<T>(const std::string& file), or (Content&, const std::string& file).
+template <class T, class F>
+void RegisterAssetLoader(std::string extension, F loader) {
+  if constexpr (std::is_invocable_v<F&, Content&, const std::string&>) {
+    RegisterAssetLoader(typeid(T), std::move(extension),
+                        [loader](Content& content, const std::string& file) -> std::shared_ptr<void> {
+                          return std::shared_ptr<T>(loader(content, file));
+                        });
+  } else {
+    RegisterAssetLoader(typeid(T), std::move(extension),
+                        [loader](Content&, const std::string& file) -> std::shared_ptr<void> {
+                          return std::shared_ptr<T>(loader(file));
+                        });
+  }
+}
+
+// Registers a loader from a static initialiser.
+template <class T>
+struct AssetLoaderRegistration {
+  template <class F>
+  AssetLoaderRegistration(std::string extension, F loader) {
+    RegisterAssetLoader<T>(std::move(extension), std::move(loader));
+  }
+};
+
+// The content folder of one engine: an engine service (engine.Service<Content>()).
+class Content {
+ public:
+  explicit Content(Engine& engine);
+
+  Engine& GetEngine() const { return engine_; }
+
+  // Sets the folder, forgets cached assets and reads the layer names of layers.json, if any.
+  void SetRoot(std::string root);
+  // The folder in use: the one set, else the built-in one.
+  const std::string& Root() const { return root_; }
+
+  // The path under the content folder in normal form ("a/b.png"), or none when it is absolute,
+  // empty or leaves the folder.
+  static std::optional<std::string> Normalize(std::string_view path);
+  // root/path for a normalised path.
+  std::string FullPath(std::string_view normalizedPath) const;
+  // Whether a normalised path names a regular file inside the folder (links may not lead out).
+  bool Exists(std::string_view normalizedPath) const;
+  // The text of a content file; ContentError when it cannot be read.
+  std::string ReadText(std::string_view path) const;
+
+  // An asset by path, loaded once (ContentError when the path, the file or its data is bad).
+  template <class T>
+  std::shared_ptr<T> Load(std::string_view path) {
+    return std::static_pointer_cast<T>(LoadAsset(typeid(T), path));
+  }
+  std::shared_ptr<void> LoadAsset(std::type_index type, std::string_view path);
+  // A template by path, read and checked once.
+  std::shared_ptr<Template> LoadTemplate(std::string_view path);
+
+  // Parses JSON text; a syntax error fails as "<file>: line L, column C: expected JSON, found ...".
+  static Json ParseJson(const std::string& text, const std::string& file);
+
+ private:
+  std::string Confined(std::string_view path) const;  // normalised, else ContentError
+  void ReadLayers();
+
+  Engine& engine_;
+  std::string root_;
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
+  std::map<std::string, std::shared_ptr<Template>> templates_;
+  std::set<std::string> templatesLoading_;  // guards against a template that contains itself
+};
+
+}  // namespace rulo
