@@ -1,0 +1,16 @@
+// Removes its object unless the run is a debug one.
+#pragma once
+
+#include "platform/engine.h"
+
+namespace rulo {
+
+class DebugContainer : public Component {
+ public:
+  std::string_view TypeName() const override { return "DebugContainer"; }
+
+ protected:
+  void OnCreated() override;
+};
+
+}  // namespace rulo

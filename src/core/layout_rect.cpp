@@ -1,0 +1,13 @@
+#include "core/layout_rect.h"
+
+#include "platform/scene_data.h"
+
+namespace rulo {
+namespace {
+
+const ComponentRegistration<LayoutRect> kRegistration("LayoutRect", [](FieldTable<LayoutRect>& f) {
+  f.Add("Size", &LayoutRect::Size);
+});
+
+}  // namespace
+}  // namespace rulo

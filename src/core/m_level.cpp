@@ -1,0 +1,111 @@
+#include "core/m_level.h"
+
+#include "core/level_index.h"
+#include "core/m_level_loading.h"
+#include "core/m_observer.h"
+#include "core/manager_lookup.h"
+#include "platform/prefs.h"
+#include "platform/scene_data.h"
+#include "puzzle/level.h"
+
+namespace rulo {
+namespace {
+
+constexpr const char* kLevelNumberKey = "LevelNumber";
+constexpr const char* kLevelNumberFakeKey = "LevelNumberFake";
+
+const ComponentRegistration<M_Level> kRegistration("M_Level", [](FieldTable<M_Level>& f) {
+  f.Add("LevelPrefabs", &M_Level::LevelPrefabs);
+  f.Add("TutorialLevelCount", &M_Level::TutorialLevelCount);
+});
+
+}  // namespace
+
+M_Level* M_Level::I() { return LookUpManager(II, "M_Level", WhenMissing::SetupError); }
+
+int M_Level::LevelNumber() { return Prefs::Current().GetInt(kLevelNumberKey, 0); }
+void M_Level::LevelNumber(int value) { Prefs::Current().SetInt(kLevelNumberKey, value); }
+int M_Level::LevelNumberFake() { return Prefs::Current().GetInt(kLevelNumberFakeKey, 0); }
+void M_Level::LevelNumberFake(int value) { Prefs::Current().SetInt(kLevelNumberFakeKey, value); }
+
+void M_Level::LevelNumberIncrease() {
+  LevelNumber(SaturatingIncrement(LevelNumber()));
+  RefreshInvoke();
+}
+
+void M_Level::FakeLevelNumberIncrease() {
+  LevelNumberFake(SaturatingIncrement(LevelNumberFake()));
+  RefreshInvoke();
+}
+
+void M_Level::SetLevelNumber(int _levelNumber) {
+  LevelNumber(_levelNumber);
+  RefreshInvoke();
+}
+
+void M_Level::SetFakeLevelNumber(int _fakeLevelNumber) {
+  LevelNumberFake(_fakeLevelNumber);
+  RefreshInvoke();
+}
+
+void M_Level::RefreshInvoke() {
+  if (LevelNumberChanged.HasHandlers()) LevelNumberChanged.Raise(LevelNumber(), LevelText(LevelNumber()));
+  if (FakeLevelNumberChanged.HasHandlers())
+    FakeLevelNumberChanged.Raise(LevelNumberFake(), LevelText(LevelNumberFake()));
+}
+
+void M_Level::DestroyAllLevelItem() {
+  if (Level* level = CurrentLevel.Get()) GetEngine().Destroy(&level->Object());
+}
+
+void M_Level::OnCreated() {
+  II = Handle<M_Level>(this);
+  // Both keys exist from the first run on; a save with only a real number shows that number.
+  LevelNumber(LevelNumber());
+  const int fake = LevelNumberFake();
+  LevelNumberFake(fake != 0 ? fake : LevelNumber());
+
+  M_Observer::OnGameCreate.Add(this, &M_Level::GameCreate);
+  M_Observer::OnGameReady.Add(this, &M_Level::GameReady);
+  M_Observer::OnGameStart.Add(this, &M_Level::GameStart);
+  M_Observer::OnGameFail.Add(this, &M_Level::GameFail);
+  M_Observer::OnGameComplete.Add(this, &M_Level::GameComplete);
+  M_Observer::OnGameRetry.Add(this, &M_Level::GameRetry);
+  M_Observer::OnGameContinue.Add(this, &M_Level::GameContinue);
+  M_Observer::OnGameNextLevel.Add(this, &M_Level::GameNextLevel);
+}
+
+void M_Level::OnDestroyed() {
+  M_Observer::OnGameCreate.Remove(this, &M_Level::GameCreate);
+  M_Observer::OnGameReady.Remove(this, &M_Level::GameReady);
+  M_Observer::OnGameStart.Remove(this, &M_Level::GameStart);
+  M_Observer::OnGameFail.Remove(this, &M_Level::GameFail);
+  M_Observer::OnGameComplete.Remove(this, &M_Level::GameComplete);
+  M_Observer::OnGameRetry.Remove(this, &M_Level::GameRetry);
+  M_Observer::OnGameContinue.Remove(this, &M_Level::GameContinue);
+  M_Observer::OnGameNextLevel.Remove(this, &M_Level::GameNextLevel);
+}
+
+Routine M_Level::CreateLevel() {
+  if (M_LevelLoading* curtain = M_LevelLoading::I()) curtain->On();
+  co_await Seconds(0.5f);
+  DestroyAllLevelItem();
+  if (LevelPrefabs.empty()) throw SetupError("M_Level has no LevelPrefabs");
+  const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(LevelNumber(), LevelPrefabs.size())];
+  if (!prefab) throw SetupError("M_Level has an empty entry in LevelPrefabs");
+  GameObject* clone = Instantiate(*prefab);
+  Level* level = clone->GetComponent<Level>();
+  if (!level) throw SetupError("level template \"" + clone->Name() + "\" has no Level component");
+  CurrentLevel = Handle<Level>(level);
+}
+
+void M_Level::GameCreate() { StartRoutine(CreateLevel()); }
+void M_Level::GameRetry() { GameCreate(); }
+void M_Level::GameNextLevel() { GameCreate(); }
+
+void M_Level::GameComplete() {
+  LevelNumberIncrease();
+  FakeLevelNumberIncrease();
+}
+
+}  // namespace rulo

@@ -1,0 +1,63 @@
+// Level progression: the persistent real and displayed level numbers, and the creation of each
+// level from the template chosen by the real number.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/event.h"
+
+namespace rulo {
+
+class Level;
+class Template;
+
+class M_Level : public Component {
+ public:
+  int TutorialLevelCount = 5;
+  Handle<Level> CurrentLevel;
+  std::vector<std::shared_ptr<Template>> LevelPrefabs;
+
+  // (number, "Level " + (number + 1)), raised after a change of each number.
+  static inline Event<int, std::string> LevelNumberChanged;
+  static inline Event<int, std::string> FakeLevelNumberChanged;
+
+  static inline Handle<M_Level> II;
+  // The scene must hold "M_Level": a setup error otherwise.
+  static M_Level* I();
+
+  // Read and written straight through the settings store, never cached.
+  static int LevelNumber();
+  static void LevelNumber(int value);
+  static int LevelNumberFake();
+  static void LevelNumberFake(int value);
+
+  bool IsTutorialLevel() const { return LevelNumber() < TutorialLevelCount; }
+  void LevelNumberIncrease();
+  void FakeLevelNumberIncrease();
+  void SetLevelNumber(int _levelNumber);
+  void SetFakeLevelNumber(int _fakeLevelNumber);
+  static void RefreshInvoke();
+  void DestroyAllLevelItem();
+
+  std::string_view TypeName() const override { return "M_Level"; }
+
+ protected:
+  void OnCreated() override;
+  void OnDestroyed() override;
+
+ private:
+  Routine CreateLevel();
+  void GameCreate();
+  void GameReady() {}
+  void GameStart() {}
+  void GameFail() {}
+  void GameComplete();
+  void GameRetry();
+  void GameContinue() {}
+  void GameNextLevel();
+};
+
+}  // namespace rulo

@@ -1,0 +1,77 @@
+#include "core/m_level_loading.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "core/m_color.h"
+#include "core/m_level.h"
+#include "core/m_observer.h"
+#include "core/manager_lookup.h"
+#include "platform/scene_data.h"
+
+namespace rulo {
+namespace {
+
+constexpr float kSlideSeconds = 0.5f;
+constexpr float kSlideDistance = 30;
+
+const ComponentRegistration<M_LevelLoading> kRegistration("M_LevelLoading", [](FieldTable<M_LevelLoading>& f) {
+  f.Add("LevelLoadingCont", &M_LevelLoading::LevelLoadingCont);
+  f.Add("LevelLoadingCylinderCont", &M_LevelLoading::LevelLoadingCylinderCont);
+  f.Add("CylinderMeshrRenderer", &M_LevelLoading::CylinderMeshrRenderer);
+});
+
+// Out-quad slide of a node's local position (stands in until the shared tweens land).
+Routine Slide(Handle<GameObject> node, Vec3 from, Vec3 to, float seconds, std::function<void()> onComplete) {
+  for (float t = 0; t < seconds;) {
+    co_await NextFrame();
+    if (!node) co_return;
+    t += Engine::Current().Time().deltaTime;
+    const float k = std::min(t / seconds, 1.0f);
+    node->SetLocalPosition(Lerp(from, to, 1 - (1 - k) * (1 - k)));
+  }
+  if (onComplete) onComplete();
+}
+
+}  // namespace
+
+M_LevelLoading* M_LevelLoading::I() { return LookUpManager(II, "M_LevelLoading", WhenMissing::ReturnNothing); }
+
+void M_LevelLoading::OnCreated() {
+  II = Handle<M_LevelLoading>(this);
+  // The curtain covers the view from the first frame, before the first level exists.
+  if (GameObject* cont = LevelLoadingCont.Get()) cont->SetActive(true);
+  if (GameObject* cylinder = LevelLoadingCylinderCont.Get()) {
+    cylinder->SetLocalScale({kSlideDistance, kSlideDistance, kSlideDistance});
+    cylinder->SetLocalPosition({0, 0, 0});
+  }
+}
+
+void M_LevelLoading::OnFirstFrame() { M_Observer::OnGameReady.Add(this, &M_LevelLoading::GameReady); }
+
+void M_LevelLoading::OnDestroyed() { M_Observer::OnGameReady.Remove(this, &M_LevelLoading::GameReady); }
+
+void M_LevelLoading::On() {
+  if (MeshRenderer* renderer = CylinderMeshrRenderer.Get(); renderer && !renderer->materials.empty())
+    renderer->materials[0]->color = M_Color::I()->ColorForLevel(M_Level::LevelNumber(), 1);
+  if (GameObject* cont = LevelLoadingCont.Get()) cont->SetActive(true);
+  GameObject* cylinder = LevelLoadingCylinderCont.Get();
+  if (!cylinder) return;
+  // A slide still running from an earlier call would otherwise hide the holder mid-way.
+  StopRoutine(slide_);
+  cylinder->SetLocalPosition({kSlideDistance, 0, 0});
+  slide_ = StartRoutine(Slide(Handle<GameObject>(cylinder), {kSlideDistance, 0, 0}, {0, 0, 0}, kSlideSeconds, {}));
+}
+
+void M_LevelLoading::Off() {
+  GameObject* cylinder = LevelLoadingCylinderCont.Get();
+  if (!cylinder) return;
+  StopRoutine(slide_);
+  Handle<GameObject> cont = LevelLoadingCont;
+  slide_ = StartRoutine(Slide(Handle<GameObject>(cylinder), cylinder->LocalPosition(), {-kSlideDistance, 0, 0},
+                              kSlideSeconds, [cont] {
+                                if (GameObject* c = cont.Get()) c->SetActive(false);
+                              }));
+}
+
+}  // namespace rulo

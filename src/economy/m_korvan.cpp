@@ -1,0 +1,51 @@
+#include "economy/m_korvan.h"
+
+#include <string>
+
+#include "core/m_level.h"
+#include "core/m_observer.h"
+#include "core/manager_lookup.h"
+#include "economy/zestkit.h"
+#include "platform/log.h"
+#include "platform/scene_data.h"
+
+namespace rulo {
+namespace {
+
+const ComponentRegistration<M_Korvan> kRegistration("M_Korvan", [](FieldTable<M_Korvan>&) {});
+
+std::string LevelNumberText() { return std::to_string(M_Level::LevelNumber()); }
+
+}  // namespace
+
+M_Korvan* M_Korvan::I() { return LookUpManager(II, "M_Korvan", WhenMissing::ReturnNothing); }
+
+void M_Korvan::OnCreated() {
+  II = Handle<M_Korvan>(this);
+  M_Observer::OnGameCreate.Add(this, &M_Korvan::GameCreate);
+  M_Observer::OnGameFail.Add(this, &M_Korvan::GameFail);
+  M_Observer::OnGameComplete.Add(this, &M_Korvan::GameComplete);
+}
+
+void M_Korvan::OnDestroyed() {
+  M_Observer::OnGameCreate.Remove(this, &M_Korvan::GameCreate);
+  M_Observer::OnGameFail.Remove(this, &M_Korvan::GameFail);
+  M_Observer::OnGameComplete.Remove(this, &M_Korvan::GameComplete);
+}
+
+void M_Korvan::GameCreate() {
+  LogInfo("zest_GameCreate");
+  Zestkit::OnGameStarted(LevelNumberText());
+}
+
+void M_Korvan::GameFail() {
+  LogInfo("zest_GameFail");
+  Zestkit::OnGameFinished(false, 0, LevelNumberText());
+}
+
+void M_Korvan::GameComplete() {
+  LogInfo("zest_GameComplete");
+  Zestkit::OnGameFinished(true, 0, LevelNumberText());
+}
+
+}  // namespace rulo

@@ -1,0 +1,68 @@
+#include "puzzle/level.h"
+
+#include "core/m_observer.h"
+#include "platform/scene_data.h"
+#include "puzzle/rulo_control.h"
+
+namespace rulo {
+namespace {
+
+constexpr float kAnnounceDelaySeconds = 0.5f;
+
+const ComponentRegistration<Level> kRegistration("Level", [](FieldTable<Level>& f) {
+  f.Add("EskizSprite_00", &Level::EskizSprite_00);
+  f.Add("SiluetCont", &Level::SiluetCont);
+  f.Add("SiluetTarget", &Level::SiluetTarget);
+  f.Add("SiluetSpriteRenderer", &Level::SiluetSpriteRenderer);
+});
+
+}  // namespace
+
+void Level::OnCreated() {
+  if (GameObject* sketch = EskizSprite_00.Get()) sketch->SetActive(false);
+  RuloControl = Handle<rulo::RuloControl>(GetComponent<rulo::RuloControl>());
+  if (const rulo::RuloControl* control = RuloControl.Get())
+    if (const GameObject* cont = control->RuloCont.Get())
+      for (const GameObject* child : cont->Children()) CorrectOrderList.push_back(child->Name());
+}
+
+void Level::OnFirstFrame() { StartRoutine(AnnounceStart()); }
+
+Routine Level::AnnounceStart() {
+  co_await Seconds(kAnnounceDelaySeconds);
+  M_Observer::RaiseIfHandled(M_Observer::OnGameReady);
+  co_await EndOfFrame();
+  M_Observer::RaiseIfHandled(M_Observer::OnGameStart);
+}
+
+void Level::LevelCompleteCheck(const std::string& _ruloName) {
+  const rulo::RuloControl* control = RuloControl.Get();
+  const std::size_t n = control ? static_cast<std::size_t>(control->RuloCount()) : 0;
+  if (CurrentOrderList.empty() || CurrentOrderList.back() != _ruloName) CurrentOrderList.push_back(_ruloName);
+  if (CurrentOrderList.size() > n) CurrentOrderList.erase(CurrentOrderList.begin());
+  // A board without rolls has nothing to complete.
+  if (n == 0 || CurrentOrderList.size() != n) return;
+  if (!OrderMatches()) return;
+  M_Observer::IsGameComplete = true;
+  StartRoutine(OnGameCompleteDelay());
+}
+
+bool Level::OrderMatches() const {
+  // The container may have gained rolls since creation; positions past the recorded order never match.
+  const std::size_t n = CurrentOrderList.size();
+  if (CorrectOrderList.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (CurrentOrderList[i] != CorrectOrderList[i]) return false;
+  return true;
+}
+
+Routine Level::OnGameCompleteDelay() {
+  co_await Seconds(kAnnounceDelaySeconds);
+  M_Observer::RaiseIfHandled(M_Observer::OnGameComplete);
+}
+
+void Level::RemoveListItem(const std::string& _ruloName) {
+  if (!CurrentOrderList.empty() && CurrentOrderList.back() == _ruloName) CurrentOrderList.pop_back();
+}
+
+}  // namespace rulo

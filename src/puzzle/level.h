@@ -1,0 +1,42 @@
+// The level board: the rolls' correct opening order, the order the player opened them in, and the
+// announcements of a level's start and completion.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+
+namespace rulo {
+
+class RuloControl;
+
+class Level : public Component {
+ public:
+  Handle<GameObject> EskizSprite_00;
+  Handle<GameObject> SiluetCont;
+  Handle<GameObject> SiluetTarget;
+  Handle<SpriteRenderer> SiluetSpriteRenderer;
+  std::vector<std::string> CorrectOrderList;
+  std::vector<std::string> CurrentOrderList;
+  Handle<rulo::RuloControl> RuloControl;
+
+  // The roll of that name finished opening.
+  void LevelCompleteCheck(const std::string& _ruloName);
+  // The roll of that name finished closing.
+  void RemoveListItem(const std::string& _ruloName);
+  Routine OnGameCompleteDelay();
+
+  std::string_view TypeName() const override { return "Level"; }
+
+ protected:
+  void OnCreated() override;
+  void OnFirstFrame() override;
+
+ private:
+  Routine AnnounceStart();
+  bool OrderMatches() const;
+};
+
+}  // namespace rulo

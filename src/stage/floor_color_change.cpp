@@ -1,0 +1,27 @@
+#include "stage/floor_color_change.h"
+
+#include "core/m_color.h"
+#include "core/m_level.h"
+#include "core/m_observer.h"
+#include "platform/scene_data.h"
+
+namespace rulo {
+namespace {
+
+const ComponentRegistration<FloorColorChange> kRegistration("FloorColorChange", [](FieldTable<FloorColorChange>& f) {
+  f.Add("FloorRenderer", &FloorColorChange::FloorRenderer);
+});
+
+}  // namespace
+
+void FloorColorChange::OnShown() { M_Observer::OnGameReady.Add(this, &FloorColorChange::GameReady); }
+
+void FloorColorChange::OnHidden() { M_Observer::OnGameReady.Remove(this, &FloorColorChange::GameReady); }
+
+void FloorColorChange::GameReady() {
+  MeshRenderer* renderer = FloorRenderer.Get();
+  if (!renderer || renderer->materials.empty() || !renderer->materials[0]) return;
+  renderer->materials[0]->color = M_Color::I()->ColorForLevel(M_Level::LevelNumber(), 0);
+}
+
+}  // namespace rulo

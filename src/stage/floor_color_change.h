@@ -1,0 +1,23 @@
+// Recolours the floor's shared material for each level.
+#pragma once
+
+#include "platform/engine.h"
+#include "platform/render.h"
+
+namespace rulo {
+
+class FloorColorChange : public Component {
+ public:
+  Handle<MeshRenderer> FloorRenderer;
+
+  std::string_view TypeName() const override { return "FloorColorChange"; }
+
+ protected:
+  void OnShown() override;
+  void OnHidden() override;
+
+ private:
+  void GameReady();
+};
+
+}  // namespace rulo

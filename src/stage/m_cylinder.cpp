@@ -1,0 +1,28 @@
+#include "stage/m_cylinder.h"
+
+#include "core/m_observer.h"
+#include "core/manager_lookup.h"
+#include "platform/scene_data.h"
+
+namespace rulo {
+namespace {
+
+const ComponentRegistration<M_Cylinder> kRegistration("M_Cylinder", [](FieldTable<M_Cylinder>&) {});
+
+}  // namespace
+
+M_Cylinder* M_Cylinder::I() { return LookUpManager(II, "M_Cylinder", WhenMissing::ReturnNothing); }
+
+void M_Cylinder::OnCreated() {
+  Cylinder = Handle<GameObject>(&Object());
+  II = Handle<M_Cylinder>(this);
+  M_Observer::OnGameReady.Add(this, &M_Cylinder::GameReady);
+}
+
+void M_Cylinder::OnDestroyed() { M_Observer::OnGameReady.Remove(this, &M_Cylinder::GameReady); }
+
+void M_Cylinder::GameReady() {
+  if (GameObject* cylinder = Cylinder.Get()) cylinder->SetLocalScale({0, 0, 0});
+}
+
+}  // namespace rulo

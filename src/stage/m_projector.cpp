@@ -1,0 +1,62 @@
+#include "stage/m_projector.h"
+
+#include <cmath>
+
+#include "core/m_observer.h"
+#include "core/manager_lookup.h"
+#include "platform/scene_data.h"
+
+namespace rulo {
+namespace {
+
+constexpr float kSweepDelaySeconds = 1;
+constexpr float kSweepSeconds = 2.5f;
+constexpr Vec3 kSweepEnd{66, 0, 0};
+
+const ComponentRegistration<M_Projector> kRegistration("M_Projector", [](FieldTable<M_Projector>& f) {
+  f.Add("ProjectorCont", &M_Projector::ProjectorCont);
+});
+
+}  // namespace
+
+M_Projector* M_Projector::I() { return LookUpManager(II, "M_Projector", WhenMissing::ReturnNothing); }
+
+void M_Projector::OnFirstFrame() {
+  M_Observer::OnGameComplete.Add(this, &M_Projector::GameComplete);
+  M_Observer::OnGameReady.Add(this, &M_Projector::GameReady);
+}
+
+void M_Projector::OnDestroyed() {
+  M_Observer::OnGameComplete.Remove(this, &M_Projector::GameComplete);
+  M_Observer::OnGameReady.Remove(this, &M_Projector::GameReady);
+}
+
+void M_Projector::StartAnimation() { sweepRoutine_ = StartRoutine(Sweep()); }
+
+Routine M_Projector::Sweep() {
+  co_await Seconds(kSweepDelaySeconds);
+  GameObject* projector = ProjectorCont.Get();
+  if (!projector) co_return;
+  projector->SetActive(true);
+  projector->SetLocalPosition({0, 0, 0});
+  // In-out-sine, back and forth without end (stands in until the shared tweens land).
+  Handle<GameObject> node(projector);
+  for (float t = 0;;) {
+    co_await NextFrame();
+    if (!node) co_return;
+    t += GetEngine().Time().deltaTime;
+    const float phase = std::fmod(t / kSweepSeconds, 2.0f);
+    const float k = phase <= 1 ? phase : 2 - phase;
+    node->SetLocalPosition(kSweepEnd * (0.5f - 0.5f * std::cos(k * 3.14159265f)));
+  }
+}
+
+void M_Projector::GameReady() {
+  StopRoutine(sweepRoutine_);
+  GameObject* projector = ProjectorCont.Get();
+  if (!projector) return;
+  projector->SetActive(false);
+  projector->SetLocalPosition({0, 0, 0});
+}
+
+}  // namespace rulo
