@@ -55,6 +55,7 @@ std::shared_ptr<AudioClip> LoadWav(const std::string& path) {
     if (!SDL_LoadWAV_RW(file, 1, &spec, &wav.data, &length))
       Fail(path, std::string("not a readable WAV file: ") + SDL_GetError());
   }
+  if (length == 0 || !wav.data) Fail(path, "no samples");
   if (spec.channels < 1) Fail(path, "no channels");
   if (spec.freq <= 0) Fail(path, "sample rate " + std::to_string(spec.freq));
 
