@@ -1,0 +1,57 @@
+// The persistent settings store: string keys to 32-bit integers, written through at once.
+//
+// One SQLite file, <data dir>/settings.db, table prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL),
+// WAL journal, synchronous NORMAL, one committed statement per write. Trouble never throws:
+// - a file that is not that database is moved aside to settings.db.corrupt-<UTC time> and a fresh
+//   store starts (one warning naming both paths);
+// - a data directory that cannot be created or written gives an in-memory store for the run
+//   (one warning that this run's progress will not be kept);
+// - a stored value that is not a 32-bit integer (a tampered file) reads as the default, with a warning.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rulo {
+
+class Prefs {
+ public:
+  // dataDir/settings.db, creating the folder when missing.
+  static std::shared_ptr<Prefs> Open(const std::string& dataDir);
+  static std::shared_ptr<Prefs> InMemory();
+
+  // The store game code uses; an in-memory one if none was set.
+  static Prefs& Current();
+  static void SetCurrent(std::shared_ptr<Prefs> prefs);
+
+  ~Prefs();
+  Prefs(const Prefs&) = delete;
+  Prefs& operator=(const Prefs&) = delete;
+
+  int GetInt(std::string_view key, int defaultValue = 0) const;
+  void SetInt(std::string_view key, int value);  // one committed write
+  bool HasKey(std::string_view key) const;
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+
+  bool IsPersistent() const;  // false for the in-memory fallback
+  const std::string& Path() const;  // the database file; empty for an in-memory store
+
+ private:
+  struct Database;
+  Prefs();
+  void ReportWriteFailure(const std::string& what);
+
+  std::unique_ptr<Database> db_;  // null for an in-memory store
+  std::string path_;
+  std::map<std::string, int, std::less<>> values_;  // what the game reads; the file mirrors it
+  bool writeFailureReported_ = false;
+};
+
+// The data directory: --data-dir, else $RULO_DATA_DIR, else $XDG_DATA_HOME/rulo, else
+// ~/.local/share/rulo. Empty when none of them is available.
+std::string ResolveDataDir(const std::string& commandLineDir);
+
+}  // namespace rulo
