@@ -1,0 +1,50 @@
+// The OpenGL 3.3 renderer. It reads the scene every frame and draws what it finds: every shown
+// camera in depth order, the enabled mesh and sprite renderers of shown objects on the layers the
+// camera sees, lit by the first shown light. Game code never calls it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/gl_resource_cache.h"
+#include "app/gl_shaders.h"
+#include "app/screenshot.h"
+#include "platform/engine.h"
+
+namespace rulo::app {
+
+class GlRenderer {
+ public:
+  // Needs a current OpenGL 3.3 core context. On failure returns nothing and sets `error` to one line.
+  static std::unique_ptr<GlRenderer> Create(std::string& error);
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Draws the engine's scene in its frames' rendering phase, into the bound framebuffer at the
+  // engine's Screen size, until detached or destroyed.
+  void Attach(Engine& engine);
+  void Detach();
+
+  // One picture of the scene into the bound framebuffer, width x height pixels.
+  void Render(Engine& engine, int width, int height);
+  // Renders offscreen as a window of that size would show it (the engine's Screen takes the size,
+  // as the frontend would set it) and reads the picture back.
+  Image RenderToImage(Engine& engine, int width, int height);
+
+  const GlResourceCache& Resources() const { return resources_; }
+
+ private:
+  GlRenderer() = default;
+  struct Frame;
+  void DrawCamera(Frame& frame, const Camera& camera, bool first);
+
+  MeshProgram meshProgram_;
+  SpriteProgram spriteProgram_;
+  GLuint quadVao_ = 0, quadBuffer_ = 0;
+  GlResourceCache resources_;
+  Engine* attached_ = nullptr;
+  int hook_ = 0;
+};
+
+}  // namespace rulo::app

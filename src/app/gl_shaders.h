@@ -1,0 +1,28 @@
+// The renderer's shader programs: sources and building them on the current context.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace rulo::app {
+
+// Lit or unlit triangles with a colour and a texture (a white one when the material has none).
+struct MeshProgram {
+  GLuint id = 0;
+  GLint model = -1, viewProjection = -1, normalMatrix = -1;
+  GLint color = -1, texture = -1, lit = -1;
+  GLint lightDirection = -1, lightColor = -1, ambient = -1;
+};
+
+// A textured, tinted quad spanning a rectangle of the local XY plane.
+struct SpriteProgram {
+  GLuint id = 0;
+  GLint modelViewProjection = -1, rect = -1, uvRect = -1, color = -1, texture = -1;
+};
+
+// Both return a program with id 0 and set `error` to one line when the driver rejects a shader.
+MeshProgram BuildMeshProgram(std::string& error);
+SpriteProgram BuildSpriteProgram(std::string& error);
+
+}  // namespace rulo::app

@@ -1,0 +1,30 @@
+// Frames as pixels: reading back what was rendered and writing it as a PNG file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace rulo::app {
+
+// RGBA8 pixels, rows from the bottom up, as OpenGL reads them back.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+
+  Color Pixel(int x, int y) const;  // transparent black outside the image
+  // Mean colour of the pixels in [x, x + w) x [y, y + h), clipped to the image.
+  Color Mean(int x, int y, int w, int h) const;
+};
+
+// The bound read framebuffer's pixels in [0, width) x [0, height).
+Image ReadFramebuffer(int width, int height);
+
+// Writes the image top row first, as PNG viewers expect, and fully opaque. On failure returns
+// false and sets `error` to one line naming the file.
+bool WritePng(const std::string& path, const Image& image, std::string& error);
+
+}  // namespace rulo::app
