@@ -1,0 +1,105 @@
+// A bounding-volume hierarchy over a mesh's triangles, and the ray tests it is made of.
+// Triangles are hit from both sides. The triangle test is watertight: a ray through an edge or
+// vertex shared by several triangles hits at least one of them, whatever the rounding.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace rulo {
+
+// An axis-aligned box; empty (min above max) until it grows.
+struct Aabb {
+  Vec3 min{1e30f};
+  Vec3 max{-1e30f};
+
+  void Grow(Vec3 p) {
+    min = glm::min(min, p);
+    max = glm::max(max, p);
+  }
+  void Grow(const Aabb& other) {
+    min = glm::min(min, other.min);
+    max = glm::max(max, other.max);
+  }
+  bool Empty() const { return !(min.x <= max.x && min.y <= max.y && min.z <= max.z); }
+  // Half the surface area: the relative cost of a box in the surface-area heuristic.
+  float HalfArea() const;
+  // The box around this box carried through an affine transform.
+  Aabb Transformed(const Mat4& m) const;
+};
+
+// A ray set up once for many box and triangle tests. The direction need not be unit length;
+// distances are in multiples of it.
+struct PreparedRay {
+  PreparedRay(Vec3 origin, Vec3 direction);
+
+  Vec3 origin;
+  Vec3 direction;
+  Vec3 inverse;  // finite even where the direction is 0, so boxes touching the ray stay hit
+  int kx = 0, ky = 1, kz = 2;  // axes after the shear: kz is the direction's largest
+  float sx = 0, sy = 0, sz = 1;
+};
+
+struct TriangleHit {
+  float distance = 0;
+  float u = 0, v = 0, w = 0;  // barycentric weights of the triangle's first, second and third corner
+  std::uint32_t triangle = 0;
+  Vec3 normal{0};  // the hit triangle's geometric normal (not unit length), set by TriangleBvh
+};
+
+// Entry distance of the ray into the box within [0, maxDistance]; false when it misses.
+bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry);
+
+// The watertight ray-triangle test, both faces, distances in [0, maxDistance].
+bool IntersectTriangle(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float maxDistance, TriangleHit& hit);
+
+class TriangleBvh {
+ public:
+  // Triangles are index triples into vertices; triples with an index out of range are left out
+  // (see SkippedTriangles). Triangle ids in hits count every triple, kept or not.
+  void Build(std::span<const Vec3> vertices, std::span<const std::uint32_t> indices);
+  // Moves the triangles to new vertex positions keeping the tree: false (and nothing changed)
+  // when the vertex count differs from the build's.
+  bool Refit(std::span<const Vec3> vertices);
+  void Clear();
+
+  // The closest triangle within maxDistance.
+  bool Intersect(const PreparedRay& ray, float maxDistance, TriangleHit& hit) const;
+
+  const Aabb& Bounds() const { return bounds_; }
+  std::size_t TriangleCount() const { return triangles_.size(); }
+  std::size_t NodeCount() const { return nodes_.size(); }
+  std::size_t VertexCount() const { return vertexCount_; }
+  std::size_t SkippedTriangles() const { return skipped_; }
+  // Triangle corners in the order the tree stores them, for reference checks.
+  const std::vector<std::array<Vec3, 3>>& Corners() const { return corners_; }
+  const std::vector<std::uint32_t>& TriangleIds() const { return ids_; }
+
+ private:
+  // A leaf holds count triangles from first; an inner node (count 0) has its children at
+  // first and first + 1. Children come after their parent, so a backwards pass refits.
+  struct Node {
+    Aabb box;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+
+  // Makes the node a leaf (returns 0) or gives it two children and returns where the range splits.
+  std::uint32_t Split(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end, int depth,
+                      std::vector<Vec3>& centroids, std::vector<Aabb>& boxes, std::vector<std::uint32_t>& order);
+  void RefitNodes();
+
+  std::vector<Node> nodes_;
+  std::vector<std::array<Vec3, 3>> corners_;          // in leaf order
+  std::vector<std::array<std::uint32_t, 3>> triangles_;  // vertex indices, in leaf order
+  std::vector<std::uint32_t> ids_;                    // triangle ids, in leaf order
+  std::size_t vertexCount_ = 0;
+  std::size_t skipped_ = 0;
+  Aabb bounds_;
+};
+
+}  // namespace rulo

@@ -1,0 +1,335 @@
+#include "platform/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/log.h"
+
+namespace rulo {
+namespace {
+
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The unit direction of a well-formed ray, or false for a zero or non-finite one.
+bool UnitDirection(const Ray& ray, float maxDistance, Vec3& direction) {
+  if (!(maxDistance >= 0) || !Finite(ray.origin) || !Finite(ray.direction)) return false;
+  const float length = glm::length(ray.direction);
+  if (!(length > 0) || !std::isfinite(length)) return false;
+  direction = ray.direction / length;
+  return true;
+}
+
+bool SeenByMask(const GameObject& object, std::uint32_t layerMask) {
+  const int layer = object.Layer();
+  return layer >= 0 && layer < 32 && ((layerMask >> layer) & 1u) != 0;
+}
+
+template <class T>
+void Unregister(std::vector<T*>& list, T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+}  // namespace
+
+bool PoseCache::Refresh(const GameObject& object) {
+  std::size_t i = 0;
+  bool same = true;
+  for (const GameObject* o = &object; o; o = o->Parent(), ++i) {
+    if (i >= chain_.size()) {
+      same = false;
+      break;
+    }
+    const Pose& pose = chain_[i];
+    if (pose.object != o || pose.position != o->LocalPosition() || pose.rotation != o->LocalRotation() ||
+        pose.scale != o->LocalScale()) {
+      same = false;
+      break;
+    }
+  }
+  if (same && i == chain_.size()) return false;
+
+  chain_.clear();
+  for (const GameObject* o = &object; o; o = o->Parent())
+    chain_.push_back({o, o->LocalPosition(), o->LocalRotation(), o->LocalScale()});
+  toWorld_ = object.LocalToWorld();
+  // A zero scale flattens the collider to nothing a ray could enter.
+  const float det = glm::determinant(glm::mat3(toWorld_));
+  invertible_ = det != 0 && std::isfinite(det);
+  toLocal_ = invertible_ ? glm::inverse(toWorld_) : Mat4(1);
+  return true;
+}
+
+void Collider::OnCreated() {
+  GetEngine().Service<Physics>().colliders_.push_back(this);
+  registered_ = true;
+}
+
+void Collider::OnDestroyed() {
+  if (!registered_) return;
+  if (auto* physics = GetEngine().FindService<Physics>()) Unregister(physics->colliders_, this);
+  registered_ = false;
+}
+
+void Collider2D::OnCreated() {
+  GetEngine().Service<Physics>().colliders2D_.push_back(this);
+  registered_ = true;
+}
+
+void Collider2D::OnDestroyed() {
+  if (!registered_) return;
+  if (auto* physics = GetEngine().FindService<Physics>()) Unregister(physics->colliders2D_, this);
+  registered_ = false;
+}
+
+// ---- MeshCollider
+
+void MeshCollider::OnCreated() {
+  Collider::OnCreated();
+  if (mesh_) return;
+  if (auto* filter = GetComponent<MeshFilter>(); filter && filter->mesh) SetMesh(filter->mesh);
+}
+
+void MeshCollider::SetMesh(std::shared_ptr<Mesh> mesh) {
+  mesh_ = std::move(mesh);
+  meshAssigned_ = true;
+}
+
+MeshCollider::ShapeUpdate MeshCollider::UpdateShape() {
+  const bool assigned = meshAssigned_;
+  meshAssigned_ = false;
+  if (!mesh_) {
+    if (!assigned) return ShapeUpdate::None;
+    bvh_.Clear();
+    indices_.clear();
+    return ShapeUpdate::Rebuild;
+  }
+  const Mesh& mesh = *mesh_;
+  bool refit = false;
+  if (assigned) {
+    refit = SameTriangles(mesh);
+  } else if (mesh.topologyVersion != topologyVersion_) {
+    refit = false;
+  } else if (mesh.vertexVersion != vertexVersion_) {
+    refit = true;
+  } else {
+    return ShapeUpdate::None;
+  }
+  vertexVersion_ = mesh.vertexVersion;
+  topologyVersion_ = mesh.topologyVersion;
+  // Refit refuses a changed vertex count, which the stored indices might not fit.
+  if (refit && bvh_.Refit(mesh.vertices)) return ShapeUpdate::Refit;
+  Rebuild();
+  return ShapeUpdate::Rebuild;
+}
+
+bool MeshCollider::SameTriangles(const Mesh& mesh) const {
+  if (mesh.vertices.size() != bvh_.VertexCount()) return false;
+  std::size_t offset = 0;
+  for (const auto& sub : mesh.subMeshes) {
+    const std::size_t used = sub.size() - sub.size() % 3;
+    if (offset + used > indices_.size() || !std::equal(sub.begin(), sub.begin() + used, indices_.begin() + offset))
+      return false;
+    offset += used;
+  }
+  return offset == indices_.size();
+}
+
+void MeshCollider::Rebuild() {
+  indices_.clear();
+  std::size_t loose = 0;
+  for (const auto& sub : mesh_->subMeshes) {
+    const std::size_t used = sub.size() - sub.size() % 3;
+    indices_.insert(indices_.end(), sub.begin(), sub.begin() + used);
+    loose += sub.size() - used;
+  }
+  bvh_.Build(mesh_->vertices, indices_);
+  if (bvh_.SkippedTriangles() > 0 || loose > 0) {
+    LogWarning("mesh collider on \"" + Object().Name() + "\": mesh \"" + mesh_->name + "\" has " +
+               std::to_string(bvh_.SkippedTriangles()) + " triangles with vertex indices out of range and " +
+               std::to_string(loose) + " indices left over; they are left out");
+  }
+}
+
+bool MeshCollider::IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const {
+  TriangleHit found;
+  if (!bvh_.Intersect(ray, maxDistance, found)) return false;
+  hit.distance = found.distance;
+  hit.normal = found.normal;
+  hit.triangle = static_cast<int>(found.triangle);
+  return true;
+}
+
+// ---- BoxCollider
+
+bool BoxCollider::SyncShape() {
+  if (center == syncedCenter_ && size == syncedSize_) return false;
+  syncedCenter_ = center;
+  syncedSize_ = size;
+  return true;
+}
+
+Aabb BoxCollider::LocalBounds() const {
+  const Vec3 half = glm::abs(size) * 0.5f;
+  Aabb box;
+  box.min = center - half;
+  box.max = center + half;
+  return box;
+}
+
+bool BoxCollider::IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const {
+  const Aabb box = LocalBounds();
+  const Vec3 t0 = (box.min - ray.origin) * ray.inverse;
+  const Vec3 t1 = (box.max - ray.origin) * ray.inverse;
+  const Vec3 near = glm::min(t0, t1);
+  const Vec3 far = glm::max(t0, t1);
+  int axis = near.x >= near.y ? (near.x >= near.z ? 0 : 2) : (near.y >= near.z ? 1 : 2);
+  const float entry = near[axis];
+  const float exit = std::min(std::min(far.x, far.y), far.z);
+  // A negative entry means the ray starts inside (or the box lies behind it).
+  if (!(entry >= 0) || entry > exit || entry > maxDistance) return false;
+  hit.distance = entry;
+  hit.normal = Vec3(0);
+  hit.normal[axis] = ray.direction[axis] > 0 ? -1.0f : 1.0f;
+  hit.triangle = -1;
+  return true;
+}
+
+// ---- 2D shapes
+
+bool BoxCollider2D::ContainsLocal(Vec2 point) const {
+  const Vec2 d = glm::abs(point - offset);
+  const Vec2 half = glm::abs(size) * 0.5f;
+  return d.x <= half.x && d.y <= half.y;
+}
+
+bool PolygonCollider2D::ContainsLocal(Vec2 point) const {
+  if (points.size() < 3) return false;
+  const Vec2 p = point - offset;
+  bool inside = false;
+  for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+    const Vec2 a = points[i], b = points[j];
+    if ((a.y > p.y) != (b.y > p.y)) {
+      const float x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (p.x < x) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+// ---- Physics
+
+Physics::Physics(Engine& engine) : engine_(engine) {}
+
+template <class Visit>
+void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerMask, bool closestOnly, Visit visit) {
+  Vec3 direction;
+  if (!UnitDirection(ray, maxDistance, direction)) return;
+  const PreparedRay worldRay(ray.origin, direction);
+  float limit = maxDistance;
+  for (Collider* collider : colliders_) {
+    if (!collider->IsActiveAndEnabled() || !SeenByMask(collider->Object(), layerMask)) continue;
+    const bool reshaped = collider->SyncShape();
+    if (collider->pose_.Refresh(collider->Object()) || reshaped)
+      collider->worldBounds_ = collider->LocalBounds().Transformed(collider->pose_.ToWorld());
+    float entry = 0;
+    if (!collider->pose_.Invertible() || collider->worldBounds_.Empty() ||
+        !IntersectBox(worldRay, collider->worldBounds_, limit, entry))
+      continue;
+
+    // In local space with the direction left unnormalised, local distances are world distances.
+    const Mat4& toLocal = collider->pose_.ToLocal();
+    const glm::mat3 linear(toLocal);
+    const PreparedRay localRay(Vec3(toLocal * Vec4(ray.origin, 1)), linear * direction);
+    Collider::LocalHit local;
+    if (!collider->IntersectLocal(localRay, limit, local)) continue;
+
+    RaycastHit hit;
+    hit.distance = local.distance;
+    hit.point = ray.origin + direction * local.distance;
+    Vec3 normal = glm::transpose(linear) * local.normal;
+    const float length = glm::length(normal);
+    normal = length > 0 && std::isfinite(length) ? normal / length : -direction;
+    hit.normal = glm::dot(normal, direction) > 0 ? -normal : normal;
+    hit.triangleIndex = local.triangle;
+    hit.collider = collider;
+    hit.object = &collider->Object();
+    if (closestOnly) limit = hit.distance;
+    visit(hit);
+  }
+}
+
+bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
+  return Raycast(ray, hit, maxDistance, engine_.DefaultRaycastMask());
+}
+
+bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask) {
+  bool found = false;
+  // Each visit is closer than the last (ties keep the earlier collider).
+  ForEachHit(ray, maxDistance, layerMask, true, [&](const RaycastHit& h) {
+    if (found && h.distance >= hit.distance) return;
+    hit = h;
+    found = true;
+  });
+  return found;
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance) {
+  return RaycastAll(ray, maxDistance, engine_.DefaultRaycastMask());
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, std::uint32_t layerMask) {
+  std::vector<RaycastHit> hits;
+  ForEachHit(ray, maxDistance, layerMask, false, [&](const RaycastHit& h) { hits.push_back(h); });
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return hits;
+}
+
+RaycastHit2D Physics::GetRayIntersection2D(const Ray& ray, float maxDistance) {
+  return GetRayIntersection2D(ray, maxDistance, engine_.DefaultRaycastMask());
+}
+
+RaycastHit2D Physics::GetRayIntersection2D(const Ray& ray, float maxDistance, std::uint32_t layerMask) {
+  RaycastHit2D best;
+  Vec3 direction;
+  if (!UnitDirection(ray, maxDistance, direction) || direction.z == 0) return best;
+  for (Collider2D* collider : colliders2D_) {
+    if (!collider->IsActiveAndEnabled() || !SeenByMask(collider->Object(), layerMask)) continue;
+    collider->pose_.Refresh(collider->Object());
+    const Mat4& m = collider->pose_.ToWorld();
+    const float distance = (m[3].z - ray.origin.z) / direction.z;
+    if (!(distance >= 0) || distance > maxDistance || (best && distance >= best.distance)) continue;
+    const Vec3 point = ray.origin + direction * distance;
+    // The object's placement in the board plane: the XY part of its world matrix.
+    const float a = m[0].x, b = m[1].x, c = m[0].y, d = m[1].y;
+    const float det = a * d - b * c;
+    if (det == 0 || !std::isfinite(det)) continue;
+    const Vec2 q(point.x - m[3].x, point.y - m[3].y);
+    const Vec2 local((d * q.x - b * q.y) / det, (a * q.y - c * q.x) / det);
+    if (!collider->ContainsLocal(local)) continue;
+    best.point = point;
+    best.distance = distance;
+    best.collider = collider;
+    best.object = &collider->Object();
+  }
+  return best;
+}
+
+bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
+  return Engine::Current().Service<Physics>().Raycast(ray, hit, maxDistance);
+}
+
+bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask) {
+  return Engine::Current().Service<Physics>().Raycast(ray, hit, maxDistance, layerMask);
+}
+
+RaycastHit2D GetRayIntersection2D(const Ray& ray, float maxDistance) {
+  return Engine::Current().Service<Physics>().GetRayIntersection2D(ray, maxDistance);
+}
+
+RaycastHit2D GetRayIntersection2D(const Ray& ray, float maxDistance, std::uint32_t layerMask) {
+  return Engine::Current().Service<Physics>().GetRayIntersection2D(ray, maxDistance, layerMask);
+}
+
+}  // namespace rulo
