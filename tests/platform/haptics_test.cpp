@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "app/sdl_rumble.h"
 #include "platform/log.h"
 
 namespace rulo {
@@ -116,6 +119,32 @@ TEST_F(HapticsTest, NoBackendDropsEverything) {
   haptics.StopContinuous();
   EXPECT_EQ(haptics.Recording(), nullptr);
   EXPECT_EQ(traces.size(), 3u);
+}
+
+TEST(SdlRumble, EveryTypeRumblesWithinReasonAndNoControllerIsNoFault) {
+  for (int t = 0; t <= static_cast<int>(HapticType::SoftImpact); ++t) {
+    const auto type = static_cast<HapticType>(t);
+    SCOPED_TRACE(std::string(HapticTypeName(type)));
+    const app::RumblePattern p = app::RumblePatternFor(type);
+    EXPECT_GT(p.lowFrequency + p.highFrequency, 0.0f);
+    EXPECT_LE(std::max(p.lowFrequency, p.highFrequency), 1.0f);
+    EXPECT_GT(p.milliseconds, 0u);
+    EXPECT_LE(p.milliseconds, 250u);  // a one-shot must not outlast the moment it marks
+  }
+  const app::RumblePattern rigid = app::RumblePatternFor(HapticType::RigidImpact);
+  const app::RumblePattern heavy = app::RumblePatternFor(HapticType::HeavyImpact);
+  EXPECT_LT(rigid.milliseconds, heavy.milliseconds);
+  EXPECT_FLOAT_EQ(rigid.lowFrequency, 1.0f);
+
+  // Test machines have no controller: every call must still be safe.
+  Engine engine;
+  Haptics& haptics = engine.Service<Haptics>();
+  haptics.SetBackend(app::MakeSdlRumble());
+  haptics.Play(HapticType::RigidImpact);
+  haptics.StartContinuous(1, 1, 0.05f);
+  haptics.UpdateContinuous(0.4f, 0.4f);
+  for (int i = 0; i < 4; ++i) engine.Step(1 / 60.0f);
+  EXPECT_FALSE(haptics.ContinuousActive());
 }
 
 }  // namespace
