@@ -1,8 +1,97 @@
+// The window frontend: an SDL2 window, the OpenGL renderer, mouse and touch input, frame pacing
+// and screenshots, around the same session the headless frontend runs.
+#include <SDL.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
 #include "app/frontends.h"
+#include "app/gl_renderer.h"
+#include "app/screenshot.h"
+#include "app/sdl_frame_clock.h"
+#include "app/sdl_gl_window.h"
+#include "app/sdl_window_events.h"
+#include "app/session.h"
+#include "platform/log.h"
 
 namespace rulo::app {
+namespace {
 
-// Placeholder until the window frontend lands.
-int RunWindow(const Options& options) { return RunHeadless(options); }
+double NowSeconds() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void SleepSeconds(double seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void DeliverPointer(Engine& engine, const PointerSample& pointer) {
+  // TODO: push into the engine's PointerInput service once the gesture layer lands.
+  (void)engine;
+  (void)pointer;
+}
+
+// Writes the frame just rendered, before it is swapped to the screen. Returns the exit status.
+int TakeScreenshot(const SdlGlWindow& window, const std::string& path) {
+  const PixelSize size = window.DrawableSize();
+  std::string error;
+  if (!WritePng(path, ReadFramebuffer(size.width, size.height), error)) {
+    LogError(error);
+    return 3;
+  }
+  LogInfo("screenshot " + path);
+  return 0;
+}
+
+int EndWithoutScreenshot(const Options& options, int exitCode) {
+  if (options.screenshotAt) LogWarning("the run ended before the screenshot " + options.screenshotFile + " was due");
+  return exitCode;
+}
+
+}  // namespace
+
+int RunWindow(const Options& options) {
+  Session session(options);
+  if (auto code = session.ExitCode()) return *code;
+  std::string error;
+  if (!DisplayAvailable(error)) {
+    LogError(error);
+    return 2;
+  }
+  const std::unique_ptr<SdlGlWindow> window =
+      SdlGlWindow::Create({.width = options.windowWidth, .height = options.windowHeight}, error);
+  if (!window) {
+    LogError(error);
+    return 2;
+  }
+  const std::unique_ptr<GlRenderer> renderer = GlRenderer::Create(error);
+  if (!renderer) {
+    LogError(error);
+    return 2;
+  }
+  Engine& engine = session.GetEngine();
+  FollowWindow(engine.Screen(), *window);
+  renderer->Attach(engine);
+  if (!session.Boot()) return session.ExitCode().value_or(2);
+
+  // TODO: feed the --script pointer script each frame once its reader lands; until then a script
+  // only fixes the frame step, so that window and headless runs give the same trace.
+  FrameClock clock(!options.scriptFile.empty());
+  for (int frame = 0; !options.frames || frame < *options.frames; ++frame) {
+    const double frameStart = NowSeconds();
+    if (!PumpWindowEvents(*window, [&](const PointerSample& p) { DeliverPointer(engine, p); })) return 0;
+    FollowWindow(engine.Screen(), *window);
+    session.Frame(static_cast<float>(clock.FrameSeconds(frameStart)));
+    if (auto code = session.ExitCode()) return EndWithoutScreenshot(options, *code);
+    if (options.screenshotAt && engine.Time().time >= *options.screenshotAt)
+      return TakeScreenshot(*window, options.screenshotFile);
+    window->Swap();
+    SleepSeconds(FrameClock::WaitSeconds(frameStart, NowSeconds(), engine.Time().targetFrameRate,
+                                         window->VsyncActive(), window->RefreshRate()));
+  }
+  return EndWithoutScreenshot(options, 0);
+}
 
 }  // namespace rulo::app

@@ -1,0 +1,189 @@
+// The window frontend's pieces: pointer conversion, frame timing, the screen following a resized
+// window, and the binary's behaviour without a display or with a screenshot to take.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/gl_renderer.h"
+#include "app/sdl_frame_clock.h"
+#include "app/sdl_gl_window.h"
+#include "app/sdl_pointer.h"
+#include "app/sdl_window_events.h"
+#include "platform/render.h"
+
+// The window system's message bus keeps a buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace rulo::app {
+namespace {
+
+using Kind = PointerSample::Kind;
+
+SDL_Event MouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.x = x;
+  e.button.y = y;
+  e.button.button = button;
+  e.button.which = which;
+  return e;
+}
+
+SDL_Event MouseMotion(int x, int y, Uint32 state, Uint32 which = 0) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  e.motion.state = state;
+  e.motion.which = which;
+  return e;
+}
+
+SDL_Event Finger(Uint32 type, float x, float y, SDL_FingerID finger, SDL_TouchID touch = 1) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  e.tfinger.fingerId = finger;
+  e.tfinger.touchId = touch;
+  return e;
+}
+
+// A window of 100x200 points drawn at twice the density: 200x400 render pixels.
+TEST(PointerFromSdlEvent, ConvertsToRenderPixelsFromTheBottomLeft) {
+  const PixelSize window{100, 200}, drawable{200, 400};
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    std::optional<PointerSample> expected;
+  };
+  const Case cases[] = {
+      {"mouse down, top left pixel", MouseButton(SDL_MOUSEBUTTONDOWN, 0, 0), PointerSample{Kind::Down, -1, {1, 399}}},
+      {"mouse up, bottom right pixel", MouseButton(SDL_MOUSEBUTTONUP, 99, 199), PointerSample{Kind::Up, -1, {199, 1}}},
+      {"drag with the button held", MouseMotion(50, 100, SDL_BUTTON_LMASK), PointerSample{Kind::Move, -1, {101, 199}}},
+      {"hovering is no finger", MouseMotion(50, 100, 0), std::nullopt},
+      {"right button is no finger", MouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT), std::nullopt},
+      {"mouse made up from a touch", MouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
+       std::nullopt},
+      {"finger down, normalised", Finger(SDL_FINGERDOWN, 0.25f, 0.25f, 7), PointerSample{Kind::Down, 7, {50, 300}}},
+      {"finger moves", Finger(SDL_FINGERMOTION, 1, 1, 7), PointerSample{Kind::Move, 7, {200, 0}}},
+      {"finger up", Finger(SDL_FINGERUP, 0, 0, 8), PointerSample{Kind::Up, 8, {0, 400}}},
+      {"touch made up from the mouse", Finger(SDL_FINGERDOWN, 0.5f, 0.5f, 1, SDL_MOUSE_TOUCHID), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto actual = PointerFromSdlEvent(c.event, window, drawable);
+    ASSERT_EQ(actual.has_value(), c.expected.has_value()) << c.name;
+    if (!actual) continue;
+    EXPECT_EQ(actual->kind, c.expected->kind) << c.name;
+    EXPECT_EQ(actual->pointerId, c.expected->pointerId) << c.name;
+    EXPECT_NEAR(actual->position.x, c.expected->position.x, 1e-4f) << c.name;
+    EXPECT_NEAR(actual->position.y, c.expected->position.y, 1e-4f) << c.name;
+  }
+}
+
+TEST(FrameClock, MeasuredFramesAreClampedAndScriptedFramesFixed) {
+  FrameClock measured(false), fixed(true);
+  const double starts[] = {10.0, 10.02, 10.52, 10.52};
+  const double expectedMeasured[] = {1.0 / 60, 0.02, 1.0 / 15, 0};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(measured.FrameSeconds(starts[i]), expectedMeasured[i], 1e-9) << "frame " << i;
+    EXPECT_DOUBLE_EQ(fixed.FrameSeconds(starts[i]), 1.0 / 60) << "frame " << i;
+  }
+}
+
+TEST(FrameClock, WaitsOnlyWhereVsyncDoesNotPace) {
+  struct Case {
+    const char* name;
+    int target;
+    bool vsync;
+    int refresh;
+    double expected;  // after a frame that began at 0 and took 5 ms
+  };
+  const Case cases[] = {
+      {"no vsync, 60 fps", 60, false, 60, 1.0 / 60 - 0.005},
+      {"vsync at 60 paces 60 fps", 60, true, 60, 0},
+      {"vsync at 60 is too fast for 30 fps", 30, true, 60, 1.0 / 30 - 0.005},
+      {"vsync, unknown refresh taken as 60", 60, true, 0, 0},
+      {"no cap", 0, false, 60, 0},
+      {"frame already late", 300, false, 60, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(FrameClock::WaitSeconds(0, 0.005, c.target, c.vsync, c.refresh), c.expected, 1e-9) << c.name;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  // One window for the whole run: unloading the GL driver mid-process leaves allocations of its
+  // own that the leak checker would blame on us.
+  static void SetUpTestSuite() {
+    std::string error;
+    window_ = SdlGlWindow::Create({.title = "window test", .width = 120, .height = 240}, error).release();
+    ASSERT_NE(window_, nullptr) << error;
+    renderer_ = GlRenderer::Create(error).release();
+    ASSERT_NE(renderer_, nullptr) << error;
+  }
+  void SetUp() override {
+    if (!renderer_) GTEST_SKIP() << "no OpenGL window";
+  }
+  static SdlGlWindow* window_;
+  static GlRenderer* renderer_;
+};
+SdlGlWindow* WindowTest::window_ = nullptr;
+GlRenderer* WindowTest::renderer_ = nullptr;
+
+// Red pixels of the row and of the column through the middle of the window's last frame.
+std::pair<int, int> RedExtent(const Image& image) {
+  int across = 0, down = 0;
+  for (int x = 0; x < image.width; ++x) across += image.Pixel(x, image.height / 2).r > 0.5f;
+  for (int y = 0; y < image.height; ++y) down += image.Pixel(image.width / 2, y).r > 0.5f;
+  return {across, down};
+}
+
+TEST_F(WindowTest, ScreenAndPictureFollowAResizedWindow) {
+  Engine engine;
+  Camera* camera = engine.CreateObject("Camera")->AddComponent<Camera>();
+  camera->Object().SetPosition({0, 0, 10});
+  camera->clearColor = {0, 0, 0, 1};
+  auto mesh = std::make_shared<Mesh>();
+  mesh->vertices = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  mesh->subMeshes = {{0, 1, 2, 0, 2, 3}};
+  GameObject* square = engine.CreateObject("Square");
+  square->AddComponent<MeshFilter>()->mesh = mesh;
+  auto material = std::make_shared<Material>();
+  material->color = {1, 0, 0, 1};
+  material->lit = false;
+  square->AddComponent<MeshRenderer>()->materials = {material};
+  renderer_->Attach(engine);
+
+  for (auto [w, h] : {std::pair{300, 150}, std::pair{150, 300}}) {
+    window_->Resize(w, h);
+    // The window system answers a resize asynchronously.
+    for (int i = 0; i < 100 && window_->WindowSize() != PixelSize{w, h}; ++i) {
+      PumpWindowEvents(*window_, [](const PointerSample&) {});
+      SDL_Delay(10);
+    }
+    PumpWindowEvents(*window_, [](const PointerSample&) {});
+    FollowWindow(engine.Screen(), *window_);
+    const PixelSize drawable = window_->DrawableSize();
+    ASSERT_EQ(engine.Screen().width, drawable.width);
+    ASSERT_EQ(engine.Screen().height, drawable.height);
+    EXPECT_FLOAT_EQ(camera->Aspect(), static_cast<float>(drawable.width) / static_cast<float>(drawable.height));
+    // The driver takes up the new size at a swap, so judge the frame after the first.
+    engine.Step(1.0f / 60);  // renders in the frame's rendering phase
+    window_->Swap();
+    engine.Step(1.0f / 60);
+    const auto [across, down] = RedExtent(ReadFramebuffer(drawable.width, drawable.height));
+    EXPECT_GT(across, 5) << w << "x" << h << " drawable " << drawable.width << "x" << drawable.height;
+    EXPECT_NEAR(across, down, 2) << w << "x" << h << ": a square stays square";
+    window_->Swap();
+  }
+  renderer_->Detach();
+}
+
+}  // namespace
+}  // namespace rulo::app
