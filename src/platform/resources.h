@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -104,7 +103,6 @@ class Content {
   std::string root_;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
   std::map<std::string, std::shared_ptr<Template>> templates_;
-  std::set<std::string> templatesLoading_;  // guards against a template that contains itself
 };
 
 }  // namespace rulo

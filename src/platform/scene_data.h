@@ -14,6 +14,7 @@
 // file's root and are resolved against the newly built tree before any callback runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -136,6 +137,8 @@ std::shared_ptr<Template> ReadTemplate(const Json& json, ParseContext& context);
 // A built-in primitive name ("quad", "cube", "cylinder", "plane") or a mesh asset; each built
 // object gets its own copy of a primitive, asset meshes are shared.
 Deferred<std::shared_ptr<Mesh>> ReadMesh(const Json& json, ParseContext& context);
+// The built-in mesh of that name, fresh each call, or nullptr.
+std::shared_ptr<Mesh> PrimitiveMesh(std::string_view name);
 // {"texture": {"asset": ...}, "rect": [...], "pivot": [...], "pixelsPerUnit": n}
 Deferred<Sprite> ReadSprite(const Json& json, ParseContext& context);
 // {"keys": [[time, value], [time, value, inTangent, outTangent], ...]}
@@ -371,6 +374,7 @@ class ComponentRegistration {
 // One component of a node: its type and its fields as read.
 struct ComponentNode {
   const ComponentType* type = nullptr;
+  bool enabled = true;  // "enabled", a field every component has
   std::vector<FieldApplier> fields;
 };
 
@@ -395,14 +399,19 @@ struct ObjectNode {
 // fresh objects every time, their references pointing into their own tree.
 class Template {
  public:
-  Template(std::string path, ObjectNode root) : path_(std::move(path)), root_(std::move(root)) {}
+  Template(std::string path, ObjectNode root) : path_(std::move(path)), root_(std::move(root)), ready_(true) {}
   const std::string& Path() const { return path_; }  // under the content folder
   const std::string& Name() const { return root_.name; }
   const ObjectNode& Root() const { return root_; }
+  // False only while its own file is still being read (a template field may name its own file).
+  bool Ready() const { return ready_; }
 
  private:
+  friend class Content;
+  explicit Template(std::string path) : path_(std::move(path)) {}
   std::string path_;
   ObjectNode root_;
+  bool ready_ = false;
 };
 
 // Builds a template under parent (a root when none): created, then shown callbacks on the whole
@@ -433,7 +442,7 @@ class SceneLoad {
  private:
   friend class SceneManager;
   int buildIndex_ = 0;
-  bool parsed_ = false;
+  std::atomic<bool> parsed_{false};  // set by the background parse
   bool done_ = false;
 };
 
@@ -461,6 +470,7 @@ class SceneManager {
   void EndOfFrame();
   void Activate(int buildIndex, const Json& document);
   void ReadSceneList();
+  void CheckIndex(int buildIndex);
 
   Engine& engine_;
   int hook_ = 0;

@@ -1,0 +1,70 @@
+#include "app/session.h"
+
+#include <exception>
+
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/resources.h"
+#include "platform/scene_data.h"
+
+namespace rulo::app {
+
+Session::Session(const Options& options) : options_(options) {
+  SetTraceEnabled(options_.trace);
+  if (!options_.logFile.empty() && !SetLogFile(options_.logFile)) {
+    LogError("cannot open the log file " + options_.logFile);
+    exitCode_ = 3;
+  }
+  const std::string dataDir = ResolveDataDir(options_.dataDir);
+  if (dataDir.empty()) {
+    LogWarning("no data folder (no --data-dir, $RULO_DATA_DIR, $XDG_DATA_HOME or $HOME); progress will not be kept");
+    prefs_ = Prefs::InMemory();
+  } else {
+    prefs_ = Prefs::Open(dataDir);
+  }
+  Prefs::SetCurrent(prefs_);
+  engine_ = std::make_unique<Engine>();
+  engine_->Rand().Seed(options_.seed);
+  engine_->Screen().width = options_.windowWidth;
+  engine_->Screen().height = options_.windowHeight;
+}
+
+Session::~Session() {
+  // Components may still write settings while they are destroyed.
+  engine_.reset();
+  if (&Prefs::Current() == prefs_.get()) Prefs::SetCurrent(nullptr);
+  SetLogFile({});
+}
+
+template <class F>
+bool Session::Guarded(F&& step) {
+  try {
+    step();
+    return true;
+  } catch (const ContentError& e) {
+    LogError(e.what());
+    exitCode_ = 2;
+  } catch (const SetupError& e) {
+    LogError(e.what());
+    exitCode_ = 3;
+  } catch (const std::exception& e) {
+    LogError(std::string("internal error: ") + e.what());
+    exitCode_ = 1;
+  }
+  return false;
+}
+
+bool Session::Boot() {
+  if (exitCode_) return false;
+  return Guarded([&] {
+    engine_->Service<Content>().SetRoot(options_.contentDir);
+    engine_->Service<SceneManager>().LoadSceneNow(0);
+  });
+}
+
+void Session::Frame(float seconds) {
+  if (exitCode_) return;
+  if (Guarded([&] { engine_->Step(seconds); }) && engine_->QuitRequested()) exitCode_ = 0;
+}
+
+}  // namespace rulo::app
