@@ -3,8 +3,21 @@
 #include <cstdio>
 
 #include "platform/log.h"
+#include "platform/resources.h"
+#include "platform/scene_data.h"
 
 namespace rulo {
+namespace {
+
+const ComponentRegistration<AudioSource> kRegistration("AudioSource", [](FieldTable<AudioSource>& f) {
+  f.Add("volume", &AudioSource::volume);
+  f.Add("pitch", &AudioSource::pitch);
+});
+
+// Scene data names clips as {"asset": "sounds/x.wav"}.
+const AssetLoaderRegistration<AudioClip> kWavLoader("wav", [](const std::string& file) { return LoadWav(file); });
+
+}  // namespace
 
 float AudioClip::Length() const {
   return sampleRate > 0 ? static_cast<float>(FrameCount()) / static_cast<float>(sampleRate) : 0.0f;

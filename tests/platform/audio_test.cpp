@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "platform/log.h"
+#include "platform/resources.h"
+#include "platform/scene_data.h"
 
 namespace rulo {
 namespace {
@@ -165,6 +167,49 @@ TEST(LoadWav, RefusesBrokenFilesNamingFileAndCause) {
     }
   }
   EXPECT_THROW(LoadWav((TempDir() / "missing.wav").string()), ContentError);
+}
+
+// --- content ---
+
+TEST(AudioContent, GameClipsLoadAsAssetsShortAndMono) {
+  Engine engine;
+  Content& content = engine.Service<Content>();
+  content.SetRoot(std::string(RULO_SOURCE_DIR) + "/content");
+  for (const char* name : {"add_pancake_0", "add_pancake_1", "add_pancake_2", "add_pancake_3", "add_fruit_0",
+                           "add_fruit_1", "confetti_0", "confetti_1"}) {
+    SCOPED_TRACE(name);
+    auto clip = content.Load<AudioClip>(std::string("sounds/") + name + ".wav");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name, name);
+    EXPECT_EQ(clip->channels, 1);
+    EXPECT_EQ(clip->sampleRate, 44100);
+    EXPECT_GT(clip->Length(), 0.02f);
+    EXPECT_LT(clip->Length(), 0.6f);
+  }
+}
+
+TEST(AudioContent, PlayerFieldsComeFromSceneDataAndBadClipsNameTheirFile) {
+  const fs::path root = TempDir() / "content";
+  fs::create_directories(root / "sounds");
+  WriteBytes(root / "sounds" / "bad.wav", "RIFF....garbage");
+  WriteBytes(root / "player.json",
+             R"({"name": "M_Audio", "components": [{"type": "AudioSource", "volume": 0.25, "pitch": 1.5}]})");
+  Engine engine;
+  Content& content = engine.Service<Content>();
+  content.SetRoot(root.string());
+
+  GameObject* object = Instantiate(engine, *content.LoadTemplate("player.json"));
+  auto* source = object->GetComponent<AudioSource>();
+  ASSERT_NE(source, nullptr);
+  EXPECT_FLOAT_EQ(source->volume, 0.25f);
+  EXPECT_FLOAT_EQ(source->pitch, 1.5f);
+
+  try {
+    content.Load<AudioClip>("sounds/bad.wav");
+    ADD_FAILURE() << "loaded";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("bad.wav: "), std::string::npos) << e.what();
+  }
 }
 
 // --- players with the recording backend ---
