@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/game_fixture.h"
+#include "core/level_templates.h"
+#include "core/m_level.h"
+#include "core/m_observer.h"
+#include "puzzle/level.h"
+
+namespace rulo {
+namespace {
+
+using testing::GameTest;
+using testing::LevelTemplates;
+
+class LevelProgressionTest : public GameTest {
+ protected:
+  // A scene with the hub and M_Level; the hub raises GameCreate on the first frame.
+  M_Level* MakeScene(int templateCount) {
+    engine->CreateObject("M_Game")->AddComponent<M_Observer>();
+    return Make<M_Level>("M_Level", [&](M_Level& m) { m.LevelPrefabs = LevelTemplates(templateCount); });
+  }
+  std::vector<GameObject*> Levels() const {
+    std::vector<GameObject*> levels;
+    for (GameObject* root : engine->Roots())
+      if (root->GetComponent<Level>() && !root->Destroying()) levels.push_back(root);
+    return levels;
+  }
+  std::string CurrentTemplate(M_Level* m) const {
+    return m->CurrentLevel ? m->CurrentLevel->Object().Name() : std::string("none");
+  }
+};
+
+TEST_F(LevelProgressionTest, AFirstRunStoresBothNumbersAndBuildsTheFirstTemplate) {
+  M_Level* m = MakeScene(3);
+  EXPECT_EQ(prefs->GetInt("LevelNumber", -1), 0);
+  EXPECT_EQ(prefs->GetInt("LevelNumberFake", -1), 0);
+  EXPECT_TRUE(m->IsTutorialLevel());
+  Frames(1);
+  EXPECT_EQ(CurrentTemplate(m), "none");  // the creation waits half a second first
+  Advance(0.5f);
+  EXPECT_EQ(CurrentTemplate(m), "Level_0");
+}
+
+TEST_F(LevelProgressionTest, StoredNumbersChooseTheTemplateAndTheDisplayedNumber) {
+  struct Case {
+    int levelNumber;
+    std::optional<int> fake;
+    int templates;
+    std::string expectedTemplate;
+    int expectedFake;
+    bool tutorial;
+  };
+  const Case cases[] = {
+      {7, std::nullopt, 12, "Level_7", 7, false},  // no displayed number yet: shows the real one
+      {12, 12, 12, "Level_0", 12, false},          // wraps to the first template, no tutorial
+      {3, 0, 12, "Level_3", 3, true},              // a stored 0 counts as absent
+      {9, 5, 12, "Level_9", 5, false},             // a real number ahead of the displayed one
+      {-1, 0, 3, "Level_2", -1, true},             // tampered saves still pick a template
+      {INT_MIN, 0, 3, "Level_1", INT_MIN, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.levelNumber);
+    engine.reset();  // the old engine goes first, so the new one becomes the current one
+    engine = std::make_unique<Engine>();
+    prefs->DeleteAll();
+    prefs->SetInt("LevelNumber", c.levelNumber);
+    if (c.fake) prefs->SetInt("LevelNumberFake", *c.fake);
+    M_Level* m = MakeScene(c.templates);
+    Advance(0.6f);
+    EXPECT_EQ(CurrentTemplate(m), c.expectedTemplate);
+    EXPECT_EQ(prefs->GetInt("LevelNumberFake"), c.expectedFake);
+    EXPECT_EQ(m->IsTutorialLevel(), c.tutorial);
+  }
+}
+
+// Writes down every announcement of the displayed number.
+class FakeNumberLabel : public Component {
+ public:
+  std::vector<std::pair<int, std::string>> seen;
+
+ protected:
+  void OnCreated() override { M_Level::FakeLevelNumberChanged.Add(this, &FakeNumberLabel::Changed); }
+  void OnDestroyed() override { M_Level::FakeLevelNumberChanged.Remove(this, &FakeNumberLabel::Changed); }
+
+ private:
+  void Changed(int number, std::string text) { seen.emplace_back(number, std::move(text)); }
+};
+
+TEST_F(LevelProgressionTest, CompletionAdvancesBothNumbersAndAnnouncesTheDisplayedOneTwice) {
+  prefs->SetInt("LevelNumber", 3);
+  prefs->SetInt("LevelNumberFake", 3);
+  MakeScene(12);
+  auto* label = engine->CreateObject("Label")->AddComponent<FakeNumberLabel>();
+  M_Observer::RaiseIfHandled(M_Observer::OnGameComplete);
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), 4);
+  EXPECT_EQ(prefs->GetInt("LevelNumberFake"), 4);
+  EXPECT_EQ(label->seen, (std::vector<std::pair<int, std::string>>{{3, "Level 4"}, {4, "Level 5"}}));
+}
+
+TEST_F(LevelProgressionTest, ANumberAtTheLargestIntStaysThereInsteadOfOverflowing) {
+  prefs->SetInt("LevelNumber", INT_MAX);
+  prefs->SetInt("LevelNumberFake", INT_MAX);
+  M_Level* m = MakeScene(3);
+  auto* label = engine->CreateObject("Label")->AddComponent<FakeNumberLabel>();
+  M_Observer::RaiseIfHandled(M_Observer::OnGameComplete);
+  m->LevelNumberIncrease();
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), INT_MAX);
+  EXPECT_EQ(prefs->GetInt("LevelNumberFake"), INT_MAX);
+  EXPECT_EQ(label->seen.back().second, "Level 2147483648");
+}
+
+TEST_F(LevelProgressionTest, RetryRebuildsTheSameTemplateWithoutGameCreate) {
+  prefs->SetInt("LevelNumber", 1);
+  M_Level* m = MakeScene(3);
+  Advance(0.6f);
+  GameObject* first = &m->CurrentLevel->Object();
+  M_Observer::RaiseIfHandled(M_Observer::OnGameRetry);
+  Advance(0.6f);
+  ASSERT_EQ(Levels().size(), 1u);
+  EXPECT_NE(Levels()[0], first);
+  EXPECT_EQ(CurrentTemplate(m), "Level_1");
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), 1);
+  EXPECT_TRUE(M_Observer::IsGameRetry);
+  EXPECT_FALSE(M_Observer::IsGameCreate);
+}
+
+TEST_F(LevelProgressionTest, NextLevelBuildsTheTemplateThatCompletionMovedTo) {
+  M_Level* m = MakeScene(3);
+  Advance(0.6f);
+  M_Observer::RaiseIfHandled(M_Observer::OnGameComplete);
+  M_Observer::RaiseIfHandled(M_Observer::OnGameNextLevel);
+  Advance(0.6f);
+  EXPECT_EQ(CurrentTemplate(m), "Level_1");
+  EXPECT_EQ(Levels().size(), 1u);
+}
+
+TEST_F(LevelProgressionTest, TwoCreationRequestsInARowLeaveExactlyOneLevel) {
+  M_Level* m = MakeScene(3);
+  Frames(1);  // the hub's GameCreate
+  M_Observer::RaiseIfHandled(M_Observer::OnGameCreate);
+  Advance(0.6f);
+  ASSERT_EQ(Levels().size(), 1u);
+  EXPECT_EQ(Levels()[0], &m->CurrentLevel->Object());
+}
+
+TEST_F(LevelProgressionTest, NoTemplatesIsASetupErrorThatLosesNothing) {
+  prefs->SetInt("LevelNumber", 4);
+  MakeScene(0);
+  try {
+    Advance(0.6f);
+    FAIL() << "no setup error";
+  } catch (const SetupError& e) {
+    EXPECT_STREQ(e.what(), "M_Level has no LevelPrefabs");
+  }
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), 4);
+}
+
+}  // namespace
+}  // namespace rulo
