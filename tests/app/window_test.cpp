@@ -4,10 +4,23 @@
 
 #include <SDL.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 #include "app/gl_renderer.h"
 #include "app/sdl_frame_clock.h"
@@ -183,6 +196,104 @@ TEST_F(WindowTest, ScreenAndPictureFollowAResizedWindow) {
     window_->Swap();
   }
   renderer_->Detach();
+}
+
+struct GameRun {
+  int status = -1;
+  std::string output;  // stdout and stderr
+};
+
+// Runs the game binary with a shell prefix (environment changes) and its arguments.
+GameRun RunGame(const std::string& prefix, const std::string& args, const std::filesystem::path& dir) {
+  const std::filesystem::path out = dir / "output.txt";
+  // Unloading the GL driver at exit leaves allocations of its own; leaks are not what these judge.
+  const std::string command = prefix + " ASAN_OPTIONS=detect_leaks=0 " + RULO_BINARY + " --data-dir " +
+                              (dir / "data").string() + " " + args + " >" + out.string() + " 2>&1";
+  GameRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  run.output = text.str();
+  return run;
+}
+
+class GameBinaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("rulo_window_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "content" / "scenes");
+    std::filesystem::create_directories(dir_ / "content" / "pictures");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Content of one scene: a blue sky and a red square sprite above the middle of the screen.
+  void WriteSkyAndSquare() {
+    Image red{2, 2, std::vector<std::uint8_t>(16, 0)};
+    for (std::size_t i = 0; i < 16; i += 4) red.rgba[i] = red.rgba[i + 3] = 255;
+    std::string error;
+    ASSERT_TRUE(WritePng((dir_ / "content/pictures/red.png").string(), red, error)) << error;
+    Write("content/scenes.json", R"({"scenes": ["scenes/boot.json"]})");
+    Write("content/layers.json", "{}");
+    Write("content/scenes/boot.json", R"({"objects": [
+      {"name": "Camera", "transform": {"position": [0, 0, 10]},
+       "components": [{"type": "Camera", "clearColor": "#0000ff"}]},
+      {"name": "Square", "transform": {"position": [0, 3, 0]},
+       "components": [{"type": "SpriteRenderer", "color": [1, 1, 1, 1],
+                       "sprite": {"texture": {"asset": "pictures/red.png"}, "pixelsPerUnit": 1}}]}]})");
+  }
+  void Write(const std::string& path, const std::string& text) { std::ofstream(dir_ / path) << text; }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(GameBinaryTest, WithoutADisplayItSaysSoAndSuggestsHeadless) {
+  const GameRun run = RunGame("env -u DISPLAY -u WAYLAND_DISPLAY", "", dir_);
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("--headless"), std::string::npos) << run.output;
+}
+
+TEST_F(GameBinaryTest, ScreenshotIsThePictureAtTheWindowsSizeTopRowFirst) {
+  WriteSkyAndSquare();
+  const std::filesystem::path shot = dir_ / "shot.png";
+  const GameRun run = RunGame("", "--content " + (dir_ / "content").string() + " --window 270x480 --screenshot " +
+                                  shot.string() + " --at 0.5",
+                          dir_);
+  ASSERT_EQ(run.status, 0) << run.output;
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(shot.c_str(), &width, &height, &channels, 4);
+  ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+  EXPECT_EQ(width, 270);
+  EXPECT_EQ(height, 480);
+  // Mean of a box, with y counted from the top as in the file.
+  auto mean = [&](int x0, int y0, int size) {
+    Vec3 sum(0);
+    for (int y = y0; y < y0 + size; ++y)
+      for (int x = x0; x < x0 + size; ++x) {
+        const stbi_uc* p = pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        sum += Vec3(p[0], p[1], p[2]) / 255.0f;
+      }
+    return sum / static_cast<float>(size * size);
+  };
+  const Vec3 square = mean(125, 105, 20), sky = mean(125, 380, 20);
+  stbi_image_free(pixels);
+  EXPECT_GT(square.x, 0.9f);
+  EXPECT_LT(square.z, 0.1f);
+  EXPECT_LT(sky.x, 0.1f);
+  EXPECT_GT(sky.z, 0.9f);
+}
+
+TEST_F(GameBinaryTest, ScreenshotThatCannotBeWrittenNamesTheFile) {
+  WriteSkyAndSquare();
+  const std::string shot = (dir_ / "missing-folder" / "shot.png").string();
+  const GameRun run = RunGame("", "--content " + (dir_ / "content").string() + " --screenshot " + shot + " --at 0", dir_);
+  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_NE(run.output.find(shot + ": cannot write the screenshot"), std::string::npos) << run.output;
 }
 
 }  // namespace
