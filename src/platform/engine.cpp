@@ -45,7 +45,11 @@ bool RoutineHandle::IsRunning() const {
 }
 
 namespace {
-Engine* g_current = nullptr;
+// Live engines, oldest first; the newest is the current one, whatever order they end in.
+std::vector<Engine*>& LiveEngines() {
+  static std::vector<Engine*> engines;
+  return engines;
+}
 
 void FinishRoutine(RoutineState& state) {
   state.finished = true;
@@ -294,8 +298,8 @@ float Random::Range(float min, float max) { return min + (max - min) * Value(); 
 // ---------------------------------------------------------------------------------------------
 // Engine
 
-Engine::Engine() : previous_(g_current) {
-  g_current = this;
+Engine::Engine() {
+  LiveEngines().push_back(this);
   layerNames_[0] = "Default";
   layerNames_[1] = "TransparentFX";
   layerNames_[2] = "Ignore Raycast";
@@ -313,15 +317,16 @@ Engine::~Engine() {
   routines_.clear();
   hooks_.clear();
   for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
-  if (g_current == this) g_current = previous_;
+  auto& live = LiveEngines();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 Engine& Engine::Current() {
-  if (!g_current) throw std::logic_error("no engine is running");
-  return *g_current;
+  if (LiveEngines().empty()) throw std::logic_error("no engine is running");
+  return *LiveEngines().back();
 }
 
-bool Engine::HasCurrent() { return g_current != nullptr; }
+bool Engine::HasCurrent() { return !LiveEngines().empty(); }
 
 std::string Engine::Platform() const {
 #if defined(__ANDROID__)

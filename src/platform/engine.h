@@ -443,7 +443,6 @@ class Engine {
   bool inEndOfFrame_ = false;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::type_index> serviceOrder_;
-  Engine* previous_ = nullptr;
 };
 
 template <class T>
