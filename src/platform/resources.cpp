@@ -70,14 +70,13 @@ std::shared_ptr<Texture> LoadPng(const std::string& file) {
   const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX));
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, size, &width, &height, &channels))
-    throw ContentError(file + ": expected a PNG image, found a damaged one (" + stbi_failure_reason() + ")");
+    throw ContentError(file + ": expected a PNG image, found a damaged one");
   // Checked before decoding, so a tampered header cannot ask for gigabytes.
   if (width > kMaxTextureSide || height > kMaxTextureSide)
     throw ContentError(file + ": expected a PNG image at most 8192 pixels a side, found " + std::to_string(width) +
                        "x" + std::to_string(height));
   stbi_uc* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
-  if (!pixels)
-    throw ContentError(file + ": expected a PNG image, found a damaged one (" + stbi_failure_reason() + ")");
+  if (!pixels) throw ContentError(file + ": expected a PNG image, found a damaged one");
   auto texture = std::make_shared<Texture>();
   texture->path = file;
   texture->width = width;

@@ -230,12 +230,6 @@ struct FieldCodec<Handle<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> 
   }
 };
 
-template <>
-struct FieldCodec<std::shared_ptr<Template>> {
-  static Deferred<std::shared_ptr<Template>> Read(const Json& j, ParseContext& c) {
-    return Constant(data::ReadTemplate(j, c));
-  }
-};
 
 template <>
 struct FieldCodec<std::shared_ptr<Mesh>> {
@@ -412,6 +406,16 @@ class Template {
   std::string path_;
   ObjectNode root_;
   bool ready_ = false;
+};
+
+template <>
+struct FieldCodec<std::shared_ptr<Template>> {
+  static Deferred<std::shared_ptr<Template>> Read(const Json& j, ParseContext& c) {
+    std::shared_ptr<Template> t = data::ReadTemplate(j, c);
+    if (!t || t->Ready()) return Constant(std::move(t));
+    // A template naming itself (or one still being read) is held weakly: no ownership cycle.
+    return [weak = std::weak_ptr<Template>(t)](const BuildScope&) { return weak.lock(); };
+  }
 };
 
 // Builds a template under parent (a root when none): created, then shown callbacks on the whole
