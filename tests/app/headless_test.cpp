@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status = -1;
+  std::string output;  // stdout and stderr together
+};
+
+RunResult RunRulo(const std::string& arguments, const fs::path& folder) {
+  const fs::path output = folder / "output.txt";
+  const std::string command = std::string(RULO_BINARY) + " " + arguments + " > " + output.string() + " 2>&1";
+  const int raw = std::system(command.c_str());
+  RunResult run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream in(output);
+  std::ostringstream text;
+  text << in.rdbuf();
+  run.output = text.str();
+  return run;
+}
+
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("rulo_headless_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+  fs::path folder;
+};
+
+TEST_F(HeadlessTest, RunsFramesAndKeepsTheSettingsStore) {
+  const fs::path data = folder / "data";
+  const RunResult run = RunRulo("--headless --frames 60 --data-dir " + data.string(), folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((data / "settings.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM prefs", -1, &statement, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+}
+
+TEST_F(HeadlessTest, BadContentStopsBeforeTheFirstFrameWithOneLine) {
+  const std::string content = std::string(RULO_SOURCE_DIR) + "/tests/fixtures/content/broken";
+  const RunResult run =
+      RunRulo("--headless --trace --frames 60 --content " + content + " --data-dir " + (folder / "data").string(),
+              folder);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, "[error] " + content +
+                            "/scenes/boot.json: /objects/0/components/0/fov: expected a field of Camera (fieldOfView, "
+                            "nearClip, farClip, clearColor, cullingMask, depth), found \"fov\"\n");
+}
+
+TEST_F(HeadlessTest, MissingContentFolderIsAContentError) {
+  const RunResult run = RunRulo("--headless --frames 1 --content " + (folder / "nowhere").string() + " --data-dir " +
+                              (folder / "data").string(),
+                          folder);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("[error] " + (folder / "nowhere").string() + "/scenes.json: "), std::string::npos)
+      << run.output;
+}
+
+}  // namespace
