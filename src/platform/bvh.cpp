@@ -59,6 +59,10 @@ Aabb Aabb::Transformed(const Mat4& m) const {
 
 PreparedRay::PreparedRay(Vec3 o, Vec3 d) : origin(o), direction(d) {
   inverse = Vec3(SafeInverse(d.x), SafeInverse(d.y), SafeInverse(d.z));
+  for (int axis = 0; axis < 3; ++axis) {
+    parallel[axis] = std::fabs(d[axis]) < 1e-30f;
+    anyParallel = anyParallel || parallel[axis];
+  }
   kz = LargestAxis(glm::abs(d));
   kx = (kz + 1) % 3;
   ky = (kx + 1) % 3;
@@ -69,11 +73,24 @@ PreparedRay::PreparedRay(Vec3 o, Vec3 d) : origin(o), direction(d) {
   sz = 1.0f / dz;
 }
 
-bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry) {
+void Slabs(const PreparedRay& ray, const Aabb& box, Vec3& near, Vec3& far) {
   const Vec3 t0 = (box.min - ray.origin) * ray.inverse;
   const Vec3 t1 = (box.max - ray.origin) * ray.inverse;
-  const Vec3 near = glm::min(t0, t1);
-  const Vec3 far = glm::max(t0, t1);
+  near = glm::min(t0, t1);
+  far = glm::max(t0, t1);
+  if (!ray.anyParallel) return;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (int axis = 0; axis < 3; ++axis) {
+    if (!ray.parallel[axis]) continue;
+    const bool between = ray.origin[axis] >= box.min[axis] && ray.origin[axis] <= box.max[axis];
+    near[axis] = between ? -kInf : kInf;
+    far[axis] = between ? kInf : -kInf;
+  }
+}
+
+bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry) {
+  Vec3 near, far;
+  Slabs(ray, box, near, far);
   const float tNear = std::max(std::max(near.x, near.y), std::max(near.z, 0.0f));
   const float tFar = std::min(std::min(far.x, far.y), std::min(far.z, maxDistance)) * kFarScale;
   entry = tNear;

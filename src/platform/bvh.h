@@ -39,7 +39,9 @@ struct PreparedRay {
 
   Vec3 origin;
   Vec3 direction;
-  Vec3 inverse;  // finite even where the direction is 0, so boxes touching the ray stay hit
+  Vec3 inverse;  // finite even where the direction is 0 (those axes are tested as parallel)
+  bool parallel[3] = {false, false, false};
+  bool anyParallel = false;
   int kx = 0, ky = 1, kz = 2;  // axes after the shear: kz is the direction's largest
   float sx = 0, sy = 0, sz = 1;
 };
@@ -50,6 +52,10 @@ struct TriangleHit {
   std::uint32_t triangle = 0;
   Vec3 normal{0};  // the hit triangle's geometric normal (not unit length), set by TriangleBvh
 };
+
+// Per-axis distances where the ray enters and leaves the box's slabs; an axis the ray runs
+// parallel to spans everything when the origin lies between its planes (inclusive), else nothing.
+void Slabs(const PreparedRay& ray, const Aabb& box, Vec3& near, Vec3& far);
 
 // Entry distance of the ray into the box within [0, maxDistance]; false when it misses.
 bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/scene_data.h"
 
 namespace rulo {
 namespace {
@@ -24,6 +25,27 @@ bool SeenByMask(const GameObject& object, std::uint32_t layerMask) {
   const int layer = object.Layer();
   return layer >= 0 && layer < 32 && ((layerMask >> layer) & 1u) != 0;
 }
+
+const ComponentRegistration<MeshCollider> kMeshCollider("MeshCollider", [](FieldTable<MeshCollider>& f) {
+  f.Add("mesh", &MeshCollider::mesh);
+  f.Add("convex", &MeshCollider::convex);
+});
+
+const ComponentRegistration<BoxCollider> kBoxCollider("BoxCollider", [](FieldTable<BoxCollider>& f) {
+  f.Add("center", &BoxCollider::center);
+  f.Add("size", &BoxCollider::size);
+});
+
+const ComponentRegistration<BoxCollider2D> kBoxCollider2D("BoxCollider2D", [](FieldTable<BoxCollider2D>& f) {
+  f.Add("offset", &BoxCollider2D::offset);
+  f.Add("size", &BoxCollider2D::size);
+});
+
+const ComponentRegistration<PolygonCollider2D> kPolygonCollider2D("PolygonCollider2D",
+                                                                  [](FieldTable<PolygonCollider2D>& f) {
+                                                                    f.Add("offset", &PolygonCollider2D::offset);
+                                                                    f.Add("points", &PolygonCollider2D::points);
+                                                                  });
 
 template <class T>
 void Unregister(std::vector<T*>& list, T* item) {
@@ -86,47 +108,51 @@ void Collider2D::OnDestroyed() {
 
 void MeshCollider::OnCreated() {
   Collider::OnCreated();
-  if (mesh_) return;
+  if (mesh) return;
   if (auto* filter = GetComponent<MeshFilter>(); filter && filter->mesh) SetMesh(filter->mesh);
 }
 
-void MeshCollider::SetMesh(std::shared_ptr<Mesh> mesh) {
-  mesh_ = std::move(mesh);
+void MeshCollider::SetMesh(std::shared_ptr<Mesh> newMesh) {
+  mesh = std::move(newMesh);
   meshAssigned_ = true;
 }
 
 MeshCollider::ShapeUpdate MeshCollider::UpdateShape() {
-  const bool assigned = meshAssigned_;
+  const bool assigned = meshAssigned_ || mesh != syncedMesh_;
   meshAssigned_ = false;
-  if (!mesh_) {
-    if (!assigned) return ShapeUpdate::None;
+  if (!mesh) {
+    if (!syncedMesh_ && bvh_.NodeCount() == 0) return ShapeUpdate::None;
+    syncedMesh_.reset();
     bvh_.Clear();
     indices_.clear();
+    ++shapeStamp_;
     return ShapeUpdate::Rebuild;
   }
-  const Mesh& mesh = *mesh_;
+  const Mesh& current = *mesh;
   bool refit = false;
   if (assigned) {
-    refit = SameTriangles(mesh);
-  } else if (mesh.topologyVersion != topologyVersion_) {
+    refit = syncedMesh_ && SameTriangles(current);
+  } else if (current.topologyVersion != topologyVersion_) {
     refit = false;
-  } else if (mesh.vertexVersion != vertexVersion_) {
+  } else if (current.vertexVersion != vertexVersion_) {
     refit = true;
   } else {
     return ShapeUpdate::None;
   }
-  vertexVersion_ = mesh.vertexVersion;
-  topologyVersion_ = mesh.topologyVersion;
+  syncedMesh_ = mesh;
+  vertexVersion_ = current.vertexVersion;
+  topologyVersion_ = current.topologyVersion;
+  ++shapeStamp_;
   // Refit refuses a changed vertex count, which the stored indices might not fit.
-  if (refit && bvh_.Refit(mesh.vertices)) return ShapeUpdate::Refit;
+  if (refit && bvh_.Refit(current.vertices)) return ShapeUpdate::Refit;
   Rebuild();
   return ShapeUpdate::Rebuild;
 }
 
-bool MeshCollider::SameTriangles(const Mesh& mesh) const {
-  if (mesh.vertices.size() != bvh_.VertexCount()) return false;
+bool MeshCollider::SameTriangles(const Mesh& candidate) const {
+  if (candidate.vertices.size() != bvh_.VertexCount()) return false;
   std::size_t offset = 0;
-  for (const auto& sub : mesh.subMeshes) {
+  for (const auto& sub : candidate.subMeshes) {
     const std::size_t used = sub.size() - sub.size() % 3;
     if (offset + used > indices_.size() || !std::equal(sub.begin(), sub.begin() + used, indices_.begin() + offset))
       return false;
@@ -138,14 +164,14 @@ bool MeshCollider::SameTriangles(const Mesh& mesh) const {
 void MeshCollider::Rebuild() {
   indices_.clear();
   std::size_t loose = 0;
-  for (const auto& sub : mesh_->subMeshes) {
+  for (const auto& sub : mesh->subMeshes) {
     const std::size_t used = sub.size() - sub.size() % 3;
     indices_.insert(indices_.end(), sub.begin(), sub.begin() + used);
     loose += sub.size() - used;
   }
-  bvh_.Build(mesh_->vertices, indices_);
+  bvh_.Build(mesh->vertices, indices_);
   if (bvh_.SkippedTriangles() > 0 || loose > 0) {
-    LogWarning("mesh collider on \"" + Object().Name() + "\": mesh \"" + mesh_->name + "\" has " +
+    LogWarning("mesh collider on \"" + Object().Name() + "\": mesh \"" + mesh->name + "\" has " +
                std::to_string(bvh_.SkippedTriangles()) + " triangles with vertex indices out of range and " +
                std::to_string(loose) + " indices left over; they are left out");
   }
@@ -162,11 +188,11 @@ bool MeshCollider::IntersectLocal(const PreparedRay& ray, float maxDistance, Loc
 
 // ---- BoxCollider
 
-bool BoxCollider::SyncShape() {
-  if (center == syncedCenter_ && size == syncedSize_) return false;
+void BoxCollider::SyncShape() {
+  if (center == syncedCenter_ && size == syncedSize_) return;
   syncedCenter_ = center;
   syncedSize_ = size;
-  return true;
+  ++shapeStamp_;
 }
 
 Aabb BoxCollider::LocalBounds() const {
@@ -178,11 +204,8 @@ Aabb BoxCollider::LocalBounds() const {
 }
 
 bool BoxCollider::IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const {
-  const Aabb box = LocalBounds();
-  const Vec3 t0 = (box.min - ray.origin) * ray.inverse;
-  const Vec3 t1 = (box.max - ray.origin) * ray.inverse;
-  const Vec3 near = glm::min(t0, t1);
-  const Vec3 far = glm::max(t0, t1);
+  Vec3 near, far;
+  Slabs(ray, LocalBounds(), near, far);
   int axis = near.x >= near.y ? (near.x >= near.z ? 0 : 2) : (near.y >= near.z ? 1 : 2);
   const float entry = near[axis];
   const float exit = std::min(std::min(far.x, far.y), far.z);
@@ -229,9 +252,12 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
   float limit = maxDistance;
   for (Collider* collider : colliders_) {
     if (!collider->IsActiveAndEnabled() || !SeenByMask(collider->Object(), layerMask)) continue;
-    const bool reshaped = collider->SyncShape();
-    if (collider->pose_.Refresh(collider->Object()) || reshaped)
+    collider->SyncShape();
+    const bool reshaped = collider->boundsStamp_ != collider->shapeStamp_;
+    if (collider->pose_.Refresh(collider->Object()) || reshaped) {
       collider->worldBounds_ = collider->LocalBounds().Transformed(collider->pose_.ToWorld());
+      collider->boundsStamp_ = collider->shapeStamp_;
+    }
     float entry = 0;
     if (!collider->pose_.Invertible() || collider->worldBounds_.Empty() ||
         !IntersectBox(worldRay, collider->worldBounds_, limit, entry))

@@ -72,15 +72,19 @@ class Collider : public Component {
     int triangle = -1;
   };
 
+  // Bumped by a collider whenever its shape changed, so that cached world bounds follow.
+  std::uint64_t shapeStamp_ = 1;
+
  private:
   friend class Physics;
-  // Brings the shape up to date with its data; true when its bounds may have moved.
-  virtual bool SyncShape() = 0;
+  // Brings the shape up to date with its data.
+  virtual void SyncShape() = 0;
   virtual Aabb LocalBounds() const = 0;
   virtual bool IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const = 0;
 
   PoseCache pose_;
   Aabb worldBounds_;
+  std::uint64_t boundsStamp_ = 0;  // shapeStamp_ that worldBounds_ was made from
   bool registered_ = false;
 };
 
@@ -89,12 +93,14 @@ class Collider : public Component {
 // hierarchy; other triangles or a new topologyVersion rebuild it. The update runs at the next cast.
 class MeshCollider : public Collider {
  public:
+  // The shape's mesh; SetMesh also takes a fresh look at a mesh that was changed in place.
+  std::shared_ptr<Mesh> mesh;
   bool convex = false;  // accepted for scene data; every mesh collider is a triangle mesh
 
   enum class ShapeUpdate { None, Refit, Rebuild };
 
-  void SetMesh(std::shared_ptr<Mesh> mesh);
-  const std::shared_ptr<Mesh>& GetMesh() const { return mesh_; }
+  void SetMesh(std::shared_ptr<Mesh> newMesh);
+  const std::shared_ptr<Mesh>& GetMesh() const { return mesh; }
   // Brings the hierarchy up to date now (ray casts do this themselves) and tells what it took.
   ShapeUpdate UpdateShape();
   const TriangleBvh& Bvh() const { return bvh_; }
@@ -105,14 +111,14 @@ class MeshCollider : public Collider {
   void OnCreated() override;
 
  private:
-  bool SyncShape() override { return UpdateShape() != ShapeUpdate::None; }
+  void SyncShape() override { UpdateShape(); }
   Aabb LocalBounds() const override { return bvh_.Bounds(); }
   bool IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const override;
   void Rebuild();
-  bool SameTriangles(const Mesh& mesh) const;
+  bool SameTriangles(const Mesh& candidate) const;
 
-  std::shared_ptr<Mesh> mesh_;
-  bool meshAssigned_ = false;  // SetMesh ran since the last update
+  std::shared_ptr<Mesh> syncedMesh_;  // the mesh the hierarchy was made from
+  bool meshAssigned_ = false;         // SetMesh ran since the last update
   std::uint64_t vertexVersion_ = 0;
   std::uint64_t topologyVersion_ = 0;
   std::vector<std::uint32_t> indices_;  // every sub-mesh's indices, as the hierarchy was built from
@@ -127,7 +133,7 @@ class BoxCollider : public Collider {
   std::string_view TypeName() const override { return "BoxCollider"; }
 
  private:
-  bool SyncShape() override;
+  void SyncShape() override;
   Aabb LocalBounds() const override;
   bool IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const override;
   Vec3 syncedCenter_{0, 0, 0};
