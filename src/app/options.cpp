@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace rulo::app {
 namespace {
@@ -68,7 +69,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(o.screenshotFile) || o.screenshotFile.empty()) return fail("--screenshot needs a file");
     } else if (a == "--at") {
       float at = 0;
-      if (!value(v) || !ParseNumber(v, at) || at < 0) return fail("--at needs a time in seconds");
+      if (!value(v) || !ParseNumber(v, at) || !std::isfinite(at) || at < 0) return fail("--at needs a time in seconds");
       o.screenshotAt = at;
     } else if (a == "--script") {
       if (!value(o.scriptFile) || o.scriptFile.empty()) return fail("--script needs a file");

@@ -1,0 +1,115 @@
+#include "app/options.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rulo::app {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct GoodCase {
+  std::vector<std::string> args;
+  std::function<void(const Options&)> check;
+};
+
+TEST(Options, NoArgumentsGiveTheDefaults) {
+  const ParseResult r = ParseOptions({});
+  ASSERT_EQ(r.error, "");
+  EXPECT_FALSE(r.options.headless);
+  EXPECT_FALSE(r.options.frames);
+  EXPECT_EQ(r.options.seed, 1u);
+  EXPECT_EQ(r.options.windowWidth, 540);
+  EXPECT_EQ(r.options.windowHeight, 960);
+  EXPECT_TRUE(r.options.dataDir.empty());
+  EXPECT_FALSE(r.options.screenshotAt);
+}
+
+TEST(Options, GoodCommandLines) {
+  const GoodCase cases[] = {
+      {{"--headless", "--frames", "120", "--trace", "--debug"},
+       [](const Options& o) {
+         EXPECT_TRUE(o.headless && o.trace && o.debug);
+         EXPECT_EQ(o.frames, 120);
+       }},
+      {{"--frames", "0"}, [](const Options& o) { EXPECT_EQ(o.frames, 0); }},
+      {{"--seed", "18446744073709551615"}, [](const Options& o) { EXPECT_EQ(o.seed, 18446744073709551615ull); }},
+      {{"--data-dir", "/tmp/d", "--content", "c", "--log", "run.log", "--script", "s.txt"},
+       [](const Options& o) {
+         EXPECT_EQ(o.dataDir, "/tmp/d");
+         EXPECT_EQ(o.contentDir, "c");
+         EXPECT_EQ(o.logFile, "run.log");
+         EXPECT_EQ(o.scriptFile, "s.txt");
+       }},
+      {{"--window", "1080x1920"},
+       [](const Options& o) {
+         EXPECT_EQ(o.windowWidth, 1080);
+         EXPECT_EQ(o.windowHeight, 1920);
+       }},
+      {{"--at", "2.5", "--screenshot", "shot.png"},
+       [](const Options& o) {
+         EXPECT_EQ(o.screenshotFile, "shot.png");
+         EXPECT_EQ(o.screenshotAt, 2.5f);
+       }},
+      {{"--help"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
+      {{"-h"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
+      {{"--seed", "5", "--seed", "6"}, [](const Options& o) { EXPECT_EQ(o.seed, 6u); }},
+  };
+  for (const GoodCase& c : cases) {
+    const ParseResult r = ParseOptions(c.args);
+    EXPECT_EQ(r.error, "") << ::testing::PrintToString(c.args);
+    if (r.error.empty()) c.check(r.options);
+  }
+}
+
+struct BadCase {
+  std::vector<std::string> args;
+  const char* error;
+};
+
+TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
+  const BadCase cases[] = {
+      {{"--fullscreen"}, "unknown option: --fullscreen"},
+      {{"level1.json"}, "unknown option: level1.json"},
+      {{"--frames"}, "--frames needs a count of frames"},
+      {{"--frames", "-1"}, "--frames needs a count of frames"},
+      {{"--frames", "12x"}, "--frames needs a count of frames"},
+      {{"--frames", "99999999999"}, "--frames needs a count of frames"},
+      {{"--seed", "-1"}, "--seed needs a non-negative integer"},
+      {{"--seed", "18446744073709551616"}, "--seed needs a non-negative integer"},
+      {{"--data-dir"}, "--data-dir needs a folder"},
+      {{"--data-dir", ""}, "--data-dir needs a folder"},
+      {{"--content"}, "--content needs a folder"},
+      {{"--log", ""}, "--log needs a file"},
+      {{"--window", "540"}, "--window needs WxH"},
+      {{"--window", "0x960"}, "--window needs WxH"},
+      {{"--window", "540x-960"}, "--window needs WxH"},
+      {{"--window", "540x960x2"}, "--window needs WxH"},
+      {{"--window", "99999x960"}, "--window needs WxH"},
+      {{"--screenshot", "a.png"}, "--screenshot needs --at SECONDS"},
+      {{"--at", "1"}, "--at needs --screenshot FILE"},
+      {{"--screenshot", "a.png", "--at", "-1"}, "--at needs a time in seconds"},
+      {{"--screenshot", "a.png", "--at", "soon"}, "--at needs a time in seconds"},
+      {{"--screenshot", "a.png", "--at", "nan"}, "--at needs a time in seconds"},
+      {{"--screenshot", "a.png", "--at", "inf"}, "--at needs a time in seconds"},
+      {{"--script"}, "--script needs a file"},
+  };
+  for (const BadCase& c : cases) {
+    const ParseResult r = ParseOptions(c.args);
+    EXPECT_THAT(r.error, HasSubstr(c.error)) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(Options, UsageListsEveryOption) {
+  const std::string usage = Usage();
+  for (const char* option : {"--headless", "--frames", "--data-dir", "--content", "--seed", "--trace", "--debug",
+                             "--log", "--window", "--screenshot", "--at", "--script", "--help"})
+    EXPECT_THAT(usage, HasSubstr(option));
+}
+
+}  // namespace
+}  // namespace rulo::app
