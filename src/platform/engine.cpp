@@ -188,7 +188,8 @@ int GameObject::SiblingIndex() const {
 void GameObject::SetSiblingIndex(int index) {
   auto& siblings = parent_ ? parent_->children_ : engine_->roots_;
   const int current = SiblingIndex();
-  if (current >= static_cast<int>(siblings.size())) return;
+  // A detached root is in no list: moving "index 0" would move some other object.
+  if (current >= static_cast<int>(siblings.size()) || siblings[static_cast<std::size_t>(current)].get() != this) return;
   auto self = siblings[static_cast<std::size_t>(current)];
   siblings.erase(siblings.begin() + current);
   const int clamped = std::clamp(index, 0, static_cast<int>(siblings.size()));

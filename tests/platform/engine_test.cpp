@@ -333,6 +333,14 @@ TEST_F(EngineTest, SiblingIndexOrdersChildrenAndClampsOutOfRange) {
   EXPECT_EQ(parent->Child(7), nullptr);
 }
 
+TEST_F(EngineTest, SiblingIndexOfADetachedRootLeavesTheSceneAlone) {
+  GameObject* a = engine.CreateObject("a");
+  GameObject* b = engine.CreateObject("b");
+  auto detached = engine.CreateDetached("detached");
+  detached->SetSiblingIndex(1);
+  EXPECT_THAT(engine.Roots(), ElementsAre(a, b));
+}
+
 TEST(EngineCurrent, TracksTheNewestLiveEngineWhateverTheOrderOfDestruction) {
   auto first = std::make_unique<Engine>();
   auto second = std::make_unique<Engine>();
