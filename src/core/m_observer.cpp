@@ -1,8 +1,14 @@
 #include "core/m_observer.h"
 
 #include "core/manager_lookup.h"
+#include "platform/scene_data.h"
 
 namespace rulo {
+namespace {
+
+const ComponentRegistration<M_Observer> kRegistration("M_Observer");
+
+}  // namespace
 
 M_Observer* M_Observer::I() { return LookUpManager(II, "M_Game", WhenMissing::ReturnNothing); }
 
