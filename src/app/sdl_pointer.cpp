@@ -15,14 +15,14 @@ Vec2 TouchPointToScreen(Vec2 normalized, PixelSize drawable) {
   return {normalized.x * static_cast<float>(drawable.width), (1.0f - normalized.y) * static_cast<float>(drawable.height)};
 }
 
-std::optional<PointerSample> PointerFromSdlEvent(const SDL_Event& event, PixelSize window, PixelSize drawable) {
-  using Kind = PointerSample::Kind;
+std::optional<PointerEvent> PointerFromSdlEvent(const SDL_Event& event, PixelSize window, PixelSize drawable) {
+  using Kind = PointerEvent::Kind;
   auto mouse = [&](Kind kind, int x, int y) {
-    return PointerSample{kind, -1, WindowPointToScreen({static_cast<float>(x), static_cast<float>(y)}, window, drawable)};
+    return PointerEvent{kind, -1, WindowPointToScreen({static_cast<float>(x), static_cast<float>(y)}, window, drawable)};
   };
   auto touch = [&](Kind kind) {
     const SDL_TouchFingerEvent& f = event.tfinger;
-    return PointerSample{kind, static_cast<std::int64_t>(f.fingerId), TouchPointToScreen({f.x, f.y}, drawable)};
+    return PointerEvent{kind, static_cast<std::int64_t>(f.fingerId), TouchPointToScreen({f.x, f.y}, drawable)};
   };
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:

@@ -6,17 +6,12 @@
 #include <optional>
 
 #include "app/sdl_gl_window.h"
+#include "platform/gestures.h"
 #include "platform/math.h"
 
 union SDL_Event;
 
 namespace rulo::app {
-
-struct PointerSample {
-  enum class Kind { Down, Move, Up } kind;
-  std::int64_t pointerId;  // -1 for the mouse, the window system's id for a touch
-  Vec2 position;
-};
 
 // A point in window coordinates (origin top left, +y down) to the centre of its render pixels.
 Vec2 WindowPointToScreen(Vec2 windowPoint, PixelSize window, PixelSize drawable);
@@ -25,6 +20,6 @@ Vec2 TouchPointToScreen(Vec2 normalized, PixelSize drawable);
 
 // The pointer an event stands for: left-button presses, drags and releases of the mouse, and
 // every finger; nothing for other events or for mouse events the system made up from touches.
-std::optional<PointerSample> PointerFromSdlEvent(const SDL_Event& event, PixelSize window, PixelSize drawable);
+std::optional<PointerEvent> PointerFromSdlEvent(const SDL_Event& event, PixelSize window, PixelSize drawable);
 
 }  // namespace rulo::app

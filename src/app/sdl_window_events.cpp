@@ -4,7 +4,7 @@
 
 namespace rulo::app {
 
-bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerSample&)>& onPointer) {
+bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerEvent&)>& onPointer) {
   bool open = true;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {

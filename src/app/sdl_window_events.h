@@ -11,7 +11,7 @@ namespace rulo::app {
 
 // Handles every pending event: pointers go to `onPointer`, F11 toggles desktop full screen.
 // Returns false once the window is closed.
-bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerSample&)>& onPointer);
+bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerEvent&)>& onPointer);
 
 // The engine's screen follows the window: render size, density and full-screen state.
 void FollowWindow(ScreenState& screen, const SdlGlWindow& window);

@@ -14,6 +14,7 @@
 #include "app/sdl_gl_window.h"
 #include "app/sdl_window_events.h"
 #include "app/session.h"
+#include "platform/gestures.h"
 #include "platform/log.h"
 
 namespace rulo::app {
@@ -25,12 +26,6 @@ double NowSeconds() {
 
 void SleepSeconds(double seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-void DeliverPointer(Engine& engine, const PointerSample& pointer) {
-  // TODO: push into the engine's PointerInput service once the gesture layer lands.
-  (void)engine;
-  (void)pointer;
 }
 
 // Writes the frame just rendered, before it is swapped to the screen. Returns the exit status.
@@ -81,7 +76,7 @@ int RunWindow(const Options& options) {
   FrameClock clock(!options.scriptFile.empty());
   for (int frame = 0; !options.frames || frame < *options.frames; ++frame) {
     const double frameStart = NowSeconds();
-    if (!PumpWindowEvents(*window, [&](const PointerSample& p) { DeliverPointer(engine, p); })) return 0;
+    if (!PumpWindowEvents(*window, [&](const PointerEvent& p) { engine.Service<PointerInput>().Push(p); })) return 0;
     FollowWindow(engine.Screen(), *window);
     session.Frame(static_cast<float>(clock.FrameSeconds(frameStart)));
     if (auto code = session.ExitCode()) return EndWithoutScreenshot(options, *code);

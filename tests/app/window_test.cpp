@@ -35,7 +35,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 namespace rulo::app {
 namespace {
 
-using Kind = PointerSample::Kind;
+using Kind = PointerEvent::Kind;
 
 SDL_Event MouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
   SDL_Event e{};
@@ -73,19 +73,19 @@ TEST(PointerFromSdlEvent, ConvertsToRenderPixelsFromTheBottomLeft) {
   struct Case {
     const char* name;
     SDL_Event event;
-    std::optional<PointerSample> expected;
+    std::optional<PointerEvent> expected;
   };
   const Case cases[] = {
-      {"mouse down, top left pixel", MouseButton(SDL_MOUSEBUTTONDOWN, 0, 0), PointerSample{Kind::Down, -1, {1, 399}}},
-      {"mouse up, bottom right pixel", MouseButton(SDL_MOUSEBUTTONUP, 99, 199), PointerSample{Kind::Up, -1, {199, 1}}},
-      {"drag with the button held", MouseMotion(50, 100, SDL_BUTTON_LMASK), PointerSample{Kind::Move, -1, {101, 199}}},
+      {"mouse down, top left pixel", MouseButton(SDL_MOUSEBUTTONDOWN, 0, 0), PointerEvent{Kind::Down, -1, {1, 399}}},
+      {"mouse up, bottom right pixel", MouseButton(SDL_MOUSEBUTTONUP, 99, 199), PointerEvent{Kind::Up, -1, {199, 1}}},
+      {"drag with the button held", MouseMotion(50, 100, SDL_BUTTON_LMASK), PointerEvent{Kind::Move, -1, {101, 199}}},
       {"hovering is no finger", MouseMotion(50, 100, 0), std::nullopt},
       {"right button is no finger", MouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_RIGHT), std::nullopt},
       {"mouse made up from a touch", MouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
        std::nullopt},
-      {"finger down, normalised", Finger(SDL_FINGERDOWN, 0.25f, 0.25f, 7), PointerSample{Kind::Down, 7, {50, 300}}},
-      {"finger moves", Finger(SDL_FINGERMOTION, 1, 1, 7), PointerSample{Kind::Move, 7, {200, 0}}},
-      {"finger up", Finger(SDL_FINGERUP, 0, 0, 8), PointerSample{Kind::Up, 8, {0, 400}}},
+      {"finger down, normalised", Finger(SDL_FINGERDOWN, 0.25f, 0.25f, 7), PointerEvent{Kind::Down, 7, {50, 300}}},
+      {"finger moves", Finger(SDL_FINGERMOTION, 1, 1, 7), PointerEvent{Kind::Move, 7, {200, 0}}},
+      {"finger up", Finger(SDL_FINGERUP, 0, 0, 8), PointerEvent{Kind::Up, 8, {0, 400}}},
       {"touch made up from the mouse", Finger(SDL_FINGERDOWN, 0.5f, 0.5f, 1, SDL_MOUSE_TOUCHID), std::nullopt},
   };
   for (const Case& c : cases) {
@@ -149,6 +149,29 @@ class WindowTest : public ::testing::Test {
 SdlGlWindow* WindowTest::window_ = nullptr;
 GlRenderer* WindowTest::renderer_ = nullptr;
 
+TEST_F(WindowTest, PumpHandsOnPointersAndReportsClosing) {
+  window_->Resize(100, 200);
+  for (int i = 0; i < 100 && window_->WindowSize() != PixelSize{100, 200}; ++i) {
+    PumpWindowEvents(*window_, [](const PointerEvent&) {});
+    SDL_Delay(10);
+  }
+  const PixelSize drawable = window_->DrawableSize();
+  SDL_Event down = MouseButton(SDL_MOUSEBUTTONDOWN, 49, 0);
+  SDL_Event hover = MouseMotion(10, 10, 0);
+  SDL_PushEvent(&hover);
+  SDL_PushEvent(&down);
+  std::vector<PointerEvent> received;
+  EXPECT_TRUE(PumpWindowEvents(*window_, [&](const PointerEvent& p) { received.push_back(p); }));
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].kind, Kind::Down);
+  EXPECT_NEAR(received[0].position.y, drawable.height - drawable.height / 400.0f, 1e-3f) << "top row, from the bottom";
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(PumpWindowEvents(*window_, [](const PointerEvent&) {}));
+}
+
 // Red pixels of the row and of the column through the middle of the window's last frame.
 std::pair<int, int> RedExtent(const Image& image) {
   int across = 0, down = 0;
@@ -177,10 +200,10 @@ TEST_F(WindowTest, ScreenAndPictureFollowAResizedWindow) {
     window_->Resize(w, h);
     // The window system answers a resize asynchronously.
     for (int i = 0; i < 100 && window_->WindowSize() != PixelSize{w, h}; ++i) {
-      PumpWindowEvents(*window_, [](const PointerSample&) {});
+      PumpWindowEvents(*window_, [](const PointerEvent&) {});
       SDL_Delay(10);
     }
-    PumpWindowEvents(*window_, [](const PointerSample&) {});
+    PumpWindowEvents(*window_, [](const PointerEvent&) {});
     FollowWindow(engine.Screen(), *window_);
     const PixelSize drawable = window_->DrawableSize();
     ASSERT_EQ(engine.Screen().width, drawable.width);
