@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/m_config.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/resources.h"
@@ -11,6 +12,7 @@ namespace rulo::app {
 
 Session::Session(const Options& options) : options_(options) {
   SetTraceEnabled(options_.trace);
+  M_Config::DebugFromCommandLine = options_.debug;
   if (!options_.logFile.empty() && !SetLogFile(options_.logFile)) {
     LogError("cannot open the log file " + options_.logFile);
     exitCode_ = 3;

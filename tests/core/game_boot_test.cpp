@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "app/session.h"
+#include "core/m_config.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
 #include "platform/log.h"
@@ -28,31 +29,50 @@ class GameBootTest : public ::testing::Test {
   ~GameBootTest() override {
     SetTraceSink({});
     SetTraceEnabled(false);
+    M_Config::DebugFromCommandLine = false;
     std::filesystem::remove_all(dir);
   }
-  // The trace texts without their frame numbers.
+  // Frames until play has started (the game scene loads in the background first).
+  void RunUntilStarted(app::Session& session) {
+    for (int i = 0; i < 5000 && !session.ExitCode() && !M_Observer::IsGameStart; ++i) session.Frame(1.0f / 60.0f);
+  }
   std::vector<std::string> Events() const {
     std::vector<std::string> events;
     for (const std::string& line : traces) events.push_back(line.substr(line.find(' ', 8) + 1));
     return events;
   }
+  int Frame(std::size_t i) const { return std::stoi(traces[i].substr(8)); }
 
   std::filesystem::path dir;
   app::Options options;
   std::vector<std::string> traces;
 };
 
-TEST_F(GameBootTest, TheBootSceneLoadsTheGameAndTheFirstLevelStarts) {
+TEST_F(GameBootTest, TheBootSceneLoadsTheGameAndTheFirstLevelStartsASecondLater) {
+  M_Observer::IsGameStart = false;
   app::Session session(options);
   ASSERT_TRUE(session.Boot());
-  for (int i = 0; i < 120 && !session.ExitCode(); ++i) session.Frame(1.0f / 60.0f);
-  EXPECT_FALSE(session.ExitCode().has_value());
-  for (const auto& t : traces) std::printf("%s\n", t.c_str());
-  for (GameObject* r : session.GetEngine().Roots()) std::printf("root %s active %d\n", r->Name().c_str(), r->ActiveSelf());
-  EXPECT_EQ(Events(), (std::vector<std::string>{"GameCreate", "GameReady", "GameStart"}));
-  EXPECT_TRUE(M_Observer::IsGameStart);
+  RunUntilStarted(session);
+  ASSERT_FALSE(session.ExitCode().has_value());
+  ASSERT_EQ(Events(), (std::vector<std::string>{"GameCreate", "GameReady", "GameStart"}));
+  // 0.5 s of curtain wait, then the level's own 0.5 s after its first frame.
+  EXPECT_NEAR(Frame(1) - Frame(0), 62, 2);
+  EXPECT_EQ(Frame(2), Frame(1));
   ASSERT_NE(M_Level::I()->CurrentLevel.Get(), nullptr);
   EXPECT_EQ(M_Level::I()->CurrentLevel->Object().Name(), "Level_01");
+  for (int i = 0; i < 40; ++i) session.Frame(1.0f / 60.0f);
+  EXPECT_EQ(session.GetEngine().Find("LevelLoadingCont"), nullptr);  // the curtain slid away
+  EXPECT_EQ(session.GetEngine().Find("DebugMarkers"), nullptr);
+  EXPECT_EQ(session.GetEngine().Time().targetFrameRate, 60);
+}
+
+TEST_F(GameBootTest, DebugOnTheCommandLineKeepsTheDebugObjects) {
+  M_Observer::IsGameStart = false;
+  options.debug = true;
+  app::Session session(options);
+  ASSERT_TRUE(session.Boot());
+  RunUntilStarted(session);
+  EXPECT_NE(session.GetEngine().Find("DebugMarkers"), nullptr);
 }
 
 }  // namespace
