@@ -58,8 +58,7 @@ bool PointerInput::RouteToUi(const PointerEvent& event) {
   auto owned = std::find(uiPointers_.begin(), uiPointers_.end(), event.pointerId);
   if (owned == uiPointers_.end()) {
     if (event.kind != PointerEvent::Kind::Down || !uiHitTest_ || !uiHitTest_(event.position)) return false;
-    // A game finger whose up was lost ends before the pointer changes owner.
-    if (FindFinger(event.pointerId)) OnUp({PointerEvent::Kind::Up, event.pointerId, event.position});
+    EndLostFinger(event.pointerId);
     uiPointers_.push_back(event.pointerId);
     owned = uiPointers_.end() - 1;
   }
@@ -69,8 +68,7 @@ bool PointerInput::RouteToUi(const PointerEvent& event) {
 }
 
 void PointerInput::OnDown(const PointerEvent& event) {
-  // A second down without an up means the up was lost: end the old finger first.
-  if (FindFinger(event.pointerId)) OnUp({PointerEvent::Kind::Up, event.pointerId, event.position});
+  EndLostFinger(event.pointerId);
 
   Finger finger;
   finger.pointerId = event.pointerId;
@@ -81,6 +79,11 @@ void PointerInput::OnDown(const PointerEvent& event) {
   auto at = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.index > finger.index; });
   at = fingers_.insert(at, finger);
   Gestures::FingerDown.Raise(Describe(*at));
+}
+
+void PointerInput::EndLostFinger(std::int64_t pointerId) {
+  // A second down without an up means the up was lost: the old finger ends where it was last seen.
+  if (Finger* finger = FindFinger(pointerId)) OnUp({PointerEvent::Kind::Up, pointerId, finger->position});
 }
 
 void PointerInput::OnMove(const PointerEvent& event) {

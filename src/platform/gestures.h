@@ -94,6 +94,7 @@ class PointerInput {
   void OnDown(const PointerEvent& event);
   void OnMove(const PointerEvent& event);
   void OnUp(const PointerEvent& event);
+  void EndLostFinger(std::int64_t pointerId);
   void SettleMovement(Finger& finger);
   void EndFrame();
   Finger* FindFinger(std::int64_t pointerId);
