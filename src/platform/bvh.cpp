@@ -8,19 +8,13 @@ namespace rulo {
 namespace {
 
 constexpr int kBins = 12;
-constexpr std::uint32_t kMaxLeafSize = 4;
+constexpr std::uint32_t kMaxLeafSize = 2;
 // Past this depth splits halve the triangles, which bounds the depth of any tree.
 constexpr int kMaxSahDepth = 40;
 constexpr int kStackSize = 96;
 // Widens the far distance of a box test by the worst rounding of the slab arithmetic.
 constexpr float kFarScale = 1.0f + 2.0f * (3.0f * std::numeric_limits<float>::epsilon() * 0.5f) /
                                        (1.0f - 3.0f * std::numeric_limits<float>::epsilon() * 0.5f);
-
-float SafeInverse(float d) {
-  constexpr float kTiny = 1e-30f;
-  if (std::fabs(d) < kTiny) return std::signbit(d) ? -1e30f : 1e30f;
-  return 1.0f / d;
-}
 
 int BinOf(float value, float low, float scale) {
   const float f = (value - low) * scale;
@@ -58,46 +52,60 @@ Aabb Aabb::Transformed(const Mat4& m) const {
 }
 
 PreparedRay::PreparedRay(Vec3 o, Vec3 d) : origin(o), direction(d) {
-  inverse = Vec3(SafeInverse(d.x), SafeInverse(d.y), SafeInverse(d.z));
-  for (int axis = 0; axis < 3; ++axis) {
-    parallel[axis] = std::fabs(d[axis]) < 1e-30f;
-    anyParallel = anyParallel || parallel[axis];
-  }
+  inverse = Vec3(1.0f / d.x, 1.0f / d.y, 1.0f / d.z);
+  for (int axis = 0; axis < 3; ++axis) negative[axis] = std::signbit(inverse[axis]);
   kz = LargestAxis(glm::abs(d));
   kx = (kz + 1) % 3;
   ky = (kx + 1) % 3;
   if (d[kz] < 0) std::swap(kx, ky);  // keeps the winding, so the edge signs mean the same on both sides
-  const float dz = d[kz] != 0 ? d[kz] : 1e-30f;
-  sx = d[kx] / dz;
-  sy = d[ky] / dz;
-  sz = 1.0f / dz;
+  sz = d[kz] != 0 ? inverse[kz] : 1e30f;
+  sx = d[kx] * sz;
+  sy = d[ky] * sz;
 }
 
-void Slabs(const PreparedRay& ray, const Aabb& box, Vec3& near, Vec3& far) {
-  const Vec3 t0 = (box.min - ray.origin) * ray.inverse;
-  const Vec3 t1 = (box.max - ray.origin) * ray.inverse;
-  near = glm::min(t0, t1);
-  far = glm::max(t0, t1);
-  if (!ray.anyParallel) return;
+// Comparisons written as `candidate > current ? candidate : current` keep current when the
+// candidate is NaN, which is what makes a ray lying in a slab's plane count as inside it.
+SlabSpan Slabs(const PreparedRay& ray, const Aabb& box) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
+  SlabSpan span{-kInf, kInf, -1};
   for (int axis = 0; axis < 3; ++axis) {
-    if (!ray.parallel[axis]) continue;
-    const bool between = ray.origin[axis] >= box.min[axis] && ray.origin[axis] <= box.max[axis];
-    near[axis] = between ? -kInf : kInf;
-    far[axis] = between ? kInf : -kInf;
+    const float nearPlane = ray.negative[axis] ? box.max[axis] : box.min[axis];
+    const float farPlane = ray.negative[axis] ? box.min[axis] : box.max[axis];
+    const float n = (nearPlane - ray.origin[axis]) * ray.inverse[axis];
+    const float f = (farPlane - ray.origin[axis]) * ray.inverse[axis];
+    if (n > span.entry) {
+      span.entry = n;
+      span.entryAxis = axis;
+    }
+    span.exit = f < span.exit ? f : span.exit;
   }
+  return span;
 }
 
-bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry) {
-  Vec3 near, far;
-  Slabs(ray, box, near, far);
-  const float tNear = std::max(std::max(near.x, near.y), std::max(near.z, 0.0f));
-  const float tFar = std::min(std::min(far.x, far.y), std::min(far.z, maxDistance)) * kFarScale;
-  entry = tNear;
-  return tNear <= tFar;
+namespace {
+
+// The box test of the traversal loop, kept inline there.
+inline bool BoxEntry(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry) {
+  float t0 = 0, t1 = maxDistance;
+  const Vec3& o = ray.origin;
+  const Vec3& inv = ray.inverse;
+  const float nx = ((ray.negative[0] ? box.max.x : box.min.x) - o.x) * inv.x;
+  const float fx = ((ray.negative[0] ? box.min.x : box.max.x) - o.x) * inv.x * kFarScale;
+  const float ny = ((ray.negative[1] ? box.max.y : box.min.y) - o.y) * inv.y;
+  const float fy = ((ray.negative[1] ? box.min.y : box.max.y) - o.y) * inv.y * kFarScale;
+  const float nz = ((ray.negative[2] ? box.max.z : box.min.z) - o.z) * inv.z;
+  const float fz = ((ray.negative[2] ? box.min.z : box.max.z) - o.z) * inv.z * kFarScale;
+  t0 = nx > t0 ? nx : t0;
+  t0 = ny > t0 ? ny : t0;
+  t0 = nz > t0 ? nz : t0;
+  t1 = fx < t1 ? fx : t1;
+  t1 = fy < t1 ? fy : t1;
+  t1 = fz < t1 ? fz : t1;
+  entry = t0;
+  return t0 <= t1;
 }
 
-bool IntersectTriangle(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float maxDistance, TriangleHit& hit) {
+inline bool TriangleTest(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float maxDistance, TriangleHit& hit) {
   // Corners relative to the origin, sheared so that the ray runs along +kz through (0, 0).
   const Vec3 A = a - ray.origin;
   const Vec3 B = b - ray.origin;
@@ -136,6 +144,16 @@ bool IntersectTriangle(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float max
   hit.v = v * inv;
   hit.w = w * inv;
   return true;
+}
+
+}  // namespace
+
+bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry) {
+  return BoxEntry(ray, box, maxDistance, entry);
+}
+
+bool IntersectTriangle(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float maxDistance, TriangleHit& hit) {
+  return TriangleTest(ray, a, b, c, maxDistance, hit);
 }
 
 void TriangleBvh::Clear() {
@@ -221,13 +239,13 @@ std::uint32_t TriangleBvh::Split(std::uint32_t nodeIndex, std::uint32_t begin, s
   };
   if (n <= 2) return makeLeaf();
 
-  // Binned surface-area heuristic over the three axes.
+  // Binned surface-area heuristic along the axis where the centroids spread widest.
   float bestCost = std::numeric_limits<float>::infinity();
   int bestAxis = -1, bestBin = 0;
   if (depth < kMaxSahDepth) {
-    for (int axis = 0; axis < 3; ++axis) {
-      const float extent = centroidBox.max[axis] - centroidBox.min[axis];
-      if (!(extent > 0) || !std::isfinite(extent)) continue;
+    const int axis = LargestAxis(centroidBox.max - centroidBox.min);
+    const float extent = centroidBox.max[axis] - centroidBox.min[axis];
+    if (extent > 0 && std::isfinite(extent)) {
       const float scale = kBins / extent;
       Aabb binBox[kBins];
       std::uint32_t binCount[kBins] = {};
@@ -324,7 +342,7 @@ bool TriangleBvh::Intersect(const PreparedRay& ray, float maxDistance, TriangleH
   float best = maxDistance;
   bool found = false;
   float entry = 0;
-  if (!IntersectBox(ray, nodes_[0].box, best, entry)) return false;
+  if (!BoxEntry(ray, nodes_[0].box, best, entry)) return false;
 
   struct Pending {
     std::uint32_t node;
@@ -347,7 +365,7 @@ bool TriangleBvh::Intersect(const PreparedRay& ray, float maxDistance, TriangleH
       for (std::uint32_t t = node.first; t < node.first + node.count; ++t) {
         TriangleHit candidate;
         const auto& p = corners_[t];
-        if (IntersectTriangle(ray, p[0], p[1], p[2], best, candidate)) {
+        if (TriangleTest(ray, p[0], p[1], p[2], best, candidate)) {
           best = candidate.distance;
           candidate.triangle = ids_[t];
           hit = candidate;
@@ -358,8 +376,8 @@ bool TriangleBvh::Intersect(const PreparedRay& ray, float maxDistance, TriangleH
     } else {
       float nearEntry = 0, farEntry = 0;
       std::uint32_t nearChild = node.first, farChild = node.first + 1;
-      bool hitNear = IntersectBox(ray, nodes_[nearChild].box, best, nearEntry);
-      bool hitFar = IntersectBox(ray, nodes_[farChild].box, best, farEntry);
+      bool hitNear = BoxEntry(ray, nodes_[nearChild].box, best, nearEntry);
+      bool hitFar = BoxEntry(ray, nodes_[farChild].box, best, farEntry);
       if (hitNear && hitFar && farEntry < nearEntry) {
         std::swap(nearChild, farChild);
         std::swap(nearEntry, farEntry);

@@ -39,9 +39,10 @@ struct PreparedRay {
 
   Vec3 origin;
   Vec3 direction;
-  Vec3 inverse;  // finite even where the direction is 0 (those axes are tested as parallel)
-  bool parallel[3] = {false, false, false};
-  bool anyParallel = false;
+  // 1 / direction, infinite on an axis the ray runs parallel to: a slab distance of 0 * inf
+  // (origin on that slab's plane) is NaN, and the box tests discard NaN, so such boxes count as hit.
+  Vec3 inverse;
+  bool negative[3] = {false, false, false};  // the ray enters each slab from its max side
   int kx = 0, ky = 1, kz = 2;  // axes after the shear: kz is the direction's largest
   float sx = 0, sy = 0, sz = 1;
 };
@@ -53,9 +54,14 @@ struct TriangleHit {
   Vec3 normal{0};  // the hit triangle's geometric normal (not unit length), set by TriangleBvh
 };
 
-// Per-axis distances where the ray enters and leaves the box's slabs; an axis the ray runs
-// parallel to spans everything when the origin lies between its planes (inclusive), else nothing.
-void Slabs(const PreparedRay& ray, const Aabb& box, Vec3& near, Vec3& far);
+// Where the ray enters and leaves the box (boundaries included), unclamped; entryAxis is the
+// axis of the face it enters through, -1 when it runs inside the box along every slab.
+struct SlabSpan {
+  float entry;
+  float exit;
+  int entryAxis;
+};
+SlabSpan Slabs(const PreparedRay& ray, const Aabb& box);
 
 // Entry distance of the ray into the box within [0, maxDistance]; false when it misses.
 bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry);

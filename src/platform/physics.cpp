@@ -15,9 +15,15 @@ bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 // The unit direction of a well-formed ray, or false for a zero or non-finite one.
 bool UnitDirection(const Ray& ray, float maxDistance, Vec3& direction) {
   if (!(maxDistance >= 0) || !Finite(ray.origin) || !Finite(ray.direction)) return false;
-  const float length = glm::length(ray.direction);
-  if (!(length > 0) || !std::isfinite(length)) return false;
-  direction = ray.direction / length;
+  Vec3 d = ray.direction;
+  float squared = glm::dot(d, d);
+  if (!std::isfinite(squared)) {  // huge but finite components: scale down before squaring
+    d /= std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+    squared = glm::dot(d, d);
+  }
+  if (!(squared > 0)) return false;
+  // Most rays come unit length already (camera rays, straight down); spare them the division.
+  direction = std::fabs(squared - 1) < 1e-6f ? d : d / std::sqrt(squared);
   return true;
 }
 
@@ -204,16 +210,12 @@ Aabb BoxCollider::LocalBounds() const {
 }
 
 bool BoxCollider::IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const {
-  Vec3 near, far;
-  Slabs(ray, LocalBounds(), near, far);
-  int axis = near.x >= near.y ? (near.x >= near.z ? 0 : 2) : (near.y >= near.z ? 1 : 2);
-  const float entry = near[axis];
-  const float exit = std::min(std::min(far.x, far.y), far.z);
-  // A negative entry means the ray starts inside (or the box lies behind it).
-  if (!(entry >= 0) || entry > exit || entry > maxDistance) return false;
-  hit.distance = entry;
+  const SlabSpan span = Slabs(ray, LocalBounds());
+  // A negative entry (or none) means the ray starts inside, or the box lies behind it.
+  if (span.entryAxis < 0 || !(span.entry >= 0) || span.entry > span.exit || span.entry > maxDistance) return false;
+  hit.distance = span.entry;
   hit.normal = Vec3(0);
-  hit.normal[axis] = ray.direction[axis] > 0 ? -1.0f : 1.0f;
+  hit.normal[span.entryAxis] = ray.direction[span.entryAxis] > 0 ? -1.0f : 1.0f;
   hit.triangle = -1;
   return true;
 }
@@ -249,7 +251,9 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
   Vec3 direction;
   if (!UnitDirection(ray, maxDistance, direction)) return;
   const PreparedRay worldRay(ray.origin, direction);
-  float limit = maxDistance;
+
+  // Broad phase: colliders whose world box the ray enters, nearest entry first.
+  candidates_.clear();
   for (Collider* collider : colliders_) {
     if (!collider->IsActiveAndEnabled() || !SeenByMask(collider->Object(), layerMask)) continue;
     collider->SyncShape();
@@ -259,10 +263,20 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
       collider->boundsStamp_ = collider->shapeStamp_;
     }
     float entry = 0;
-    if (!collider->pose_.Invertible() || collider->worldBounds_.Empty() ||
-        !IntersectBox(worldRay, collider->worldBounds_, limit, entry))
-      continue;
+    if (collider->pose_.Invertible() && !collider->worldBounds_.Empty() &&
+        IntersectBox(worldRay, collider->worldBounds_, maxDistance, entry))
+      candidates_.push_back({entry, collider});
+  }
+  // Insertion sort: a handful of candidates, stable, and no allocation per ray.
+  if (closestOnly)
+    for (std::size_t i = 1; i < candidates_.size(); ++i)
+      for (std::size_t j = i; j > 0 && candidates_[j].entry < candidates_[j - 1].entry; --j)
+        std::swap(candidates_[j], candidates_[j - 1]);
 
+  float limit = maxDistance;
+  for (const Candidate& candidate : candidates_) {
+    if (closestOnly && candidate.entry > limit) break;
+    Collider* collider = candidate.collider;
     // In local space with the direction left unnormalised, local distances are world distances.
     const Mat4& toLocal = collider->pose_.ToLocal();
     const glm::mat3 linear(toLocal);
@@ -291,7 +305,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask) {
   bool found = false;
-  // Each visit is closer than the last (ties keep the earlier collider).
+  // Each visit is at least as close as the last; on a tie the first found stays.
   ForEachHit(ray, maxDistance, layerMask, true, [&](const RaycastHit& h) {
     if (found && h.distance >= hit.distance) return;
     hit = h;

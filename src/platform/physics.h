@@ -200,9 +200,15 @@ class Physics {
   template <class Visit>
   void ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerMask, bool closestOnly, Visit visit);
 
+  struct Candidate {
+    float entry;
+    Collider* collider;
+  };
+
   Engine& engine_;
   std::vector<Collider*> colliders_;  // registered while created and not destroyed
   std::vector<Collider2D*> colliders2D_;
+  std::vector<Candidate> candidates_;  // scratch of one cast, kept to avoid allocating per ray
 };
 
 // The same casts on the current engine.

@@ -201,6 +201,7 @@ TEST_F(PhysicsTest, MaximumDistanceAndMalformedRays) {
       {down, -1, false},
       {down, std::nanf(""), false},
       {{{0, 0, 10}, {0, 0, -3}}, 10, true},  // a longer direction still measures world units
+      {{{0, 0, 10}, {0, 0, -1e30f}}, 10, true},
       {{{0, 0, 10}, {0, 0, 0}}, 100, false},
       {{{0, 0, 10}, {0, std::nanf(""), -1}}, 100, false},
       {{{0, 0, std::numeric_limits<float>::infinity()}, {0, 0, -1}}, 100, false},
