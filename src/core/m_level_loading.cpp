@@ -52,7 +52,8 @@ void M_LevelLoading::OnFirstFrame() { M_Observer::OnGameReady.Add(this, &M_Level
 void M_LevelLoading::OnDestroyed() { M_Observer::OnGameReady.Remove(this, &M_LevelLoading::GameReady); }
 
 void M_LevelLoading::On() {
-  if (MeshRenderer* renderer = CylinderMeshrRenderer.Get(); renderer && !renderer->materials.empty())
+  const MeshRenderer* renderer = CylinderMeshrRenderer.Get();
+  if (renderer && !renderer->materials.empty() && renderer->materials[0])
     renderer->materials[0]->color = M_Color::I()->ColorForLevel(M_Level::LevelNumber(), 1);
   if (GameObject* cont = LevelLoadingCont.Get()) cont->SetActive(true);
   GameObject* cylinder = LevelLoadingCylinderCont.Get();
