@@ -1,13 +1,11 @@
 #include "core/m_level_loading.h"
 
-#include <algorithm>
-#include <functional>
-
 #include "core/m_color.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
 #include "platform/scene_data.h"
+#include "platform/tween.h"
 
 namespace rulo {
 namespace {
@@ -20,18 +18,6 @@ const ComponentRegistration<M_LevelLoading> kRegistration("M_LevelLoading", [](F
   f.Add("LevelLoadingCylinderCont", &M_LevelLoading::LevelLoadingCylinderCont);
   f.Add("CylinderMeshrRenderer", &M_LevelLoading::CylinderMeshrRenderer);
 });
-
-// Out-quad slide of a node's local position (stands in until the shared tweens land).
-Routine Slide(Handle<GameObject> node, Vec3 from, Vec3 to, float seconds, std::function<void()> onComplete) {
-  for (float t = 0; t < seconds;) {
-    co_await NextFrame();
-    if (!node) co_return;
-    t += Engine::Current().Time().deltaTime;
-    const float k = std::min(t / seconds, 1.0f);
-    node->SetLocalPosition(Lerp(from, to, 1 - (1 - k) * (1 - k)));
-  }
-  if (onComplete) onComplete();
-}
 
 }  // namespace
 
@@ -59,20 +45,19 @@ void M_LevelLoading::On() {
   GameObject* cylinder = LevelLoadingCylinderCont.Get();
   if (!cylinder) return;
   // A slide still running from an earlier call would otherwise hide the holder mid-way.
-  StopRoutine(slide_);
+  Tween::KillAll(cylinder);
   cylinder->SetLocalPosition({kSlideDistance, 0, 0});
-  slide_ = StartRoutine(Slide(Handle<GameObject>(cylinder), {kSlideDistance, 0, 0}, {0, 0, 0}, kSlideSeconds, {}));
+  Tween::LocalMove(cylinder, {0, 0, 0}, kSlideSeconds);
 }
 
 void M_LevelLoading::Off() {
   GameObject* cylinder = LevelLoadingCylinderCont.Get();
   if (!cylinder) return;
-  StopRoutine(slide_);
+  Tween::KillAll(cylinder);
   Handle<GameObject> cont = LevelLoadingCont;
-  slide_ = StartRoutine(Slide(Handle<GameObject>(cylinder), cylinder->LocalPosition(), {-kSlideDistance, 0, 0},
-                              kSlideSeconds, [cont] {
-                                if (GameObject* c = cont.Get()) c->SetActive(false);
-                              }));
+  Tween::LocalMove(cylinder, {-kSlideDistance, 0, 0}, kSlideSeconds).OnComplete([cont] {
+    if (GameObject* c = cont.Get()) c->SetActive(false);
+  });
 }
 
 }  // namespace rulo

@@ -30,8 +30,6 @@ class M_LevelLoading : public Component {
 
  private:
   void GameReady() { Off(); }
-
-  RoutineHandle slide_;
 };
 
 }  // namespace rulo

@@ -1,10 +1,9 @@
 #include "stage/m_projector.h"
 
-#include <cmath>
-
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
 #include "platform/scene_data.h"
+#include "platform/tween.h"
 
 namespace rulo {
 namespace {
@@ -39,22 +38,14 @@ Routine M_Projector::Sweep() {
   if (!projector) co_return;
   projector->SetActive(true);
   projector->SetLocalPosition({0, 0, 0});
-  // In-out-sine, back and forth without end (stands in until the shared tweens land).
-  Handle<GameObject> node(projector);
-  for (float t = 0;;) {
-    co_await NextFrame();
-    if (!node) co_return;
-    t += GetEngine().Time().deltaTime;
-    const float phase = std::fmod(t / kSweepSeconds, 2.0f);
-    const float k = phase <= 1 ? phase : 2 - phase;
-    node->SetLocalPosition(kSweepEnd * (0.5f - 0.5f * std::cos(k * 3.14159265f)));
-  }
+  Tween::LocalMove(projector, kSweepEnd, kSweepSeconds).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
 }
 
 void M_Projector::GameReady() {
   StopRoutine(sweepRoutine_);
   GameObject* projector = ProjectorCont.Get();
   if (!projector) return;
+  Tween::KillAll(projector);
   projector->SetActive(false);
   projector->SetLocalPosition({0, 0, 0});
 }
