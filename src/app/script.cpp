@@ -1,0 +1,153 @@
+#include "app/script.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+#include "platform/log.h"
+
+namespace rulo::app {
+
+namespace {
+
+constexpr std::size_t kMaxQuotedLine = 100;
+
+std::optional<float> ParseFloat(std::string_view text) {
+  float value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> ParseFinger(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+std::optional<PointerEvent::Kind> ParseKind(std::string_view text) {
+  if (text == "down") return PointerEvent::Kind::Down;
+  if (text == "move") return PointerEvent::Kind::Move;
+  if (text == "up") return PointerEvent::Kind::Up;
+  return std::nullopt;
+}
+
+std::vector<std::string_view> Fields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  constexpr std::string_view kSpace = " \t\v\f";
+  for (std::size_t at = text.find_first_not_of(kSpace); at != std::string_view::npos;
+       at = text.find_first_not_of(kSpace, at)) {
+    const std::size_t end = std::min(text.find_first_of(kSpace, at), text.size());
+    fields.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return fields;
+}
+
+std::string FormatSeconds(float seconds) {
+  std::ostringstream out;
+  out << seconds;
+  return out.str();
+}
+
+std::string Quoted(std::string_view text) {
+  if (text.size() > kMaxQuotedLine) return "\"" + std::string(text.substr(0, kMaxQuotedLine)) + "...\"";
+  return "\"" + std::string(text) + "\"";
+}
+
+// Reads one line of a script; throws with the line's place and text when it does not parse.
+class LineReader {
+ public:
+  LineReader(const std::string& name, int number, std::string_view text) : name_(name), number_(number), text_(text) {}
+
+  [[noreturn]] void Fail(std::string_view expected, std::string_view found) const {
+    throw ContentError(name_ + ": line " + std::to_string(number_) + ": expected " + std::string(expected) +
+                       ", found " + std::string(found) + " in " + Quoted(text_));
+  }
+
+  template <class T>
+  T Require(std::optional<T> value, std::string_view expected, std::string_view field) const {
+    if (!value) Fail(expected, Quoted(field));
+    return *value;
+  }
+
+  std::optional<ScriptStep> Read(float earliest) const {
+    const std::string_view content = text_.substr(0, text_.find('#'));
+    const std::vector<std::string_view> fields = Fields(content);
+    if (fields.empty()) return std::nullopt;
+    if (fields.size() < 4 || fields.size() > 5)
+      Fail("\"<seconds> down|move|up <x> <y> [finger]\"", std::to_string(fields.size()) + " fields");
+
+    ScriptStep step;
+    step.line = number_;
+    step.seconds = Require(ParseFloat(fields[0]), "a time in seconds", fields[0]);
+    if (step.seconds < 0) Fail("a time of at least 0", Quoted(fields[0]));
+    if (step.seconds < earliest)
+      Fail("a time of at least " + FormatSeconds(earliest) + " (times may not go backwards)", Quoted(fields[0]));
+    step.event.kind = Require(ParseKind(fields[1]), "down, move or up", fields[1]);
+    step.event.position.x = Require(ParseFloat(fields[2]), "an x position in pixels", fields[2]);
+    step.event.position.y = Require(ParseFloat(fields[3]), "a y position in pixels", fields[3]);
+    if (fields.size() == 5)
+      step.event.pointerId = Require(ParseFinger(fields[4]), "a finger id (an integer of at least 0)", fields[4]);
+    else
+      step.event.pointerId = 0;
+    return step;
+  }
+
+ private:
+  const std::string& name_;
+  int number_;
+  std::string_view text_;
+};
+
+}  // namespace
+
+std::vector<ScriptStep> ParseScript(std::istream& in, const std::string& name) {
+  std::vector<ScriptStep> steps;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const float earliest = steps.empty() ? 0.0f : steps.back().seconds;
+    if (auto step = LineReader(name, number, line).Read(earliest)) steps.push_back(*step);
+  }
+  if (in.bad()) throw ContentError(name + ": cannot read the script");
+  return steps;
+}
+
+ScriptPlayer ScriptPlayer::Load(const std::string& path) {
+  std::error_code error;
+  // A folder opens as an empty stream; say so instead of playing nothing.
+  if (std::filesystem::is_directory(path, error)) throw ContentError(path + ": cannot open the script (it is a folder)");
+  std::ifstream file(path);
+  if (!file) throw ContentError(path + ": cannot open the script (" + std::strerror(errno) + ")");
+  return ScriptPlayer(ParseScript(file, path));
+}
+
+void ScriptPlayer::Feed(Engine& engine, float frameSeconds) {
+  // The game time the coming Step will reach, computed the way the engine computes it.
+  const float frameDelta = frameSeconds * engine.Time().timeScale;
+  const float frameTime = engine.Time().time + frameDelta;
+  while (next_ < steps_.size() && steps_[next_].seconds <= frameTime)
+    engine.Service<PointerInput>().Push(steps_[next_++].event);
+}
+
+bool LoadScriptOption(const std::string& path, std::optional<ScriptPlayer>& player) {
+  player.reset();
+  if (path.empty()) return true;
+  try {
+    player = ScriptPlayer::Load(path);
+    return true;
+  } catch (const ContentError& e) {
+    LogError(e.what());
+    return false;
+  }
+}
+
+}  // namespace rulo::app
