@@ -376,7 +376,8 @@ void SceneManager::LoadSceneNow(int buildIndex) {
 void SceneManager::EndOfFrame() {
   while (!pending_.empty()) {
     std::shared_ptr<Pending> next = pending_.front();
-    if (next->load && (!next->load->parsed_ || !next->load->allowActivation)) break;
+    // Once activation is allowed the switch waits for the parse, so a run is the same whatever the thread timing.
+    if (next->load && !next->load->allowActivation) break;
     pending_.erase(pending_.begin());
     ParsedScene parsed = next->load ? next->parse.get()
                                     : ParseSceneFile(engine_.Service<Content>().FullPath(ScenePath(next->buildIndex)));
