@@ -1,0 +1,78 @@
+#include "puzzle/sliced_mesh_build.h"
+
+#include "platform/mesh_combine.h"
+#include "platform/render.h"
+#include "platform/slicing.h"
+
+namespace rulo::sliced_mesh {
+
+std::vector<float> CutOffsets() {
+  std::vector<float> offsets;
+  // The single-precision sum decides the exact positions (and that there are 200 of them).
+  for (float g = -10.0f; g < 10.0f; g += 0.1f) offsets.push_back(g);
+  return offsets;
+}
+
+BeginPose MoveToOrigin(GameObject& object) {
+  BeginPose pose;
+  pose.position = object.Position();
+  pose.localEulerAngles = object.LocalEulerAngles();
+  object.SetPosition({0, 0, 0});
+  object.SetLocalEulerAngles({0, 0, 0});
+  const Vec3 up = object.Up();
+  const Vec3 right = object.Right();
+  pose.up = {up.x, up.y};
+  pose.right = {right.x, right.y};
+  return pose;
+}
+
+void CutBands(GameObject& object, const BeginPose& pose) {
+  // Centred on the remembered position, not on the origin where the object now stands.
+  const Vec2 centre{pose.position.x, pose.position.y};
+  const Vec2 across = pose.right * kCutHalfLength;
+  for (float g : CutOffsets()) {
+    const Vec2 onLine = centre + pose.up * g;
+    Slicing::SliceChildrenOf(object, onLine - across, onLine + across);
+  }
+}
+
+std::vector<Handle<GameObject>> ConvertPieces(GameObject& object, float thickness) {
+  std::vector<Handle<GameObject>> pieces;
+  for (SliceableSprite* sliceable : object.GetComponentsInChildren<SliceableSprite>()) {
+    if (sliceable->Consumed() || sliceable->Object().Destroying()) continue;
+    pieces.emplace_back(&sliceable->Object());
+  }
+  for (const Handle<GameObject>& piece : pieces)
+    if (GameObject* o = piece.Get())
+      if (auto* sliceable = o->GetComponent<SliceableSprite>()) Slicing::ConvertToMesh(*sliceable, thickness);
+  return pieces;
+}
+
+Vec3 TurnMinus90AboutX(Vec3 v) { return {v.x, v.z, -v.y}; }
+
+void CombinePieces(GameObject& object, const std::vector<Handle<GameObject>>& pieces) {
+  auto* combine = object.GetComponent<MeshCombine>();
+  if (!combine) combine = object.AddComponent<MeshCombine>();
+  std::vector<GameObject*> existing;
+  for (const Handle<GameObject>& piece : pieces) {
+    GameObject* o = piece.Get();
+    if (!o) continue;
+    o->SetParent(&object, true);
+    existing.push_back(o);
+  }
+  const std::shared_ptr<Mesh> mesh = combine->CombineList(existing);
+  for (Vec3& v : mesh->vertices) v = TurnMinus90AboutX(v);
+  mesh->RecalculateNormals();
+  mesh->RecalculateBounds();
+  mesh->MarkVerticesChanged();
+}
+
+void RestoreAndTurn(GameObject& object, const BeginPose& pose, const std::vector<Handle<GameObject>>& pieces) {
+  object.SetPosition(pose.position);
+  object.SetLocalEulerAngles(pose.localEulerAngles);
+  object.Rotate({90, 0, 0}, Space::Self);
+  for (const Handle<GameObject>& piece : pieces)
+    if (GameObject* o = piece.Get()) object.GetEngine().Destroy(o);
+}
+
+}  // namespace rulo::sliced_mesh
