@@ -10,6 +10,7 @@
 #include "app/frontends.h"
 #include "app/gl_renderer.h"
 #include "app/screenshot.h"
+#include "app/script.h"
 #include "app/sdl_frame_clock.h"
 #include "app/sdl_gl_window.h"
 #include "app/sdl_window_events.h"
@@ -50,6 +51,16 @@ int EndWithoutScreenshot(const Options& options, int exitCode) {
 int RunWindow(const Options& options) {
   Session session(options);
   if (auto code = session.ExitCode()) return *code;
+  // A bad script stops the run before a window opens.
+  std::optional<ScriptPlayer> script;
+  if (!options.scriptFile.empty()) {
+    try {
+      script = ScriptPlayer::Load(options.scriptFile);
+    } catch (const ContentError& e) {
+      LogError(e.what());
+      return 2;
+    }
+  }
   std::string error;
   if (!DisplayAvailable(error)) {
     LogError(error);
@@ -71,14 +82,15 @@ int RunWindow(const Options& options) {
   renderer->Attach(engine);
   if (!session.Boot()) return session.ExitCode().value_or(2);
 
-  // TODO: feed the --script pointer script each frame once its reader lands; until then a script
-  // only fixes the frame step, so that window and headless runs give the same trace.
-  FrameClock clock(!options.scriptFile.empty());
+  // A script steps fixed frames, so that window and headless runs give the same trace.
+  FrameClock clock(script.has_value());
   for (int frame = 0; !options.frames || frame < *options.frames; ++frame) {
     const double frameStart = NowSeconds();
     if (!PumpWindowEvents(*window, [&](const PointerEvent& p) { engine.Service<PointerInput>().Push(p); })) return 0;
     FollowWindow(engine.Screen(), *window);
-    session.Frame(static_cast<float>(clock.FrameSeconds(frameStart)));
+    const float seconds = static_cast<float>(clock.FrameSeconds(frameStart));
+    if (script) script->Feed(engine, seconds);
+    session.Frame(seconds);
     if (auto code = session.ExitCode()) return EndWithoutScreenshot(options, *code);
     if (options.screenshotAt && engine.Time().time >= *options.screenshotAt)
       return TakeScreenshot(*window, options.screenshotFile);

@@ -281,6 +281,15 @@ TEST_F(GameBinaryTest, WithoutADisplayItSaysSoAndSuggestsHeadless) {
   EXPECT_NE(run.output.find("--headless"), std::string::npos) << run.output;
 }
 
+TEST_F(GameBinaryTest, BadScriptStopsTheRunNamingTheFile) {
+  WriteSkyAndSquare();
+  Write("bad.script", "0.5 press 10 10\n");
+  const std::string script = (dir_ / "bad.script").string();
+  const GameRun run = RunGame("", "--content " + (dir_ / "content").string() + " --script " + script, dir_);
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find(script + ": line 1"), std::string::npos) << run.output;
+}
+
 TEST_F(GameBinaryTest, ScreenshotIsThePictureAtTheWindowsSizeTopRowFirst) {
   WriteSkyAndSquare();
   const std::filesystem::path shot = dir_ / "shot.png";
