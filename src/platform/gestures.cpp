@@ -57,13 +57,16 @@ void PointerInput::Deliver() {
 bool PointerInput::RouteToUi(const PointerEvent& event) {
   auto owned = std::find(uiPointers_.begin(), uiPointers_.end(), event.pointerId);
   if (owned == uiPointers_.end()) {
-    if (event.kind != PointerEvent::Kind::Down || !uiHitTest_ || !uiHitTest_(event.position)) return false;
+    if (event.kind != PointerEvent::Kind::Down || !uiHitTest_) return false;
+    // Copies, so that a hook may replace itself while it runs.
+    const auto hitTest = uiHitTest_;
+    if (!hitTest(event.position)) return false;
     EndLostFinger(event.pointerId);
     uiPointers_.push_back(event.pointerId);
     owned = uiPointers_.end() - 1;
   }
   if (event.kind == PointerEvent::Kind::Up) uiPointers_.erase(owned);
-  if (uiSink_) uiSink_(event);
+  if (const auto sink = uiSink_) sink(event);
   return true;
 }
 
