@@ -58,8 +58,12 @@ std::string FormatSeconds(float seconds) {
 }
 
 std::string Quoted(std::string_view text) {
-  if (text.size() > kMaxQuotedLine) return "\"" + std::string(text.substr(0, kMaxQuotedLine)) + "...\"";
-  return "\"" + std::string(text) + "\"";
+  // Appended piece by piece: GCC 12 at -O3 misreads `"\"" + std::string(...)` as an overlapping copy.
+  const bool cut = text.size() > kMaxQuotedLine;
+  std::string quoted(1, '"');
+  quoted.append(cut ? text.substr(0, kMaxQuotedLine) : text);
+  quoted.append(cut ? "...\"" : "\"");
+  return quoted;
 }
 
 // Reads one line of a script; throws with the line's place and text when it does not parse.
