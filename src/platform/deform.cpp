@@ -303,10 +303,10 @@ std::shared_ptr<Mesh> MakeStripMesh(float width, float length, float thickness, 
   for (std::uint32_t s = 0; s < stations; ++s) {
     const float f = static_cast<float>(s) / static_cast<float>(bands);
     const float z = -length / 2 + f * length;
-    for (const float y : {0.0f, thickness}) {
+    for (const float y : {-thickness, 0.0f}) {
       for (const float x : {-width / 2, width / 2}) {
         mesh->vertices.push_back({x, y, z});
-        mesh->normals.push_back({0, y > 0 ? 1.0f : -1.0f, 0});
+        mesh->normals.push_back({0, y < 0 ? -1.0f : 1.0f, 0});
         mesh->uvs.push_back({x / width + 0.5f, 1 - f});
       }
     }

@@ -159,8 +159,8 @@ class DeformHost : public Component {
 };
 
 // A flat strip laid out like a roll's finished mesh, for tools, benchmarks and tests: `bands`
-// slabs along Z centred on the origin, width along X, thickness along Y from 0 up, a top and a
-// bottom face per band (4 triangles), the picture's up along -Z.
+// slabs along Z centred on the origin, width along X, thickness along Y from -thickness up to the
+// picture face at 0, a top and a bottom face per band (4 triangles), the picture's up along -Z.
 std::shared_ptr<Mesh> MakeStripMesh(float width, float length, float thickness, int bands);
 
 }  // namespace rulo

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/log.h"
+#include "platform/resources.h"
+#include "platform/scene_data.h"
 
 namespace rulo {
 namespace {
@@ -106,7 +110,7 @@ TEST_F(DeformTest, ReferenceNodeDecidesWhichPartIsFlat) {
 std::vector<Vec3> RolledBottomEdge(const std::vector<Vec3>& shape, const std::vector<Vec3>& source, float bend) {
   std::vector<Vec3> edge;
   for (std::size_t i = 0; i < shape.size(); ++i)
-    if (source[i].y == 0 && source[i].x < 0 && source[i].z > bend) edge.push_back(shape[i]);
+    if (source[i].y < 0 && source[i].x < 0 && source[i].z > bend) edge.push_back(shape[i]);
   return edge;
 }
 
@@ -140,7 +144,7 @@ TEST_F(DeformTest, RollRestsOnTheBoardBelowTheReferenceNode) {
       if (shape[i].y < lowest) lowest = shape[i].y, lowestZ = shape[i].z;
       highest = std::max(highest, shape[i].y);
     }
-    EXPECT_NEAR(lowest, 0.0f, 1e-4f) << "the flat part's bottom is at y = 0";
+    EXPECT_NEAR(lowest, -kThickness, 1e-4f) << "the flat part's bottom";
     EXPECT_NEAR(lowestZ, reference, kLength / kBands);
     EXPECT_GT(highest, 2 * kThickness) << "the rolled part stands up off the board";
   }
@@ -312,6 +316,52 @@ TEST_F(DeformTest, HostWithoutAMeshWaitsForOne) {
   engine_.Step(kFrame);
   ASSERT_TRUE(host_->HasWorkingMesh());
   EXPECT_NE(host_->WorkingMesh()->vertices, Source());
+}
+
+// A roll's deformation as a template writes it.
+Json RollDocument() {
+  return Json::parse(R"({
+    "name": "Rulo_0",
+    "components": [
+      {"type": "MeshFilter", "mesh": "quad"},
+      {"type": "BendModifier", "offset": [5, -0.18, 0], "axis": 2, "heightAxis": 1, "offsetAxis": 0,
+       "offsetSign": -1, "direction": 1, "innerRadius": 0.12, "turnSpacing": 0.11, "alwaysChanging": false},
+      {"type": "CurveDeformModifier", "axis": 2, "heightAxis": 1, "deviationFactor": 0.5,
+       "curve": {"keys": [[0, 0], [1, 2]]}},
+      {"type": "DeformHost", "enabled": false}
+    ]
+  })");
+}
+
+TEST(DeformSceneDataTest, TemplateFieldsReachTheComponents) {
+  Engine engine;
+  ParseContext context(engine.Service<Content>(), "levels/roll.json");
+  const Template roll("levels/roll.json", ReadObjectDocument(RollDocument(), context));
+  GameObject* object = Instantiate(engine, roll);
+  auto* bend = object->GetComponent<BendModifier>();
+  auto* curve = object->GetComponent<CurveDeformModifier>();
+  auto* host = object->GetComponent<DeformHost>();
+  ASSERT_TRUE(bend && curve && host);
+  EXPECT_EQ(bend->Offset(), Vec3(5, -0.18f, 0));
+  EXPECT_FLOAT_EQ(bend->innerRadius, 0.12f);
+  EXPECT_FLOAT_EQ(bend->turnSpacing, 0.11f);
+  EXPECT_FLOAT_EQ(curve->deviationFactor, 0.5f);
+  EXPECT_FLOAT_EQ(curve->GetCurve().Evaluate(1), 2);
+  EXPECT_FALSE(host->Enabled());
+}
+
+TEST(DeformSceneDataTest, MisspelledFieldNamesItsPlace) {
+  Engine engine;
+  Json document = RollDocument();
+  document["components"][1]["innerRadious"] = 0.1;
+  ParseContext context(engine.Service<Content>(), "levels/roll.json");
+  try {
+    ReadObjectDocument(document, context);
+    FAIL() << "an unknown field was accepted";
+  } catch (const ContentError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("levels/roll.json: /components/1"), std::string::npos) << what;
+  }
 }
 
 }  // namespace

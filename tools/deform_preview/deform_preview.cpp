@@ -60,19 +60,23 @@ struct Panel {
   const char* label;
   float rolled;  // fraction of the strip rolled up
   bool draped;
+  float zoom = 1;  // magnified about the reference node
 };
 
 // Side view of one shape: mesh Z to the right, mesh Y (up off the board) upwards.
-void DrawPanel(Canvas& canvas, int index, const rulo::Mesh& shape, const rulo::Mesh& source, float reference) {
+void DrawPanel(Canvas& canvas, int index, const rulo::Mesh& shape, const rulo::Mesh& source, float reference,
+               float zoom) {
   const float top = static_cast<float>(index * kPanelHeight);
   const float board = top + kPanelHeight - kBoardLine;
-  auto px = [](float z) { return kImageWidth / 2.0f + z * kPixelsPerUnit; };
-  auto py = [board](float y) { return board - y * kPixelsPerUnit; };
+  const float scale = kPixelsPerUnit * zoom;
+  const float centre = zoom == 1 ? 0 : reference;
+  auto px = [=](float z) { return kImageWidth / 2.0f + (z - centre) * scale; };
+  auto py = [=](float y) { return board - (y + kThickness) * scale; };  // the board at the back face
   canvas.Line(0, board + 1, kImageWidth, board + 1, {150, 150, 150});
   canvas.Line(px(reference), board + 4, px(reference), board + 14, {220, 30, 30});
   for (const auto& triangles : shape.subMeshes) {
     for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
-      const bool picture = source.normals[triangles[t]].y > 0;
+      const bool picture = source.normals[triangles[t]].y > 0;  // the back face looks down
       const Rgb colour = picture ? Rgb{30, 80, 200} : Rgb{230, 130, 20};
       for (int e = 0; e < 3; ++e) {
         const Vec3 a = shape.vertices[triangles[t + e]];
@@ -92,9 +96,10 @@ int main(int argc, char** argv) {
       {"50% rolled", 0.5f, false},
       {"100% rolled", 1, false},
       {"50% rolled over a raised drape", 0.5f, true},
+      {"100% rolled, magnified 3 times", 1, false, 3},
   };
   const int count = static_cast<int>(std::size(panels));
-  Canvas canvas(kImageWidth, kPanelHeight * count);
+  Canvas canvas(kImageWidth, kPanelHeight * (count + 1));
 
   rulo::Engine engine;
   rulo::GameObject* roll = engine.CreateObject("Rulo");
@@ -115,7 +120,8 @@ int main(int argc, char** argv) {
     curve->SetCurve(drape);
     engine.Step(1.0f / 60);
     engine.Step(1.0f / 60);
-    DrawPanel(canvas, i, *host->WorkingMesh(), *source, reference);
+    // The magnified panel is twice as tall.
+    DrawPanel(canvas, i == count - 1 ? i + 1 : i, *host->WorkingMesh(), *source, reference, panel.zoom);
     std::printf("panel %d: %s, reference node at z = %.2f\n", i + 1, panel.label, reference);
   }
   if (!canvas.Write(output)) {
