@@ -548,11 +548,12 @@ TEST_F(TweenTest, DestroyedTargetsEndSilently) {
   EXPECT_FALSE(move.IsActive());
   EXPECT_FALSE(fade.IsActive());
   EXPECT_FALSE(value.IsActive());
+  // Before the tweens' next step: completing must not write into the destroyed object.
+  move.Kill(true);
+  fade.Kill(true);
   Run(2);
   EXPECT_EQ(calls, callsBefore);
   EXPECT_EQ(engine.Service<Tweens>().ActiveCount(), 0u);
-  move.Kill(true);  // no completion for a tween without its target
-  EXPECT_EQ(calls, callsBefore);
 }
 
 TEST_F(TweenTest, CompletionMayStartAndKillTweens) {
