@@ -101,9 +101,25 @@ GlRenderer::~GlRenderer() {
 void GlRenderer::Attach(Engine& engine) {
   Detach();
   attached_ = &engine;
-  hook_ = engine.AddFrameHook(FramePhase::Render, 0, [this, &engine] {
-    Render(engine, engine.Screen().width, engine.Screen().height);
-  });
+  hook_ = engine.AddFrameHook(FramePhase::Render, 0, [this, &engine] { RenderAttached(engine); });
+}
+
+void GlRenderer::SetPresentSize(int width, int height) {
+  presentWidth_ = width;
+  presentHeight_ = height;
+}
+
+void GlRenderer::RenderAttached(Engine& engine) {
+  const ScreenState& screen = engine.Screen();
+  const bool sameSize = presentWidth_ <= 0 || (screen.width == presentWidth_ && screen.height == presentHeight_);
+  if (sameSize || !scaled_.Resize(screen.width, screen.height)) {
+    Render(engine, screen.width, screen.height);
+    return;
+  }
+  scaled_.Bind();
+  Render(engine, screen.width, screen.height);
+  scaled_.PresentTo(Letterbox(presentWidth_, presentHeight_, screen.width, screen.height), presentWidth_,
+                    presentHeight_);
 }
 
 void GlRenderer::Detach() {
@@ -249,28 +265,16 @@ Image GlRenderer::RenderToImage(Engine& engine, int width, int height) {
   if (width <= 0 || height <= 0) return {};
   engine.Screen().width = width;
   engine.Screen().height = height;
-  GLuint framebuffer = 0, color = 0, depth = 0;
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glGenRenderbuffers(1, &color);
-  glBindRenderbuffer(GL_RENDERBUFFER, color);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-  glGenRenderbuffers(1, &depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  GlOffscreen target;
   Image image;
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+  if (target.Resize(width, height)) {
+    target.Bind();
     Render(engine, width, height);
     image = ReadFramebuffer(width, height);
   } else {
     LogError("cannot render offscreen at " + std::to_string(width) + "x" + std::to_string(height));
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteRenderbuffers(1, &color);
-  glDeleteRenderbuffers(1, &depth);
-  glDeleteFramebuffers(1, &framebuffer);
   return image;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/gl_offscreen.h"
 #include "app/gl_resource_cache.h"
 #include "app/gl_shaders.h"
 #include "app/screenshot.h"
@@ -25,6 +26,9 @@ class GlRenderer {
   // engine's Screen size, until detached or destroyed.
   void Attach(Engine& engine);
   void Detach();
+  // The size of the window's framebuffer. When the engine renders at another size, frames are drawn
+  // offscreen and scaled into the window, aspect kept.
+  void SetPresentSize(int width, int height);
 
   // One picture of the scene into the bound framebuffer, width x height pixels.
   void Render(Engine& engine, int width, int height);
@@ -38,6 +42,7 @@ class GlRenderer {
   GlRenderer() = default;
   struct Frame;
   void DrawCamera(Frame& frame, const Camera& camera, bool first);
+  void RenderAttached(Engine& engine);
 
   MeshProgram meshProgram_;
   SpriteProgram spriteProgram_;
@@ -45,6 +50,8 @@ class GlRenderer {
   GlResourceCache resources_;
   Engine* attached_ = nullptr;
   int hook_ = 0;
+  int presentWidth_ = 0, presentHeight_ = 0;
+  GlOffscreen scaled_;
 };
 
 }  // namespace rulo::app

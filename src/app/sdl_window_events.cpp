@@ -28,8 +28,10 @@ bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const Pointe
 
 void FollowWindow(ScreenState& screen, const SdlGlWindow& window) {
   const PixelSize drawable = window.DrawableSize();
-  screen.width = drawable.width;
-  screen.height = drawable.height;
+  if (!screen.fixedResolution) {
+    screen.width = drawable.width;
+    screen.height = drawable.height;
+  }
   screen.dpi = window.Dpi();
   screen.fullScreen = window.FullScreen();
 }

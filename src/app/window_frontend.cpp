@@ -9,13 +9,17 @@
 
 #include "app/frontends.h"
 #include "app/gl_renderer.h"
+#include "app/letterbox.h"
 #include "app/screenshot.h"
 #include "app/script.h"
 #include "app/sdl_frame_clock.h"
 #include "app/sdl_gl_window.h"
+#include "app/sdl_rumble.h"
 #include "app/sdl_window_events.h"
 #include "app/session.h"
+#include "platform/audio.h"
 #include "platform/gestures.h"
+#include "platform/haptics.h"
 #include "platform/log.h"
 
 namespace rulo::app {
@@ -78,6 +82,9 @@ int RunWindow(const Options& options) {
     return 2;
   }
   Engine& engine = session.GetEngine();
+  // A player hears and feels the game; without a sound device the run goes on silent.
+  engine.Service<Audio>().OpenDevice();
+  engine.Service<Haptics>().SetBackend(MakeSdlRumble());
   FollowWindow(engine.Screen(), *window);
   renderer->Attach(engine);
   if (!session.Boot()) return session.ExitCode().value_or(2);
@@ -86,8 +93,15 @@ int RunWindow(const Options& options) {
   FrameClock clock(script.has_value());
   for (int frame = 0; !options.frames || frame < *options.frames; ++frame) {
     const double frameStart = NowSeconds();
-    if (!PumpWindowEvents(*window, [&](const PointerEvent& p) { engine.Service<PointerInput>().Push(p); })) return 0;
+    const PixelSize drawable = window->DrawableSize();
+    const auto pushPointer = [&](PointerEvent p) {
+      const ScreenState& screen = engine.Screen();
+      p.position = WindowToRender(p.position, drawable.width, drawable.height, screen.width, screen.height);
+      engine.Service<PointerInput>().Push(p);
+    };
+    if (!PumpWindowEvents(*window, pushPointer)) return 0;
     FollowWindow(engine.Screen(), *window);
+    renderer->SetPresentSize(drawable.width, drawable.height);
     const float seconds = static_cast<float>(clock.FrameSeconds(frameStart));
     if (script) script->Feed(engine, seconds);
     session.Frame(seconds);

@@ -25,8 +25,7 @@ void M_Quality::OnFirstFrame() {
     height = screen.height;
   } else {
     // The window stays a window: only the size frames are rendered at changes.
-    screen.width = width;
-    screen.height = height;
+    screen.SetResolution(width, height);
   }
   GetEngine().Destroy(&reference->Object());
 }

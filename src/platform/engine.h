@@ -305,6 +305,14 @@ struct ScreenState {
   int height = 960;
   float dpi = 160;
   bool fullScreen = false;
+  bool fixedResolution = false;  // the game chose the render size; a window scales it to fit
+
+  // Frames are rendered at this size from now on, whatever the window's size.
+  void SetResolution(int w, int h) {
+    width = w;
+    height = h;
+    fixedResolution = true;
+  }
 };
 
 // The engine: owns the scene objects and runs the frame loop.
