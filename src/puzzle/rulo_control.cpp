@@ -1,7 +1,19 @@
 #include "puzzle/rulo_control.h"
 
+#include <cmath>
+
+#include "core/m_level.h"
+#include "core/m_observer.h"
+#include "core/manager_lookup.h"
+#include "economy/m_haptic.h"
+#include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/scene_data.h"
 #include "puzzle/rulo.h"
+#if __has_include("puzzle/rulo_tutorial.h")
+#include "puzzle/rulo_tutorial.h"
+#define RULO_HAS_TUTORIAL_HAND 1
+#endif
 
 namespace rulo {
 namespace {
@@ -10,6 +22,24 @@ const ComponentRegistration<RuloControl> kRegistration("RuloControl", [](FieldTa
   f.Add("RuloLayerMask", &RuloControl::RuloLayerMask);
   f.Add("RuloCont", &RuloControl::RuloCont);
 });
+
+constexpr float kPickDistance3D = 10000;
+constexpr float kPickDistance2D = 1000;
+// The bend point's fixed height component of the bend modifier's offset.
+constexpr float kBendOffsetY = -0.18f;
+
+bool OnTutorialLevel() {
+  M_Level* levels = LookUpManager(M_Level::II, "M_Level", WhenMissing::ReturnNothing);
+  return levels && levels->IsTutorialLevel();
+}
+
+M_Haptic* Haptic() { return LookUpManager(M_Haptic::II, "M_Haptic", WhenMissing::ReturnNothing); }
+
+std::optional<Ray> CameraRay(Vec2 screenPos) {
+  const Camera* camera = Camera::Main();
+  if (!camera) return std::nullopt;
+  return camera->ScreenPointToRay(screenPos);
+}
 
 }  // namespace
 
@@ -22,6 +52,132 @@ void RuloControl::OnFirstFrame() {
   AllRulo.clear();
   if (const GameObject* cont = RuloCont.Get())
     for (GameObject* child : cont->Children()) AllRulo.emplace_back(child->GetComponent<Rulo>());
+  if (OnTutorialLevel() && !AllRulo.empty())
+    if (Rulo* first = AllRulo.front().Get()) first->IsTutorialRulo = true;
+}
+
+void RuloControl::OnShown() {
+  Gestures::FingerDown.Add(this, &RuloControl::FingerDown);
+  Gestures::FingerUp.Add(this, &RuloControl::FingerUp);
+  Gestures::DragBegin.Add(this, &RuloControl::DragBegin);
+  Gestures::DragMove.Add(this, &RuloControl::DragMove);
+  Gestures::FingerStationary.Add(this, &RuloControl::FingerStationary);
+}
+
+void RuloControl::OnHidden() {
+  Gestures::FingerDown.Remove(this, &RuloControl::FingerDown);
+  Gestures::FingerUp.Remove(this, &RuloControl::FingerUp);
+  Gestures::DragBegin.Remove(this, &RuloControl::DragBegin);
+  Gestures::DragMove.Remove(this, &RuloControl::DragMove);
+  Gestures::FingerStationary.Remove(this, &RuloControl::FingerStationary);
+}
+
+bool RuloControl::IsPlayOn() { return M_Observer::IsGameStart && !M_Observer::IsGameComplete; }
+
+bool RuloControl::AnyRuloAnimating() const {
+  for (const Handle<Rulo>& handle : AllRulo)
+    if (const Rulo* roll = handle.Get(); roll && roll->RuloTween.IsActive()) return true;
+  return false;
+}
+
+void RuloControl::FingerDown(const Gesture& gesture) {
+  if (gesture.index != 0) return;
+  // A new gesture: a roll refused or left by an earlier one must not be dragged or toggled by it.
+  SelectedRulo.Reset();
+  if (!IsPlayOn()) return;
+  isControlLocked = AnyRuloAnimating();
+  if (isControlLocked) return;
+
+  GameObject* picked = PickObject(gesture.position);
+  if (!picked || !picked->CompareTag("Rulo")) return;
+  Rulo* roll = picked->GetComponent<Rulo>();
+  if (!roll) return;
+  SelectedRulo = Handle<Rulo>(roll);
+  if (!AdmitOnTutorialLevel(*roll)) return;
+
+  if (BendModifier* bend = roll->bendModifier.Get()) bend->alwaysChanging = true;
+  roll->FingerDown();
+  isTap = true;
+  const GameObject* reference = roll->OffsetReferans.Get();
+  const std::optional<Vec3> onBoard = GetWorldPos(gesture.position);
+  deltaPos = reference && onBoard ? *onBoard - reference->Position() : Vec3(0);
+}
+
+bool RuloControl::AdmitOnTutorialLevel(Rulo& roll) {
+  if (!OnTutorialLevel()) return true;
+  if (!roll.IsTutorialRulo) {
+    isControlLocked = true;
+    return false;
+  }
+  if (!roll.isTutorialRuloDestroy) {
+    roll.isTutorialRuloDestroy = true;
+#ifdef RULO_HAS_TUTORIAL_HAND
+    if (RuloTutorial* hand = roll.CurrentRuloTutorial.Get()) hand->DestroyedTutorial();
+#endif
+    // The tutorial roll has been touched: every roll is free for the rest of the level.
+    for (const Handle<Rulo>& handle : AllRulo)
+      if (Rulo* other = handle.Get()) {
+        other->IsTutorialRulo = true;
+        other->isTutorialRuloDestroy = true;
+      }
+  }
+  return true;
+}
+
+Rulo* RuloControl::AcceptedRulo(const Gesture& gesture) const {
+  if (gesture.index != 0 || !IsPlayOn() || isControlLocked) return nullptr;
+  Rulo* roll = SelectedRulo.Get();
+  return roll && !roll->IsLocked ? roll : nullptr;
+}
+
+void RuloControl::DragBegin(const Gesture& gesture) {
+  if (!AcceptedRulo(gesture)) return;
+  if (M_Haptic* haptic = Haptic()) haptic->ContinuousHapticsStart();
+}
+
+void RuloControl::DragMove(const Gesture& gesture) {
+  Rulo* roll = AcceptedRulo(gesture);
+  if (!roll) return;
+  GameObject* reference = roll->OffsetReferans.Get();
+  const std::optional<Vec3> onBoard = GetWorldPos(gesture.position);
+  if (!reference || !onBoard) return;
+  // Unbounded: the node follows the finger anywhere on the board, keeping its offset from it.
+  reference->SetPosition(*onBoard - deltaPos);
+  if (BendModifier* bend = roll->bendModifier.Get()) bend->SetOffset({-reference->LocalPosition().z, kBendOffsetY, 0});
+  roll->OffsetReferansChanged();
+  if (isTap) roll->RuloTweenKill();
+  isTap = false;
+}
+
+void RuloControl::FingerStationary(const Gesture& gesture) {
+  if (Rulo* roll = AcceptedRulo(gesture)) roll->OffsetReferansChanged();
+}
+
+void RuloControl::FingerUp(const Gesture& gesture) {
+  // The release asks IsGameStart only: a completion reached during the gesture does not hold it back.
+  if (gesture.index != 0 || !M_Observer::IsGameStart || isControlLocked) return;
+  Rulo* roll = SelectedRulo.Get();
+  if (!roll || roll->IsLocked) return;
+  roll->FingerUp();
+  SelectedRulo.Reset();
+}
+
+GameObject* RuloControl::PickObject(Vec2 screenPos) const {
+  const std::optional<Ray> ray = CameraRay(screenPos);
+  if (!ray) return nullptr;
+  Physics& physics = GetEngine().Service<Physics>();
+  RaycastHit hit;
+  if (physics.Raycast(*ray, hit, kPickDistance3D, RuloLayerMask)) return hit.object;
+  const RaycastHit2D hit2D = physics.GetRayIntersection2D(*ray, kPickDistance2D, RuloLayerMask);
+  return hit2D ? hit2D.object : nullptr;
+}
+
+std::optional<Vec3> RuloControl::GetWorldPos(Vec2 screenPos) const {
+  const std::optional<Ray> ray = CameraRay(screenPos);
+  if (!ray || ray->direction.z == 0) return std::nullopt;
+  const Vec3 point = ray->origin + ray->direction * (-ray->origin.z / ray->direction.z);
+  if (!std::isfinite(point.x) || !std::isfinite(point.y)) return std::nullopt;
+  return point;
 }
 
 }  // namespace rulo
