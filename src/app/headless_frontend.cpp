@@ -1,3 +1,6 @@
+#include <cstdio>
+
+#include "app/autoplay.h"
 #include "app/frontends.h"
 #include "app/session.h"
 
@@ -8,8 +11,19 @@ int RunHeadless(const Options& options) {
   Session session(options);
   if (!session.Boot()) return session.ExitCode().value_or(2);
   constexpr float kFrameSeconds = 1.0f / 60.0f;
-  for (int frame = 0; !session.ExitCode() && (!options.frames || frame < *options.frames); ++frame)
+  std::optional<Autoplay> autoplay;
+  if (options.autoplay) autoplay.emplace(options.taps);
+  for (int frame = 0; !session.ExitCode() && (!options.frames || frame < *options.frames); ++frame) {
+    if (autoplay) {
+      autoplay->BeforeFrame(session.GetEngine());
+      if (autoplay->Finished()) {
+        std::printf("%s\n", autoplay->ResultLine().c_str());
+        std::fflush(stdout);
+        return 0;
+      }
+    }
     session.Frame(kFrameSeconds);
+  }
   return session.ExitCode().value_or(0);
 }
 

@@ -20,12 +20,27 @@ bool ParseSize(const std::string& text, int& width, int& height) {
          height > 0 && width <= 16384 && height <= 16384;
 }
 
+// "i,j,k": non-negative roll indices, at least one.
+bool ParseIndexList(const std::string& text, std::vector<int>& out) {
+  out.clear();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    int index = 0;
+    if (!ParseNumber(item, index) || index < 0) return false;
+    out.push_back(index);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 const char* Usage() {
   return "usage: rulo [--headless] [--frames N] [--data-dir DIR] [--content DIR] [--seed N] [--trace]\n"
          "            [--debug] [--log FILE] [--window WxH] [--screenshot FILE --at SECONDS]\n"
-         "            [--script FILE] [--help]\n";
+         "            [--script FILE] [--autoplay [--taps I,J,K]] [--help]\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -73,12 +88,20 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.screenshotAt = at;
     } else if (a == "--script") {
       if (!value(o.scriptFile) || o.scriptFile.empty()) return fail("--script needs a file");
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--taps") {
+      std::vector<int> taps;
+      if (!value(v) || !ParseIndexList(v, taps)) return fail("--taps needs roll indices, like 0,2,1");
+      o.taps = std::move(taps);
     } else {
       return fail("unknown option: " + a);
     }
   }
   if (!o.screenshotFile.empty() && !o.screenshotAt) return fail("--screenshot needs --at SECONDS");
   if (o.screenshotAt && o.screenshotFile.empty()) return fail("--at needs --screenshot FILE");
+  if (o.taps && !o.autoplay) return fail("--taps needs --autoplay");
+  if (o.autoplay && !o.headless) return fail("--autoplay needs --headless");
   return result;
 }
 

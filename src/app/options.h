@@ -21,6 +21,8 @@ struct Options {
   std::string screenshotFile;
   std::optional<float> screenshotAt;
   std::string scriptFile;
+  bool autoplay = false;                   // headless: play the level by synthetic finger taps
+  std::optional<std::vector<int>> taps;    // autoplay: roll container indices to tap, in order
   bool help = false;
 };
 

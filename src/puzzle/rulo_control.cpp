@@ -10,10 +10,7 @@
 #include "platform/render.h"
 #include "platform/scene_data.h"
 #include "puzzle/rulo.h"
-#if __has_include("puzzle/rulo_tutorial.h")
 #include "puzzle/rulo_tutorial.h"
-#define RULO_HAS_TUTORIAL_HAND 1
-#endif
 
 namespace rulo {
 namespace {
@@ -111,9 +108,7 @@ bool RuloControl::AdmitOnTutorialLevel(Rulo& roll) {
   }
   if (!roll.isTutorialRuloDestroy) {
     roll.isTutorialRuloDestroy = true;
-#ifdef RULO_HAS_TUTORIAL_HAND
     if (RuloTutorial* hand = roll.CurrentRuloTutorial.Get()) hand->DestroyedTutorial();
-#endif
     // The tutorial roll has been touched: every roll is free for the rest of the level.
     for (const Handle<Rulo>& handle : AllRulo)
       if (Rulo* other = handle.Get()) {

@@ -58,6 +58,14 @@ TEST(Options, GoodCommandLines) {
       {{"--help"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
       {{"-h"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
       {{"--seed", "5", "--seed", "6"}, [](const Options& o) { EXPECT_EQ(o.seed, 6u); }},
+      {{"--headless", "--autoplay"},
+       [](const Options& o) {
+         EXPECT_TRUE(o.autoplay);
+         EXPECT_FALSE(o.taps) << "without --taps the container order is played";
+       }},
+      {{"--taps", "2,0,1", "--headless", "--autoplay"},
+       [](const Options& o) { EXPECT_EQ(o.taps, (std::vector<int>{2, 0, 1})); }},
+      {{"--headless", "--autoplay", "--taps", "3"}, [](const Options& o) { EXPECT_EQ(o.taps, std::vector<int>{3}); }},
   };
   for (const GoodCase& c : cases) {
     const ParseResult r = ParseOptions(c.args);
@@ -97,6 +105,15 @@ TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
       {{"--screenshot", "a.png", "--at", "nan"}, "--at needs a time in seconds"},
       {{"--screenshot", "a.png", "--at", "inf"}, "--at needs a time in seconds"},
       {{"--script"}, "--script needs a file"},
+      {{"--headless", "--autoplay", "--taps"}, "--taps needs roll indices"},
+      {{"--headless", "--autoplay", "--taps", ""}, "--taps needs roll indices"},
+      {{"--headless", "--autoplay", "--taps", "0,,1"}, "--taps needs roll indices"},
+      {{"--headless", "--autoplay", "--taps", "0,1,"}, "--taps needs roll indices"},
+      {{"--headless", "--autoplay", "--taps", "0,-1"}, "--taps needs roll indices"},
+      {{"--headless", "--autoplay", "--taps", "0 1"}, "--taps needs roll indices"},
+      {{"--headless", "--autoplay", "--taps", "99999999999"}, "--taps needs roll indices"},
+      {{"--headless", "--taps", "0"}, "--taps needs --autoplay"},
+      {{"--autoplay"}, "--autoplay needs --headless"},
   };
   for (const BadCase& c : cases) {
     const ParseResult r = ParseOptions(c.args);
@@ -107,7 +124,7 @@ TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
 TEST(Options, UsageListsEveryOption) {
   const std::string usage = Usage();
   for (const char* option : {"--headless", "--frames", "--data-dir", "--content", "--seed", "--trace", "--debug",
-                             "--log", "--window", "--screenshot", "--at", "--script", "--help"})
+                             "--log", "--window", "--screenshot", "--at", "--script", "--autoplay", "--taps", "--help"})
     EXPECT_THAT(usage, HasSubstr(option));
 }
 

@@ -1,0 +1,190 @@
+#include "app/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/m_level.h"
+#include "core/m_observer.h"
+#include "core/manager_lookup.h"
+#include "platform/deform.h"
+#include "platform/gestures.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "puzzle/level.h"
+#include "puzzle/rulo.h"
+#include "puzzle/rulo_control.h"
+
+namespace rulo::app {
+namespace {
+
+// A touch, so that it is finger 0 like a lone finger on a phone.
+constexpr std::int64_t kFingerId = 0;
+constexpr int kHoldFrames = 2;
+// Game seconds to wait before the result, after the last tap.
+constexpr float kResultWaitSeconds = 3;
+// Waits that should end long before these give up instead of running forever.
+constexpr float kPlayStartTimeoutSeconds = 30;
+constexpr float kSettleTimeoutSeconds = 30;
+// Sampling grid over the roll's current shape: points along its length and across its width.
+constexpr int kAlongSamples = 41;
+constexpr float kAcrossFractions[] = {0.5f, 0.3f, 0.7f, 0.1f, 0.9f};
+
+bool IsPlayOn() { return M_Observer::IsGameStart && !M_Observer::IsGameComplete; }
+
+bool IsBuilt(const Rulo& roll) {
+  return roll.calculatePoint && roll.deformHost && roll.deformHost->HasWorkingMesh();
+}
+
+Rulo* RollAt(const RuloControl& control, int index) {
+  const GameObject* cont = control.RuloCont.Get();
+  if (!cont || index < 0) return nullptr;
+  const GameObject* child = cont->Child(static_cast<std::size_t>(index));
+  return child ? child->GetComponent<Rulo>() : nullptr;
+}
+
+// Positions along the length, from the middle outwards, so that taps land centrally when they can.
+std::vector<float> AlongOrder() {
+  std::vector<float> order;
+  const int middle = kAlongSamples / 2;
+  for (int step = 0; step <= middle; ++step) {
+    order.push_back(static_cast<float>(middle + step) / (kAlongSamples - 1));
+    if (step > 0) order.push_back(static_cast<float>(middle - step) / (kAlongSamples - 1));
+  }
+  return order;
+}
+
+void Push(Engine& engine, PointerEvent::Kind kind, Vec2 at) {
+  engine.Service<PointerInput>().Push({kind, kFingerId, at});
+}
+
+}  // namespace
+
+Autoplay::Autoplay(std::optional<std::vector<int>> taps) : taps_(std::move(taps)) {}
+
+RuloControl* Autoplay::CurrentControl() {
+  M_Level* levels = LookUpManager(M_Level::II, "M_Level", WhenMissing::ReturnNothing);
+  Level* level = levels ? levels->CurrentLevel.Get() : nullptr;
+  return level ? level->RuloControl.Get() : nullptr;
+}
+
+std::optional<Vec2> Autoplay::FindTapPoint(const RuloControl& control, const Rulo& roll) {
+  const Camera* camera = Camera::Main();
+  const rulo::MeshFilter* filter = roll.MeshFilter.Get();
+  if (!camera || !filter || !filter->mesh) return std::nullopt;
+  const Bounds& bounds = filter->mesh->bounds;
+  const ScreenState& screen = roll.GetEngine().Screen();
+  const GameObject& object = roll.Object();
+  for (float along : AlongOrder()) {
+    for (float across : kAcrossFractions) {
+      // The top of the shape as it is now, rolled or draped.
+      const Vec3 local{bounds.min.x + across * (bounds.max.x - bounds.min.x), bounds.max.y,
+                       bounds.min.z + along * (bounds.max.z - bounds.min.z)};
+      const Vec3 onScreen = camera->WorldToScreenPoint(object.TransformPoint(local));
+      if (onScreen.z <= 0 || onScreen.x < 0 || onScreen.y < 0 || onScreen.x >= static_cast<float>(screen.width) ||
+          onScreen.y >= static_cast<float>(screen.height))
+        continue;
+      const Vec2 point{onScreen.x, onScreen.y};
+      if (control.PickObject(point) == &object) return point;
+    }
+  }
+  return std::nullopt;
+}
+
+void Autoplay::BeforeFrame(Engine& engine) {
+  if (state_ != State::WaitForPlay && M_Observer::IsGameComplete) completed_ = true;
+  switch (state_) {
+    case State::WaitForPlay: WaitForPlay(engine); break;
+    case State::NextTap: NextTap(engine); break;
+    case State::Holding: Hold(engine); break;
+    case State::Settling: Settle(engine); break;
+    case State::Closing: Close(engine); break;
+    case State::Done: break;
+  }
+}
+
+void Autoplay::WaitForPlay(Engine& engine) {
+  const float now = engine.Time().unscaledTime;
+  if (!waitStarted_) {
+    waitStarted_ = true;
+    deadline_ = now + kPlayStartTimeoutSeconds;
+  }
+  const RuloControl* control = CurrentControl();
+  bool ready = control && IsPlayOn() && !control->AllRulo.empty() && !control->AnyRuloAnimating();
+  if (ready)
+    for (const Handle<Rulo>& handle : control->AllRulo)
+      if (const Rulo* roll = handle.Get(); !roll || !IsBuilt(*roll)) ready = false;
+  if (!ready) {
+    if (now >= deadline_) {
+      LogWarning("autoplay: play did not start within 30 s");
+      Finish(" (play did not start)");
+    }
+    return;
+  }
+  levelNumber_ = M_Level::LevelNumber();
+  if (taps_) {
+    plan_ = *taps_;
+  } else {
+    plan_.clear();
+    for (int i = 0; i < control->RuloCount(); ++i) plan_.push_back(i);
+  }
+  state_ = State::NextTap;
+  NextTap(engine);
+}
+
+void Autoplay::NextTap(Engine& engine) {
+  if (nextTap_ == plan_.size()) {
+    deadline_ = engine.Time().unscaledTime + kResultWaitSeconds;
+    state_ = State::Closing;
+    return;
+  }
+  const int index = plan_[nextTap_];
+  const RuloControl* control = CurrentControl();
+  const Rulo* roll = control ? RollAt(*control, index) : nullptr;
+  const std::optional<Vec2> point = roll ? FindTapPoint(*control, *roll) : std::nullopt;
+  if (!point) {
+    Finish(" (roll " + std::to_string(index) + " cannot be reached)");
+    return;
+  }
+  ++nextTap_;
+  tapPoint_ = *point;
+  Push(engine, PointerEvent::Kind::Down, tapPoint_);
+  framesLeft_ = kHoldFrames;
+  state_ = State::Holding;
+}
+
+void Autoplay::Hold(Engine& engine) {
+  if (--framesLeft_ > 0) return;
+  Push(engine, PointerEvent::Kind::Up, tapPoint_);
+  ++tapsDone_;
+  // The release is handled in the coming frame; the animation it starts is seen from the next.
+  framesLeft_ = 1;
+  deadline_ = engine.Time().unscaledTime + kSettleTimeoutSeconds;
+  state_ = State::Settling;
+}
+
+void Autoplay::Settle(Engine& engine) {
+  if (framesLeft_ > 0) {
+    --framesLeft_;
+    return;
+  }
+  const RuloControl* control = CurrentControl();
+  if (control && control->AnyRuloAnimating()) {
+    if (engine.Time().unscaledTime >= deadline_) Finish(" (rolls still moving after 30 s)");
+    return;
+  }
+  state_ = State::NextTap;
+  NextTap(engine);
+}
+
+void Autoplay::Close(Engine& engine) {
+  if (engine.Time().unscaledTime >= deadline_) Finish("");
+}
+
+void Autoplay::Finish(const std::string& note) {
+  if (state_ == State::WaitForPlay) levelNumber_ = M_Level::LevelNumber();
+  resultLine_ = "autoplay level " + std::to_string(levelNumber_) + ": " + (completed_ ? "complete" : "not complete") +
+                " after " + std::to_string(tapsDone_) + " taps" + note;
+  state_ = State::Done;
+}
+
+}  // namespace rulo::app
