@@ -7,6 +7,7 @@
 #include "platform/scene_data.h"
 #include "puzzle/level.h"
 #include "puzzle/rulo.h"
+#include "puzzle/rulo_tutorial.h"
 #include "puzzle/sliced_mesh_build.h"
 
 namespace rulo {
@@ -107,7 +108,13 @@ void Rulo::AttachTutorialHand() {
     return;
   }
   GameObject* hand = Instantiate(*prefabs->RuloTutorialPrefab, &Object());
-  (void)hand;
+  RuloTutorial* tutorial = hand->GetComponent<RuloTutorial>();
+  if (!tutorial) {
+    LogWarning(Object().Name() + ": RuloTutorialPrefab \"" + hand->Name() + "\" has no RuloTutorial");
+    return;
+  }
+  CurrentRuloTutorial = Handle<RuloTutorial>(tutorial);
+  tutorial->CurrentRulo = Handle<Rulo>(this);
 }
 
 }  // namespace rulo
