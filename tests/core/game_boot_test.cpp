@@ -11,6 +11,7 @@
 #include "core/m_observer.h"
 #include "platform/log.h"
 #include "puzzle/level.h"
+#include "support/temp_dir.h"
 
 namespace rulo {
 namespace {
@@ -19,8 +20,7 @@ namespace {
 class GameBootTest : public ::testing::Test {
  protected:
   GameBootTest() {
-    dir = std::filesystem::temp_directory_path() / "rulo-game-boot-test";
-    std::filesystem::remove_all(dir);
+    dir = testing::UniqueTempDir("rulo-game-boot");
     options.headless = true;
     options.trace = true;
     options.dataDir = dir.string();

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/prefs.h"
+#include "support/temp_dir.h"
 
 namespace rulo {
 namespace {
@@ -42,9 +43,8 @@ GameRun RunGame(const std::string& args) {
 
 class HeadlessGameRunTest : public ::testing::Test {
  protected:
-  HeadlessGameRunTest() { std::filesystem::remove_all(dir); }
   ~HeadlessGameRunTest() override { std::filesystem::remove_all(dir); }
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "rulo-headless-game-run";
+  std::filesystem::path dir = testing::UniqueTempDir("rulo-headless-game-run");
 };
 
 TEST_F(HeadlessGameRunTest, AFreshRunStartsTheFirstLevelStoresItsKeysAndReportsTheStart) {

@@ -1,0 +1,24 @@
+// A fresh folder for one test. ctest runs every test in a process of its own, many at once, so the
+// name carries the process id and the test's name.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace rulo::testing {
+
+inline std::filesystem::path UniqueTempDir(std::string_view prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name(prefix);
+  name += "-" + std::to_string(::getpid());
+  if (info) name += std::string("-") + info->test_suite_name() + "-" + info->name();
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(dir);
+  return dir;
+}
+
+}  // namespace rulo::testing
