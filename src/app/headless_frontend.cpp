@@ -2,6 +2,7 @@
 
 #include "app/autoplay.h"
 #include "app/frontends.h"
+#include "app/script.h"
 #include "app/session.h"
 
 namespace rulo::app {
@@ -9,6 +10,8 @@ namespace rulo::app {
 // Fixed 1/60 s frames until the game quits, an error ends the run, or --frames frames have run.
 int RunHeadless(const Options& options) {
   Session session(options);
+  std::optional<ScriptPlayer> script;  // a bad script stops the run before the first frame
+  if (!LoadScriptOption(options.scriptFile, script)) return 2;
   if (!session.Boot()) return session.ExitCode().value_or(2);
   constexpr float kFrameSeconds = 1.0f / 60.0f;
   std::optional<Autoplay> autoplay;
@@ -22,6 +25,7 @@ int RunHeadless(const Options& options) {
         return 0;
       }
     }
+    if (script) script->Feed(session.GetEngine(), kFrameSeconds);
     session.Frame(kFrameSeconds);
   }
   return session.ExitCode().value_or(0);
