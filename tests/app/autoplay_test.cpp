@@ -1,0 +1,149 @@
+// Autoplay through the built game on the real first level: the completion rule played from outside.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/prefs.h"
+#include "support/temp_dir.h"
+
+namespace rulo {
+namespace {
+
+struct GameRun {
+  int status = -1;
+  std::vector<std::string> lines;  // stdout and stderr together, in order
+};
+
+GameRun RunGame(const std::string& args) {
+  GameRun run;
+  const std::string command = std::string(RULO_BINARY) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 4096> buffer;
+  std::string line;
+  while (fgets(buffer.data(), buffer.size(), pipe)) {
+    line += buffer.data();
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      run.lines.push_back(line);
+      line.clear();
+    }
+  }
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The frame of the last trace line with this text, or -1.
+int LastTraceFrame(const GameRun& run, const std::string& text) {
+  int frame = -1;
+  for (const std::string& line : run.lines) {
+    if (line.rfind("[trace] ", 0) != 0) continue;
+    const std::size_t space = line.find(' ', 8);
+    if (line.substr(space + 1) == text) frame = std::stoi(line.substr(8, space - 8));
+  }
+  return frame;
+}
+
+class AutoplayTest : public ::testing::Test {
+ protected:
+  ~AutoplayTest() override {
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(contentCopy);
+  }
+  GameRun Autoplay(const std::string& extra) {
+    return RunGame("--headless --autoplay --trace --data-dir " + dir.string() + " " + extra);
+  }
+  // The game's content with no tutorial levels, so that any roll may be touched first.
+  std::string ContentWithoutTutorial() {
+    namespace fs = std::filesystem;
+    fs::copy(fs::path(RULO_SOURCE_DIR) / "content", contentCopy, fs::copy_options::recursive);
+    const fs::path scene = contentCopy / "scenes" / "game.json";
+    nlohmann::json game = nlohmann::json::parse(std::ifstream(scene));
+    for (nlohmann::json& object : game.at("objects"))
+      if (object.contains("components"))
+        for (nlohmann::json& component : object.at("components"))
+          if (component.at("type") == "M_Level") component["TutorialLevelCount"] = 0;
+    std::ofstream(scene) << game.dump(1);
+    return contentCopy.string();
+  }
+  std::filesystem::path dir = testing::UniqueTempDir("rulo-autoplay");
+  std::filesystem::path contentCopy = testing::UniqueTempDir("rulo-autoplay-content");
+};
+
+TEST_F(AutoplayTest, ContainerOrderCompletesTheFirstLevel) {
+  const GameRun run = Autoplay("");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back(), "autoplay level 0: complete after 3 taps");
+  // GameComplete comes half a second after the completing opening ends (its continuous haptic stops).
+  const int opened = LastTraceFrame(run, "haptic continuous stop");
+  const int complete = LastTraceFrame(run, "GameComplete");
+  ASSERT_GT(opened, 0);
+  EXPECT_NEAR(complete - opened, 30, 1);
+
+  auto prefs = Prefs::Open(dir.string());
+  EXPECT_EQ(prefs->GetInt("LevelNumber", -1), 1);
+  EXPECT_EQ(prefs->GetInt("LevelNumberFake", -1), 1);
+  std::ifstream in(dir / "analytics.jsonl");
+  std::vector<nlohmann::json> reports;
+  for (std::string line; std::getline(in, line);) reports.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1]["event"], "GameFinished");
+  EXPECT_EQ(reports[1]["levelComplete"], true);
+}
+
+struct TapCase {
+  const char* taps;
+  const char* result;
+  int levelNumber;
+};
+
+void ExpectTapCases(const std::vector<TapCase>& cases, const std::function<GameRun(const std::string&)>& run,
+                    const std::filesystem::path& dataDir) {
+  for (const TapCase& c : cases) {
+    std::filesystem::remove_all(dataDir);
+    const GameRun played = run(std::string("--taps ") + c.taps);
+    EXPECT_EQ(played.status, 0) << c.taps;
+    ASSERT_FALSE(played.lines.empty()) << c.taps;
+    EXPECT_EQ(played.lines.back(), c.result) << c.taps;
+    EXPECT_EQ(Prefs::Open(dataDir.string())->GetInt("LevelNumber", -1), c.levelNumber) << c.taps;
+  }
+}
+
+TEST_F(AutoplayTest, TapSequencesFollowTheCompletionRule) {
+  const std::string content = ContentWithoutTutorial();
+  ExpectTapCases(
+      {
+          {"2,1,0", "autoplay level 0: not complete after 3 taps", 0},
+          {"1,0,2", "autoplay level 0: not complete after 3 taps", 0},
+          // Closing every roll from the top takes each opening back; opening them in order then completes.
+          {"1,0,2,2,0,1,0,1,2", "autoplay level 0: complete after 9 taps", 1},
+          // The second roll lies over the first, so the first cannot close: it stays opened first.
+          {"0,1,0,0,2", "autoplay level 0: complete after 5 taps", 1},
+          {"0,5", "autoplay level 0: not complete after 1 taps (roll 5 cannot be reached)", 0},
+      },
+      [&](const std::string& taps) { return Autoplay("--content " + content + " " + taps); }, dir);
+}
+
+TEST_F(AutoplayTest, OnTheTutorialLevelOnlyTheFirstRollOpensFirst) {
+  ExpectTapCases(
+      {
+          {"2,1,0", "autoplay level 0: not complete after 3 taps", 0},
+          // The refused touches count as taps but open nothing; then the container order completes.
+          {"1,2,0,1,2", "autoplay level 0: complete after 5 taps", 1},
+      },
+      [&](const std::string& taps) { return Autoplay(taps); }, dir);
+}
+
+}  // namespace
+}  // namespace rulo
