@@ -135,6 +135,28 @@ TEST_F(AutoplayTest, TapSequencesFollowTheCompletionRule) {
       [&](const std::string& taps) { return Autoplay("--content " + content + " " + taps); }, dir);
 }
 
+TEST_F(AutoplayTest, EveryLevelTemplateCompletesInItsContainerOrderOnly) {
+  const std::string content = ContentWithoutTutorial();
+  const nlohmann::json game = nlohmann::json::parse(std::ifstream(std::filesystem::path(content) / "scenes/game.json"));
+  int templates = 0;
+  for (const nlohmann::json& object : game.at("objects"))
+    for (const nlohmann::json& component : object.value("components", nlohmann::json::array()))
+      if (component.at("type") == "M_Level") templates = static_cast<int>(component.at("LevelPrefabs").size());
+  ASSERT_GT(templates, 0);
+  for (int level = 0; level < templates; ++level) {
+    for (const bool reverse : {false, true}) {
+      std::filesystem::remove_all(dir);
+      Prefs::Open(dir.string())->SetInt("LevelNumber", level);
+      std::string taps = "--taps ";
+      for (int i = 0; i < 3; ++i) taps += std::to_string(reverse ? 2 - i : i) + (i < 2 ? "," : "");
+      const GameRun run = Autoplay("--content " + content + " " + taps);
+      ASSERT_FALSE(run.lines.empty());
+      const std::string prefix = "autoplay level " + std::to_string(level) + ": ";
+      EXPECT_EQ(run.lines.back(), prefix + (reverse ? "not complete" : "complete") + " after 3 taps");
+    }
+  }
+}
+
 TEST_F(AutoplayTest, OnTheTutorialLevelOnlyTheFirstRollOpensFirst) {
   ExpectTapCases(
       {
