@@ -4,17 +4,22 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rulo {
 namespace {
 
 constexpr int kBins = 12;
-constexpr std::uint32_t kMaxLeafSize = 2;
-// Past this depth splits halve the triangles, which bounds the depth of any tree.
+constexpr std::uint32_t kMaxLeafSize = 4;  // one group of triangles tested together
+// Past this depth splits halve the triangles, which bounds the depth of any tree (below 80).
 constexpr int kMaxSahDepth = 40;
-constexpr int kStackSize = 96;
-// Widens the far distance of a box test by the worst rounding of the slab arithmetic.
-constexpr float kFarScale = 1.0f + 2.0f * (3.0f * std::numeric_limits<float>::epsilon() * 0.5f) /
-                                       (1.0f - 3.0f * std::numeric_limits<float>::epsilon() * 0.5f);
+// Each wide level leaves at most three siblings pending, and the wide tree is no deeper than
+// the binary one.
+constexpr int kStackSize = 256;
+constexpr std::uint32_t kNoChild = 0xffffffffu;
+constexpr std::uint32_t kNone = 0xffffffffu;  // no triangle hit yet
 
 int BinOf(float value, float low, float scale) {
   const float f = (value - low) * scale;
@@ -51,18 +56,6 @@ Aabb Aabb::Transformed(const Mat4& m) const {
   return out;
 }
 
-PreparedRay::PreparedRay(Vec3 o, Vec3 d) : origin(o), direction(d) {
-  inverse = Vec3(1.0f / d.x, 1.0f / d.y, 1.0f / d.z);
-  for (int axis = 0; axis < 3; ++axis) negative[axis] = std::signbit(inverse[axis]);
-  kz = LargestAxis(glm::abs(d));
-  kx = (kz + 1) % 3;
-  ky = (kx + 1) % 3;
-  if (d[kz] < 0) std::swap(kx, ky);  // keeps the winding, so the edge signs mean the same on both sides
-  sz = d[kz] != 0 ? inverse[kz] : 1e30f;
-  sx = d[kx] * sz;
-  sy = d[ky] * sz;
-}
-
 // Comparisons written as `candidate > current ? candidate : current` keep current when the
 // candidate is NaN, which is what makes a ray lying in a slab's plane count as inside it.
 SlabSpan Slabs(const PreparedRay& ray, const Aabb& box) {
@@ -83,27 +76,6 @@ SlabSpan Slabs(const PreparedRay& ray, const Aabb& box) {
 }
 
 namespace {
-
-// The box test of the traversal loop, kept inline there.
-inline bool BoxEntry(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry) {
-  float t0 = 0, t1 = maxDistance;
-  const Vec3& o = ray.origin;
-  const Vec3& inv = ray.inverse;
-  const float nx = ((ray.negative[0] ? box.max.x : box.min.x) - o.x) * inv.x;
-  const float fx = ((ray.negative[0] ? box.min.x : box.max.x) - o.x) * inv.x * kFarScale;
-  const float ny = ((ray.negative[1] ? box.max.y : box.min.y) - o.y) * inv.y;
-  const float fy = ((ray.negative[1] ? box.min.y : box.max.y) - o.y) * inv.y * kFarScale;
-  const float nz = ((ray.negative[2] ? box.max.z : box.min.z) - o.z) * inv.z;
-  const float fz = ((ray.negative[2] ? box.min.z : box.max.z) - o.z) * inv.z * kFarScale;
-  t0 = nx > t0 ? nx : t0;
-  t0 = ny > t0 ? ny : t0;
-  t0 = nz > t0 ? nz : t0;
-  t1 = fx < t1 ? fx : t1;
-  t1 = fy < t1 ? fy : t1;
-  t1 = fz < t1 ? fz : t1;
-  entry = t0;
-  return t0 <= t1;
-}
 
 inline bool TriangleTest(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float maxDistance, TriangleHit& hit) {
   // Corners relative to the origin, sheared so that the ray runs along +kz through (0, 0).
@@ -148,16 +120,13 @@ inline bool TriangleTest(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float m
 
 }  // namespace
 
-bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry) {
-  return BoxEntry(ray, box, maxDistance, entry);
-}
-
 bool IntersectTriangle(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float maxDistance, TriangleHit& hit) {
   return TriangleTest(ray, a, b, c, maxDistance, hit);
 }
 
 void TriangleBvh::Clear() {
   nodes_.clear();
+  groups_.clear();
   corners_.clear();
   triangles_.clear();
   ids_.clear();
@@ -184,17 +153,19 @@ void TriangleBvh::Build(std::span<const Vec3> vertices, std::span<const std::uin
   const auto count = static_cast<std::uint32_t>(triangles_.size());
   if (count == 0) return;
 
-  std::vector<Vec3> centroids(count);
-  std::vector<Aabb> boxes(count);
-  std::vector<std::uint32_t> order(count);
+  BuildScratch scratch;
+  scratch.centroids.resize(count);
+  scratch.boxes.resize(count);
+  scratch.order.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    for (std::uint32_t k : triangles_[i]) boxes[i].Grow(vertices[k]);
-    centroids[i] = (vertices[triangles_[i][0]] + vertices[triangles_[i][1]] + vertices[triangles_[i][2]]) / 3.0f;
-    order[i] = i;
+    for (std::uint32_t k : triangles_[i]) scratch.boxes[i].Grow(vertices[k]);
+    scratch.centroids[i] =
+        (vertices[triangles_[i][0]] + vertices[triangles_[i][1]] + vertices[triangles_[i][2]]) / 3.0f;
+    scratch.order[i] = i;
   }
 
-  nodes_.reserve(2 * static_cast<std::size_t>(count));
-  nodes_.emplace_back();
+  scratch.nodes.reserve(2 * static_cast<std::size_t>(count));
+  scratch.nodes.emplace_back();
   struct Task {
     std::uint32_t node, begin, end;
     int depth;
@@ -203,20 +174,32 @@ void TriangleBvh::Build(std::span<const Vec3> vertices, std::span<const std::uin
   while (!tasks.empty()) {
     const Task task = tasks.back();
     tasks.pop_back();
-    const std::uint32_t mid = Split(task.node, task.begin, task.end, task.depth, centroids, boxes, order);
+    const std::uint32_t mid = Split(task.node, task.begin, task.end, task.depth, scratch);
     if (mid != 0) {
-      const std::uint32_t left = nodes_[task.node].first;
+      const std::uint32_t left = scratch.nodes[task.node].first;
       tasks.push_back({left + 1, mid, task.end, task.depth + 1});
       tasks.push_back({left, task.begin, mid, task.depth + 1});
     }
   }
+  // Box areas guide the collapse into wide nodes.
+  for (std::size_t i = scratch.nodes.size(); i-- > 0;) {
+    BinaryNode& node = scratch.nodes[i];
+    node.box = {};
+    if (node.count > 0) {
+      for (std::uint32_t t = node.first; t < node.first + node.count; ++t) node.box.Grow(scratch.boxes[scratch.order[t]]);
+    } else {
+      node.box = scratch.nodes[node.first].box;
+      node.box.Grow(scratch.nodes[node.first + 1].box);
+    }
+  }
+  Collapse(scratch.nodes);
 
   // Store the triangles in leaf order so that a leaf reads one contiguous run.
   std::vector<std::array<std::uint32_t, 3>> sorted(count);
   std::vector<std::uint32_t> sortedIds(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    sorted[i] = triangles_[order[i]];
-    sortedIds[i] = ids_[order[i]];
+    sorted[i] = triangles_[scratch.order[i]];
+    sortedIds[i] = ids_[scratch.order[i]];
   }
   triangles_ = std::move(sorted);
   ids_ = std::move(sortedIds);
@@ -225,7 +208,11 @@ void TriangleBvh::Build(std::span<const Vec3> vertices, std::span<const std::uin
 }
 
 std::uint32_t TriangleBvh::Split(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end, int depth,
-                        std::vector<Vec3>& centroids, std::vector<Aabb>& boxes, std::vector<std::uint32_t>& order) {
+                                 BuildScratch& scratch) {
+  const std::vector<Vec3>& centroids = scratch.centroids;
+  const std::vector<Aabb>& boxes = scratch.boxes;
+  std::vector<std::uint32_t>& order = scratch.order;
+  std::vector<BinaryNode>& nodes = scratch.nodes;
   Aabb box, centroidBox;
   for (std::uint32_t i = begin; i < end; ++i) {
     box.Grow(boxes[order[i]]);
@@ -233,11 +220,11 @@ std::uint32_t TriangleBvh::Split(std::uint32_t nodeIndex, std::uint32_t begin, s
   }
   const std::uint32_t n = end - begin;
   auto makeLeaf = [&] {
-    nodes_[nodeIndex].first = begin;
-    nodes_[nodeIndex].count = n;
+    nodes[nodeIndex].first = begin;
+    nodes[nodeIndex].count = n;
     return 0u;
   };
-  if (n <= 2) return makeLeaf();
+  if (n <= kMaxLeafSize) return makeLeaf();
 
   // Binned surface-area heuristic along the axis where the centroids spread widest.
   float bestCost = std::numeric_limits<float>::infinity();
@@ -305,103 +292,285 @@ std::uint32_t TriangleBvh::Split(std::uint32_t nodeIndex, std::uint32_t begin, s
                      });
   }
 
-  const auto first = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.emplace_back();
-  nodes_.emplace_back();
-  nodes_[nodeIndex].first = first;
-  nodes_[nodeIndex].count = 0;
+  const auto first = static_cast<std::uint32_t>(nodes.size());
+  nodes.emplace_back();
+  nodes.emplace_back();
+  nodes[nodeIndex].first = first;
+  nodes[nodeIndex].count = 0;
   return mid;
+}
+
+void TriangleBvh::Collapse(const std::vector<BinaryNode>& binary) {
+  nodes_.clear();
+  groups_.clear();
+  nodes_.reserve(binary.size() / 2 + 1);
+  auto newNode = [&] {
+    WideNode node{};
+    for (int k = 0; k < 4; ++k) node.child[k] = kNoChild;
+    nodes_.push_back(node);
+    return static_cast<std::uint32_t>(nodes_.size() - 1);
+  };
+  struct Task {
+    std::uint32_t wide, binary;
+  };
+  std::vector<Task> tasks{{newNode(), 0}};
+  while (!tasks.empty()) {
+    const Task task = tasks.back();
+    tasks.pop_back();
+    // Open the largest inner node among the gathered ones until there are four.
+    std::uint32_t gathered[4] = {task.binary};
+    int size = 1;
+    for (;;) {
+      int widest = -1;
+      float widestArea = -1;
+      for (int k = 0; k < size; ++k) {
+        const BinaryNode& node = binary[gathered[k]];
+        if (node.count == 0 && node.box.HalfArea() > widestArea) {
+          widest = k;
+          widestArea = node.box.HalfArea();
+        }
+      }
+      if (widest < 0 || size > 2) break;
+      const std::uint32_t first = binary[gathered[widest]].first;
+      gathered[widest] = first;
+      gathered[size++] = first + 1;
+    }
+    for (int k = 0; k < size; ++k) {
+      const BinaryNode& node = binary[gathered[k]];
+      if (node.count > 0) {
+        TriangleGroup group{};
+        group.first = node.first;
+        groups_.push_back(group);
+        nodes_[task.wide].child[k] = static_cast<std::uint32_t>(groups_.size() - 1);
+        nodes_[task.wide].count[k] = node.count;
+      } else {
+        const std::uint32_t child = newNode();
+        nodes_[task.wide].child[k] = child;
+        tasks.push_back({child, gathered[k]});
+      }
+    }
+  }
 }
 
 bool TriangleBvh::Refit(std::span<const Vec3> vertices) {
   if (vertices.size() != vertexCount_) return false;
   for (std::size_t i = 0; i < triangles_.size(); ++i)
     for (int k = 0; k < 3; ++k) corners_[i][k] = vertices[triangles_[i][k]];
+  FillGroups();
   RefitNodes();
   return true;
 }
 
-void TriangleBvh::RefitNodes() {
-  for (std::size_t i = nodes_.size(); i-- > 0;) {
-    Node& node = nodes_[i];
-    Aabb box;
-    if (node.count > 0) {
-      for (std::uint32_t t = node.first; t < node.first + node.count; ++t)
-        for (const Vec3& p : corners_[t]) box.Grow(p);
-    } else {
-      box = nodes_[node.first].box;
-      box.Grow(nodes_[node.first + 1].box);
+void TriangleBvh::FillGroups() {
+  for (const WideNode& node : nodes_)
+    for (int k = 0; k < 4; ++k) {
+      if (node.count[k] == 0) continue;
+      TriangleGroup& group = groups_[node.child[k]];
+      // Unused lanes repeat the last triangle; the test ignores them.
+      for (std::uint32_t lane = 0; lane < 4; ++lane) {
+        const auto& p = corners_[group.first + std::min(lane, node.count[k] - 1)];
+        for (int axis = 0; axis < 3; ++axis) {
+          group.a[axis][lane] = p[0][axis];
+          group.b[axis][lane] = p[1][axis];
+          group.c[axis][lane] = p[2][axis];
+        }
+      }
     }
-    node.box = box;
+}
+
+void TriangleBvh::RefitNodes() {
+  auto slotBox = [&](const WideNode& node, int k) {
+    Aabb box;
+    if (node.count[k] > 0) {
+      const std::uint32_t first = groups_[node.child[k]].first;
+      for (std::uint32_t t = first; t < first + node.count[k]; ++t)
+        for (const Vec3& p : corners_[t]) box.Grow(p);
+    } else if (node.child[k] != kNoChild) {
+      const WideNode& child = nodes_[node.child[k]];
+      for (int j = 0; j < 4; ++j)
+        box.Grow(Aabb{{child.low[0][j], child.low[1][j], child.low[2][j]},
+                      {child.high[0][j], child.high[1][j], child.high[2][j]}});
+    }
+    return box;
+  };
+  bounds_ = {};
+  for (std::size_t i = nodes_.size(); i-- > 0;) {
+    WideNode& node = nodes_[i];
+    for (int k = 0; k < 4; ++k) {
+      const Aabb box = slotBox(node, k);
+      for (int axis = 0; axis < 3; ++axis) {
+        node.low[axis][k] = box.min[axis];
+        node.high[axis][k] = box.max[axis];
+      }
+      if (i == 0) bounds_.Grow(box);
+    }
   }
-  bounds_ = nodes_.empty() ? Aabb{} : nodes_[0].box;
+}
+
+// The watertight test of TriangleTest on a group's triangles at once, with the same arithmetic
+// lane by lane; hits are then taken in lane order, as testing the triangles one by one would.
+void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t count, const PreparedRay& ray, float& best,
+                           std::uint32_t& bestSlot, TriangleHit& hit) const {
+#if defined(__SSE2__)
+  const int kx = ray.kx, ky = ray.ky, kz = ray.kz;
+  const __m128 ox = _mm_set1_ps(ray.origin[kx]), oy = _mm_set1_ps(ray.origin[ky]), oz = _mm_set1_ps(ray.origin[kz]);
+  const __m128 sx = _mm_set1_ps(ray.sx), sy = _mm_set1_ps(ray.sy), sz = _mm_set1_ps(ray.sz);
+  // A corner relative to the origin, sheared so that the ray runs along +kz through (0, 0).
+  auto shear = [&](const float (&p)[3][4], __m128& x, __m128& y, __m128& z) {
+    const __m128 pz = _mm_sub_ps(_mm_loadu_ps(p[kz]), oz);
+    x = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(p[kx]), ox), _mm_mul_ps(sx, pz));
+    y = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(p[ky]), oy), _mm_mul_ps(sy, pz));
+    z = _mm_mul_ps(sz, pz);
+  };
+  __m128 ax, ay, az, bx, by, bz, cx, cy, cz;
+  shear(group.a, ax, ay, az);
+  shear(group.b, bx, by, bz);
+  shear(group.c, cx, cy, cz);
+  alignas(16) float u[4], v[4], w[4];
+  _mm_store_ps(u, _mm_sub_ps(_mm_mul_ps(cx, by), _mm_mul_ps(cy, bx)));
+  _mm_store_ps(v, _mm_sub_ps(_mm_mul_ps(ax, cy), _mm_mul_ps(ay, cx)));
+  _mm_store_ps(w, _mm_sub_ps(_mm_mul_ps(bx, ay), _mm_mul_ps(by, ax)));
+  const __m128 zero = _mm_setzero_ps();
+  const int onEdge = _mm_movemask_ps(_mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(_mm_load_ps(u), zero), _mm_cmpeq_ps(_mm_load_ps(v), zero)),
+                                               _mm_cmpeq_ps(_mm_load_ps(w), zero)));
+  if (onEdge != 0) {
+    // Exactly on an edge in single precision: decide in double, where these products are exact.
+    alignas(16) float fx[3][4], fy[3][4];
+    _mm_store_ps(fx[0], ax), _mm_store_ps(fy[0], ay);
+    _mm_store_ps(fx[1], bx), _mm_store_ps(fy[1], by);
+    _mm_store_ps(fx[2], cx), _mm_store_ps(fy[2], cy);
+    for (int k = 0; k < 4; ++k) {
+      if (!((onEdge >> k) & 1)) continue;
+      const double dax = fx[0][k], day = fy[0][k], dbx = fx[1][k], dby = fy[1][k], dcx = fx[2][k], dcy = fy[2][k];
+      u[k] = static_cast<float>(dcx * dby - dcy * dbx);
+      v[k] = static_cast<float>(dax * dcy - day * dcx);
+      w[k] = static_cast<float>(dbx * day - dby * dax);
+    }
+  }
+  const __m128 U = _mm_load_ps(u), V = _mm_load_ps(v), W = _mm_load_ps(w);
+  const __m128 anyNegative = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(U, zero), _mm_cmplt_ps(V, zero)), _mm_cmplt_ps(W, zero));
+  const __m128 anyPositive = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(U, zero), _mm_cmpgt_ps(V, zero)), _mm_cmpgt_ps(W, zero));
+  const __m128 det = _mm_add_ps(_mm_add_ps(U, V), W);
+  // Outside an edge, or a degenerate or non-finite triangle (cmpneq is true for NaN).
+  __m128 miss = _mm_or_ps(_mm_and_ps(anyNegative, anyPositive), _mm_or_ps(_mm_cmpeq_ps(det, zero), _mm_cmpunord_ps(det, det)));
+  const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(U, az), _mm_mul_ps(V, bz)), _mm_mul_ps(W, cz));
+  const __m128 limit = _mm_mul_ps(_mm_set1_ps(best), det);
+  // Distance t / det within [0, best], compared without dividing.
+  const __m128 positive = _mm_cmpgt_ps(det, zero);
+  const __m128 outsideIfPositive = _mm_or_ps(_mm_cmplt_ps(t, zero), _mm_cmpgt_ps(t, limit));
+  const __m128 outsideIfNegative = _mm_or_ps(_mm_cmpgt_ps(t, zero), _mm_cmplt_ps(t, limit));
+  miss = _mm_or_ps(miss, _mm_or_ps(_mm_and_ps(positive, outsideIfPositive), _mm_andnot_ps(positive, outsideIfNegative)));
+  const int hits = ~_mm_movemask_ps(miss) & ((1 << count) - 1);
+  if (hits == 0) return;
+  alignas(16) float ts[4], dets[4];
+  _mm_store_ps(ts, t);
+  _mm_store_ps(dets, det);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (!((hits >> k) & 1)) continue;
+    // Against the best so far, which an earlier lane may have brought closer.
+    const float d = dets[k], tk = ts[k];
+    if (d > 0 ? tk > best * d : tk < best * d) continue;
+    const float inv = 1.0f / d;
+    hit.distance = tk * inv;
+    hit.u = u[k] * inv;
+    hit.v = v[k] * inv;
+    hit.w = w[k] * inv;
+    best = hit.distance;
+    bestSlot = group.first + k;
+    hit.triangle = ids_[bestSlot];
+  }
+#else
+  for (std::uint32_t t = group.first; t < group.first + count; ++t) {
+    TriangleHit candidate;
+    const auto& p = corners_[t];
+    if (TriangleTest(ray, p[0], p[1], p[2], best, candidate)) {
+      best = candidate.distance;
+      candidate.triangle = ids_[t];
+      hit = candidate;
+      bestSlot = t;
+    }
+  }
+#endif
+}
+
+// The slab test of IntersectBox on a node's four boxes at once: a bit per box the ray enters
+// within [0, maxDistance], and the entry distances.
+int TriangleBvh::EnterSlots(const PreparedRay& ray, const WideNode& node, float maxDistance, float entry[4]) {
+  int mask = 0;
+#if defined(__SSE2__)
+  __m128 t0 = _mm_setzero_ps();
+  __m128 t1 = _mm_set1_ps(maxDistance);
+  const __m128 farScale = _mm_set1_ps(kSlabFarScale);
+  for (int axis = 0; axis < 3; ++axis) {
+    const bool negative = ray.negative[axis];
+    const __m128 origin = _mm_set1_ps(ray.origin[axis]);
+    const __m128 inverse = _mm_set1_ps(ray.inverse[axis]);
+    const __m128 n = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(negative ? node.high[axis] : node.low[axis]), origin), inverse);
+    const __m128 f = _mm_mul_ps(
+        _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(negative ? node.low[axis] : node.high[axis]), origin), inverse), farScale);
+    // max(a, b) and min(a, b) return b when a is NaN, as the scalar test keeps its current value.
+    t0 = _mm_max_ps(n, t0);
+    t1 = _mm_min_ps(f, t1);
+  }
+  _mm_storeu_ps(entry, t0);
+  mask = _mm_movemask_ps(_mm_cmple_ps(t0, t1));
+#else
+  for (int k = 0; k < 4; ++k) {
+    const Aabb box{{node.low[0][k], node.low[1][k], node.low[2][k]}, {node.high[0][k], node.high[1][k], node.high[2][k]}};
+    if (IntersectBox(ray, box, maxDistance, entry[k])) mask |= 1 << k;
+  }
+#endif
+  return mask;
 }
 
 bool TriangleBvh::Intersect(const PreparedRay& ray, float maxDistance, TriangleHit& hit) const {
   if (nodes_.empty()) return false;
   float best = maxDistance;
-  bool found = false;
-  float entry = 0;
-  if (!BoxEntry(ray, nodes_[0].box, best, entry)) return false;
+  std::uint32_t bestSlot = kNone;
 
   struct Pending {
-    std::uint32_t node;
+    std::uint32_t child;
+    std::uint32_t count;  // > 0: a leaf
     float entry;
   };
   Pending stack[kStackSize];
   int top = 0;
-  std::uint32_t current = 0;
-  std::uint32_t bestSlot = 0;
-  auto finish = [&] {
-    if (found) {
-      const auto& p = corners_[bestSlot];
-      hit.normal = glm::cross(p[1] - p[0], p[2] - p[0]);
-    }
-    return found;
-  };
+  Pending current{0, 0, 0};
   for (;;) {
-    const Node& node = nodes_[current];
-    if (node.count > 0) {
-      for (std::uint32_t t = node.first; t < node.first + node.count; ++t) {
-        TriangleHit candidate;
-        const auto& p = corners_[t];
-        if (TriangleTest(ray, p[0], p[1], p[2], best, candidate)) {
-          best = candidate.distance;
-          candidate.triangle = ids_[t];
-          hit = candidate;
-          bestSlot = t;
-          found = true;
-        }
-      }
+    if (current.count > 0) {
+      LeafHits(groups_[current.child], current.count, ray, best, bestSlot, hit);
     } else {
-      float nearEntry = 0, farEntry = 0;
-      std::uint32_t nearChild = node.first, farChild = node.first + 1;
-      bool hitNear = BoxEntry(ray, nodes_[nearChild].box, best, nearEntry);
-      bool hitFar = BoxEntry(ray, nodes_[farChild].box, best, farEntry);
-      if (hitNear && hitFar && farEntry < nearEntry) {
-        std::swap(nearChild, farChild);
-        std::swap(nearEntry, farEntry);
-      } else if (!hitNear && hitFar) {
-        std::swap(nearChild, farChild);
-        std::swap(nearEntry, farEntry);
-        std::swap(hitNear, hitFar);
+      const WideNode& node = nodes_[current.child];
+      float entry[4];
+      const int enters = EnterSlots(ray, node, best, entry);
+      // The entered children nearest first: the nearest is visited next, the others wait.
+      Pending entered[4];
+      int n = 0;
+      for (int k = 0; k < 4; ++k) {
+        if (!((enters >> k) & 1) || node.child[k] == kNoChild) continue;
+        int j = n++;
+        for (; j > 0 && entered[j - 1].entry > entry[k]; --j) entered[j] = entered[j - 1];
+        entered[j] = {node.child[k], node.count[k], entry[k]};
       }
-      if (hitNear) {
-        if (hitFar) stack[top++] = {farChild, farEntry};
-        current = nearChild;
+      if (n > 0) {
+        for (int k = n - 1; k > 0; --k) stack[top++] = entered[k];
+        current = entered[0];
         continue;
       }
     }
-    // Next pending node that can still hold something closer than the best so far.
-    for (;;) {
-      if (top == 0) return finish();
-      const Pending pending = stack[--top];
-      if (pending.entry <= best * kFarScale) {
-        current = pending.node;
-        break;
-      }
-    }
+    // The next pending node that can still hold something closer than the best so far.
+    do {
+      if (top == 0) return Finish(bestSlot, hit);
+      current = stack[--top];
+    } while (current.entry > best * kSlabFarScale);
   }
+}
+
+bool TriangleBvh::Finish(std::uint32_t bestSlot, TriangleHit& hit) const {
+  if (bestSlot == kNone) return false;
+  const auto& p = corners_[bestSlot];
+  hit.normal = glm::cross(p[1] - p[0], p[2] - p[0]);
+  return true;
 }
 
 }  // namespace rulo

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -35,7 +37,7 @@ struct Aabb {
 // A ray set up once for many box and triangle tests. The direction need not be unit length;
 // distances are in multiples of it.
 struct PreparedRay {
-  PreparedRay(Vec3 origin, Vec3 direction);
+  inline PreparedRay(Vec3 origin, Vec3 direction);
 
   Vec3 origin;
   Vec3 direction;
@@ -63,8 +65,13 @@ struct SlabSpan {
 };
 SlabSpan Slabs(const PreparedRay& ray, const Aabb& box);
 
+// Widens the far distance of a box test by the worst rounding of the slab arithmetic.
+inline constexpr float kSlabFarScale =
+    1.0f + 2.0f * (3.0f * std::numeric_limits<float>::epsilon() * 0.5f) /
+               (1.0f - 3.0f * std::numeric_limits<float>::epsilon() * 0.5f);
+
 // Entry distance of the ray into the box within [0, maxDistance]; false when it misses.
-bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry);
+inline bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry);
 
 // The watertight ray-triangle test, both faces, distances in [0, maxDistance].
 bool IntersectTriangle(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float maxDistance, TriangleHit& hit);
@@ -92,20 +99,53 @@ class TriangleBvh {
   const std::vector<std::uint32_t>& TriangleIds() const { return ids_; }
 
  private:
-  // A leaf holds count triangles from first; an inner node (count 0) has its children at
-  // first and first + 1. Children come after their parent, so a backwards pass refits.
-  struct Node {
+  // Up to four triangles of one leaf, corners stored axis by axis so that one pass tests all four.
+  struct TriangleGroup {
+    float a[3][4];
+    float b[3][4];
+    float c[3][4];
+    std::uint32_t first;  // the first triangle's slot in leaf order
+  };
+  // Four children side by side, their boxes stored axis by axis so that one loop tests all four.
+  // A slot with count > 0 is a leaf: group child, of count triangles; count 0 is an inner node at
+  // child, or an empty slot (kNoChild, empty box). Children come after their parent, so a
+  // backwards pass refits.
+  struct WideNode {
+    float low[3][4];
+    float high[3][4];
+    std::uint32_t child[4];
+    std::uint32_t count[4];
+  };
+  // The binary tree the build makes first; a leaf holds count triangles from first, an inner
+  // node (count 0) has its children at first and first + 1.
+  struct BinaryNode {
     Aabb box;
     std::uint32_t first = 0;
     std::uint32_t count = 0;
   };
+  struct BuildScratch {
+    std::vector<Vec3> centroids;
+    std::vector<Aabb> boxes;
+    std::vector<std::uint32_t> order;
+    std::vector<BinaryNode> nodes;
+  };
 
+  // Copies the corners of the leaves' triangles into their groups.
+  void FillGroups();
   // Makes the node a leaf (returns 0) or gives it two children and returns where the range splits.
-  std::uint32_t Split(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end, int depth,
-                      std::vector<Vec3>& centroids, std::vector<Aabb>& boxes, std::vector<std::uint32_t>& order);
+  static std::uint32_t Split(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end, int depth,
+                             BuildScratch& scratch);
+  // Gathers the binary tree into four-wide nodes.
+  void Collapse(const std::vector<BinaryNode>& binary);
   void RefitNodes();
+  static int EnterSlots(const PreparedRay& ray, const WideNode& node, float maxDistance, float entry[4]);
+  // The hit normal of the best triangle, or false when none was hit.
+  bool Finish(std::uint32_t bestSlot, TriangleHit& hit) const;
+  void LeafHits(const TriangleGroup& group, std::uint32_t count, const PreparedRay& ray, float& best,
+                std::uint32_t& bestSlot, TriangleHit& hit) const;
 
-  std::vector<Node> nodes_;
+  std::vector<WideNode> nodes_;
+  std::vector<TriangleGroup> groups_;                 // one per leaf
   std::vector<std::array<Vec3, 3>> corners_;          // in leaf order
   std::vector<std::array<std::uint32_t, 3>> triangles_;  // vertex indices, in leaf order
   std::vector<std::uint32_t> ids_;                    // triangle ids, in leaf order
@@ -113,5 +153,36 @@ class TriangleBvh {
   std::size_t skipped_ = 0;
   Aabb bounds_;
 };
+
+// ---- inline, because every cast runs them once per collider
+
+inline PreparedRay::PreparedRay(Vec3 o, Vec3 d) : origin(o), direction(d) {
+  inverse = Vec3(1.0f / d.x, 1.0f / d.y, 1.0f / d.z);
+  for (int axis = 0; axis < 3; ++axis) negative[axis] = std::signbit(inverse[axis]);
+  const Vec3 a = glm::abs(d);
+  kz = a.x >= a.y ? (a.x >= a.z ? 0 : 2) : (a.y >= a.z ? 1 : 2);
+  kx = (kz + 1) % 3;
+  ky = (kx + 1) % 3;
+  if (d[kz] < 0) std::swap(kx, ky);  // keeps the winding, so the edge signs mean the same on both sides
+  sz = d[kz] != 0 ? inverse[kz] : 1e30f;
+  sx = d[kx] * sz;
+  sy = d[ky] * sz;
+}
+
+// Comparisons written as `candidate > current ? candidate : current` keep current when the
+// candidate is NaN, which is what makes a ray lying in a slab's plane count as inside it.
+inline bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry) {
+  float t0 = 0, t1 = maxDistance;
+  for (int axis = 0; axis < 3; ++axis) {
+    const float nearPlane = ray.negative[axis] ? box.max[axis] : box.min[axis];
+    const float farPlane = ray.negative[axis] ? box.min[axis] : box.max[axis];
+    const float n = (nearPlane - ray.origin[axis]) * ray.inverse[axis];
+    const float f = (farPlane - ray.origin[axis]) * ray.inverse[axis] * kSlabFarScale;
+    t0 = n > t0 ? n : t0;
+    t1 = f < t1 ? f : t1;
+  }
+  entry = t0;
+  return t0 <= t1;
+}
 
 }  // namespace rulo

@@ -32,6 +32,15 @@ bool SeenByMask(const GameObject& object, std::uint32_t layerMask) {
   return layer >= 0 && layer < 32 && ((layerMask >> layer) & 1u) != 0;
 }
 
+// Enabled, shown along its parent chain and on a layer the mask sees; inline, as every cast asks
+// it of every collider.
+bool TakesPart(const Component& collider, std::uint32_t layerMask) {
+  if (!collider.Enabled() || !SeenByMask(collider.Object(), layerMask)) return false;
+  for (const GameObject* o = &collider.Object(); o; o = o->Parent())
+    if (!o->ActiveSelf()) return false;
+  return true;
+}
+
 const ComponentRegistration<MeshCollider> kMeshCollider("MeshCollider", [](FieldTable<MeshCollider>& f) {
   f.Add("mesh", &MeshCollider::mesh);
   f.Add("convex", &MeshCollider::convex);
@@ -85,6 +94,7 @@ bool PoseCache::Refresh(const GameObject& object) {
   const float det = glm::determinant(glm::mat3(toWorld_));
   invertible_ = det != 0 && std::isfinite(det);
   toLocal_ = invertible_ ? glm::inverse(toWorld_) : Mat4(1);
+  translationOnly_ = glm::mat3(toLocal_) == glm::mat3(1.0f);
   return true;
 }
 
@@ -246,6 +256,15 @@ bool PolygonCollider2D::ContainsLocal(Vec2 point) const {
 
 Physics::Physics(Engine& engine) : engine_(engine) {}
 
+void Collider::RefreshWorldBounds() {
+  SyncShape();
+  const bool reshaped = boundsStamp_ != shapeStamp_;
+  if (pose_.Refresh(Object()) || reshaped) {
+    worldBounds_ = LocalBounds().Transformed(pose_.ToWorld());
+    boundsStamp_ = shapeStamp_;
+  }
+}
+
 template <class Visit>
 void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerMask, bool closestOnly, Visit visit) {
   Vec3 direction;
@@ -255,13 +274,8 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
   // Broad phase: colliders whose world box the ray enters, nearest entry first.
   candidates_.clear();
   for (Collider* collider : colliders_) {
-    if (!collider->IsActiveAndEnabled() || !SeenByMask(collider->Object(), layerMask)) continue;
-    collider->SyncShape();
-    const bool reshaped = collider->boundsStamp_ != collider->shapeStamp_;
-    if (collider->pose_.Refresh(collider->Object()) || reshaped) {
-      collider->worldBounds_ = collider->LocalBounds().Transformed(collider->pose_.ToWorld());
-      collider->boundsStamp_ = collider->shapeStamp_;
-    }
+    if (!TakesPart(*collider, layerMask)) continue;
+    collider->RefreshWorldBounds();
     float entry = 0;
     if (collider->pose_.Invertible() && !collider->worldBounds_.Empty() &&
         IntersectBox(worldRay, collider->worldBounds_, maxDistance, entry))
@@ -278,16 +292,18 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
     if (closestOnly && candidate.entry > limit) break;
     Collider* collider = candidate.collider;
     // In local space with the direction left unnormalised, local distances are world distances.
-    const Mat4& toLocal = collider->pose_.ToLocal();
-    const glm::mat3 linear(toLocal);
-    const PreparedRay localRay(Vec3(toLocal * Vec4(ray.origin, 1)), linear * direction);
+    const PoseCache& pose = collider->pose_;
+    const PreparedRay localRay = pose.TranslationOnly()
+                                     ? pose.ShiftedToLocal(worldRay)
+                                     : PreparedRay(Vec3(pose.ToLocal() * Vec4(ray.origin, 1)),
+                                                   glm::mat3(pose.ToLocal()) * direction);
     Collider::LocalHit local;
     if (!collider->IntersectLocal(localRay, limit, local)) continue;
 
     RaycastHit hit;
     hit.distance = local.distance;
     hit.point = ray.origin + direction * local.distance;
-    Vec3 normal = glm::transpose(linear) * local.normal;
+    Vec3 normal = glm::transpose(glm::mat3(pose.ToLocal())) * local.normal;
     const float length = glm::length(normal);
     normal = length > 0 && std::isfinite(length) ? normal / length : -direction;
     hit.normal = glm::dot(normal, direction) > 0 ? -normal : normal;
@@ -335,7 +351,7 @@ RaycastHit2D Physics::GetRayIntersection2D(const Ray& ray, float maxDistance, st
   Vec3 direction;
   if (!UnitDirection(ray, maxDistance, direction) || direction.z == 0) return best;
   for (Collider2D* collider : colliders2D_) {
-    if (!collider->IsActiveAndEnabled() || !SeenByMask(collider->Object(), layerMask)) continue;
+    if (!TakesPart(*collider, layerMask)) continue;
     collider->pose_.Refresh(collider->Object());
     const Mat4& m = collider->pose_.ToWorld();
     const float distance = (m[3].z - ray.origin.z) / direction.z;

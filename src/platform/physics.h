@@ -45,6 +45,13 @@ class PoseCache {
   const Mat4& ToWorld() const { return toWorld_; }
   const Mat4& ToLocal() const { return toLocal_; }
   bool Invertible() const { return invertible_; }
+  // Only moved, not turned or scaled: a ray keeps its direction in local space.
+  bool TranslationOnly() const { return translationOnly_; }
+  PreparedRay ShiftedToLocal(const PreparedRay& worldRay) const {
+    PreparedRay local = worldRay;
+    local.origin += Vec3(toLocal_[3]);
+    return local;
+  }
 
  private:
   struct Pose {
@@ -57,6 +64,7 @@ class PoseCache {
   Mat4 toWorld_{1};
   Mat4 toLocal_{1};
   bool invertible_ = true;
+  bool translationOnly_ = true;
 };
 
 // Base of the 3D colliders. The object's layer decides which masks see it.
@@ -77,6 +85,8 @@ class Collider : public Component {
 
  private:
   friend class Physics;
+  // Brings the shape, its pose and its world box up to date.
+  void RefreshWorldBounds();
   // Brings the shape up to date with its data.
   virtual void SyncShape() = 0;
   virtual Aabb LocalBounds() const = 0;
