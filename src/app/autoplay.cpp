@@ -147,6 +147,8 @@ void Autoplay::NextTap(Engine& engine) {
   }
   ++nextTap_;
   tapPoint_ = *point;
+  Trace("autoplay tap roll " + std::to_string(index) + " at " + std::to_string(static_cast<int>(tapPoint_.x)) + " " +
+        std::to_string(static_cast<int>(tapPoint_.y)));
   Push(engine, PointerEvent::Kind::Down, tapPoint_);
   framesLeft_ = kHoldFrames;
   state_ = State::Holding;
