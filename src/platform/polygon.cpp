@@ -207,6 +207,20 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
 }  // namespace
 
 std::vector<Ring> CutAlongSegment(const Ring& ring, Vec2 a, Vec2 b) {
+  // Most cuts of a strip miss most of its pieces: only points well on both sides can give a cut.
+  {
+    const float epsilon = Tolerance(ring);
+    const float length = glm::length(b - a);
+    if (!(length > epsilon) || !std::isfinite(length)) return {};
+    const Vec2 dir = (b - a) / length;
+    bool anyLeft = false, anyRight = false;
+    for (const Vec2& p : ring) {
+      const float d = Cross(dir, p - a);
+      anyLeft |= d > epsilon;
+      anyRight |= d < -epsilon;
+    }
+    if (!anyLeft || !anyRight) return {};
+  }
   // With the line moved to its right, an edge lying on it with the inside below can leave a
   // piece joined across that edge by a bridge of no width; moving it to the left separates those.
   std::vector<Ring> first = CutOnce(ring, a, b, true);

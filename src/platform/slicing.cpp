@@ -204,13 +204,16 @@ void SliceableSprite::OnDestroyed() { OnHidden(); }
 // Slicing
 
 std::vector<SliceableSprite*> Slicing::Slice(SliceableSprite& sprite, Vec2 worldA, Vec2 worldB) {
+  return SliceWith(sprite, sprite.Object().LocalToWorld(), worldA, worldB);
+}
+
+std::vector<SliceableSprite*> Slicing::SliceWith(SliceableSprite& sprite, const Mat4& m, Vec2 worldA, Vec2 worldB) {
   if (sprite.consumed_ || sprite.converted_ || !sprite.IsActiveAndEnabled()) return {};
   const std::vector<Vec2>& outline = sprite.Outline();
   if (outline.size() < 3) return {};
 
   // The sprite's local XY plane as it projects onto the board: world = A * local + t.
   GameObject& object = sprite.Object();
-  const Mat4 m = object.LocalToWorld();
   const float a00 = m[0][0], a01 = m[1][0], a10 = m[0][1], a11 = m[1][1];
   const Vec2 t(m[3][0], m[3][1]);
   const float det = a00 * a11 - a01 * a10;
@@ -270,9 +273,10 @@ std::vector<SliceableSprite*> Slicing::SliceChildrenOf(GameObject& parent, Vec2 
   std::vector<SliceableSprite*> targets;
   for (GameObject* child : parent.Children())
     if (auto* sprite = child->GetComponent<SliceableSprite>()) targets.push_back(sprite);
+  const Mat4 parentToWorld = parent.LocalToWorld();
   std::vector<SliceableSprite*> pieces;
   for (SliceableSprite* sprite : targets) {
-    auto made = Slice(*sprite, worldA, worldB);
+    auto made = SliceWith(*sprite, parentToWorld * sprite->Object().LocalMatrix(), worldA, worldB);
     pieces.insert(pieces.end(), made.begin(), made.end());
   }
   return pieces;

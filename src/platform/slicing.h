@@ -102,6 +102,10 @@ class Slicing {
   static bool ConvertToMesh(SliceableSprite& sprite, float thickness);
   // The slab mesh of an outline (counter-clockwise), as ConvertToMesh builds it.
   static std::shared_ptr<Mesh> Extrude(const std::vector<Vec2>& outline, const UvMapping& mapping, float thickness);
+
+ private:
+  static std::vector<SliceableSprite*> SliceWith(SliceableSprite& sprite, const Mat4& localToWorld, Vec2 worldA,
+                                                 Vec2 worldB);
 };
 
 }  // namespace rulo
