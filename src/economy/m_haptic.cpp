@@ -26,6 +26,7 @@ void M_Haptic::PlayIfActive(HapticType type) {
 
 void M_Haptic::HapticTrueRuloDown() { PlayIfActive(HapticType::RigidImpact); }
 void M_Haptic::HapticWrongRuloDown() { PlayIfActive(HapticType::Failure); }
+void M_Haptic::HapticRuloOpened() { PlayIfActive(HapticType::MediumImpact); }
 void M_Haptic::HapticRuloClosed() { PlayIfActive(HapticType::HeavyImpact); }
 void M_Haptic::HapticLevelComplete_00() { PlayIfActive(HapticType::Success); }
 

@@ -19,6 +19,7 @@ class M_Haptic : public Component {
 
   void HapticTrueRuloDown();
   void HapticWrongRuloDown();
+  void HapticRuloOpened();
   void HapticRuloClosed();
   void HapticLevelComplete_00();
   // Read the setting and play nothing: hooks kept for the buttons and the confetti.

@@ -6,7 +6,6 @@
 #include "core/m_level.h"
 #include "core/manager_lookup.h"
 #include "economy/m_haptic.h"
-#include "platform/haptics.h"
 #include "platform/physics.h"
 #include "puzzle/level.h"
 #include "puzzle/rulo.h"
@@ -35,11 +34,6 @@ Level* ReportLevel(const GameObject& roll) {
   return roll.GetComponentInParent<Level>();
 }
 
-// The one-shot of a finished opening; the haptic manager keeps the vibration setting.
-void PlayRuloOpened(M_Haptic& haptic) {
-  if (haptic.IsHapticActive()) haptic.GetEngine().Service<Haptics>().Play(HapticType::MediumImpact);
-}
-
 // The end of an opening or closing: the collider takes the final shape, the mesh stops re-deforming
 // and the level hears of it.
 void ReportFinishedMove(Rulo& roll, bool opened) {
@@ -51,7 +45,7 @@ void ReportFinishedMove(Rulo& roll, bool opened) {
     if (level) level->LevelCompleteCheck(roll.Object().Name());
     if (haptic) {
       haptic->ContinuousHapticsStop();
-      PlayRuloOpened(*haptic);
+      haptic->HapticRuloOpened();
     }
   } else {
     if (level) level->RemoveListItem(roll.Object().Name());

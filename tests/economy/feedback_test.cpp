@@ -59,13 +59,14 @@ TEST_F(FeedbackTest, OneShotHapticsPlayOnlyWhenVibrationIsStoredAsOne) {
     Haptic().Clear();
     haptic->HapticTrueRuloDown();
     haptic->HapticWrongRuloDown();
+    haptic->HapticRuloOpened();
     haptic->HapticRuloClosed();
     haptic->HapticLevelComplete_00();
     haptic->ButtonClick();
     haptic->ConfetiHit();
     haptic->ImpactFeedbackLight();
-    const std::vector<HapticType> all{HapticType::RigidImpact, HapticType::Failure, HapticType::HeavyImpact,
-                                      HapticType::Success};
+    const std::vector<HapticType> all{HapticType::RigidImpact, HapticType::Failure, HapticType::MediumImpact,
+                                      HapticType::HeavyImpact, HapticType::Success};
     EXPECT_EQ(Haptic().OneShots(), stored == 1 ? all : std::vector<HapticType>{})
         << stored.value_or(-1);
   }
