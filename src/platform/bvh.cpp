@@ -1,11 +1,19 @@
 #include "platform/bvh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// The traversal's steps are separate functions for reading, and inlined into its loop.
+#if defined(__GNUC__)
+#define RULO_BVH_STEP inline
+#else
+#define RULO_BVH_STEP inline
 #endif
 
 namespace rulo {
@@ -409,7 +417,7 @@ void TriangleBvh::RefitNodes() {
 
 // The watertight test of TriangleTest on a group's triangles at once, with the same arithmetic
 // lane by lane; hits are then taken in lane order, as testing the triangles one by one would.
-void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t count, const PreparedRay& ray, float& best,
+RULO_BVH_STEP void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t count, const PreparedRay& ray, float& best,
                            std::uint32_t& bestSlot, TriangleHit& hit) const {
 #if defined(__SSE2__)
   const int kx = ray.kx, ky = ray.ky, kz = ray.kz;
@@ -493,9 +501,34 @@ void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t count, cons
 #endif
 }
 
+// The nearest entered child of a node, to visit next; the others wait on the stack, the
+// nearer on top. Most nodes are entered through one or two children, which need no sort.
+RULO_BVH_STEP TriangleBvh::Pending TriangleBvh::ClosestEntered(const WideNode& node, const float entry[4], int mask, Pending* stack,
+                                                 int& top) {
+  auto slot = [&](int k) { return Pending{node.child[k], node.count[k], entry[k]}; };
+  const int first = std::countr_zero(static_cast<unsigned>(mask));
+  mask &= mask - 1;
+  if (mask == 0) return slot(first);
+  const int second = std::countr_zero(static_cast<unsigned>(mask));
+  mask &= mask - 1;
+  if (mask == 0) {
+    const bool swap = entry[second] < entry[first];
+    stack[top++] = slot(swap ? first : second);
+    return slot(swap ? second : first);
+  }
+  Pending entered[4] = {slot(first), slot(second)};
+  int n = 2;
+  for (; mask != 0; mask &= mask - 1) entered[n++] = slot(std::countr_zero(static_cast<unsigned>(mask)));
+  // Farthest first, so that the nearest is pushed last.
+  for (int i = 1; i < n; ++i)
+    for (int j = i; j > 0 && entered[j].entry > entered[j - 1].entry; --j) std::swap(entered[j], entered[j - 1]);
+  for (int i = 0; i < n - 1; ++i) stack[top++] = entered[i];
+  return entered[n - 1];
+}
+
 // The slab test of IntersectBox on a node's four boxes at once: a bit per box the ray enters
 // within [0, maxDistance], and the entry distances.
-int TriangleBvh::EnterSlots(const PreparedRay& ray, const WideNode& node, float maxDistance, float entry[4]) {
+RULO_BVH_STEP int TriangleBvh::EnterSlots(const PreparedRay& ray, const WideNode& node, float maxDistance, float entry[4]) {
   int mask = 0;
 #if defined(__SSE2__)
   __m128 t0 = _mm_setzero_ps();
@@ -514,10 +547,14 @@ int TriangleBvh::EnterSlots(const PreparedRay& ray, const WideNode& node, float 
   }
   _mm_storeu_ps(entry, t0);
   mask = _mm_movemask_ps(_mm_cmple_ps(t0, t1));
+  // Empty slots never count, whatever their boxes give.
+  const __m128i empty = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node.child)),
+                                        _mm_set1_epi32(static_cast<int>(kNoChild)));
+  mask &= ~_mm_movemask_ps(_mm_castsi128_ps(empty));
 #else
   for (int k = 0; k < 4; ++k) {
     const Aabb box{{node.low[0][k], node.low[1][k], node.low[2][k]}, {node.high[0][k], node.high[1][k], node.high[2][k]}};
-    if (IntersectBox(ray, box, maxDistance, entry[k])) mask |= 1 << k;
+    if (IntersectBox(ray, box, maxDistance, entry[k]) && node.child[k] != kNoChild) mask |= 1 << k;
   }
 #endif
   return mask;
@@ -528,11 +565,6 @@ bool TriangleBvh::Intersect(const PreparedRay& ray, float maxDistance, TriangleH
   float best = maxDistance;
   std::uint32_t bestSlot = kNone;
 
-  struct Pending {
-    std::uint32_t child;
-    std::uint32_t count;  // > 0: a leaf
-    float entry;
-  };
   Pending stack[kStackSize];
   int top = 0;
   Pending current{0, 0, 0};
@@ -542,12 +574,12 @@ bool TriangleBvh::Intersect(const PreparedRay& ray, float maxDistance, TriangleH
     } else {
       const WideNode& node = nodes_[current.child];
       float entry[4];
-      const int enters = EnterSlots(ray, node, best, entry);
+      int mask = EnterSlots(ray, node, best, entry);
       // The entered children nearest first: the nearest is visited next, the others wait.
       Pending entered[4];
       int n = 0;
       for (int k = 0; k < 4; ++k) {
-        if (!((enters >> k) & 1) || node.child[k] == kNoChild) continue;
+        if (!((mask >> k) & 1)) continue;
         int j = n++;
         for (; j > 0 && entered[j - 1].entry > entry[k]; --j) entered[j] = entered[j - 1];
         entered[j] = {node.child[k], node.count[k], entry[k]};

@@ -12,6 +12,13 @@
 
 #include "platform/math.h"
 
+// The ray set-up and box test run once per collider and cast: kept inline in the cast's loop.
+#if defined(__GNUC__)
+#define RULO_RAY_INLINE inline __attribute__((always_inline))
+#else
+#define RULO_RAY_INLINE inline
+#endif
+
 namespace rulo {
 
 // An axis-aligned box; empty (min above max) until it grows.
@@ -37,7 +44,7 @@ struct Aabb {
 // A ray set up once for many box and triangle tests. The direction need not be unit length;
 // distances are in multiples of it.
 struct PreparedRay {
-  inline PreparedRay(Vec3 origin, Vec3 direction);
+  RULO_RAY_INLINE PreparedRay(Vec3 origin, Vec3 direction);
 
   Vec3 origin;
   Vec3 direction;
@@ -71,7 +78,7 @@ inline constexpr float kSlabFarScale =
                (1.0f - 3.0f * std::numeric_limits<float>::epsilon() * 0.5f);
 
 // Entry distance of the ray into the box within [0, maxDistance]; false when it misses.
-inline bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry);
+RULO_RAY_INLINE bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry);
 
 // The watertight ray-triangle test, both faces, distances in [0, maxDistance].
 bool IntersectTriangle(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float maxDistance, TriangleHit& hit);
@@ -108,13 +115,18 @@ class TriangleBvh {
   };
   // Four children side by side, their boxes stored axis by axis so that one loop tests all four.
   // A slot with count > 0 is a leaf: group child, of count triangles; count 0 is an inner node at
-  // child, or an empty slot (kNoChild, empty box). Children come after their parent, so a
+  // child, or an empty slot (child kNoChild, empty box). Children come after their parent, so a
   // backwards pass refits.
-  struct WideNode {
+  struct alignas(64) WideNode {  // two cache lines
     float low[3][4];
     float high[3][4];
     std::uint32_t child[4];
     std::uint32_t count[4];
+  };
+  struct Pending {
+    std::uint32_t child;
+    std::uint32_t count;  // > 0: a leaf
+    float entry;
   };
   // The binary tree the build makes first; a leaf holds count triangles from first, an inner
   // node (count 0) has its children at first and first + 1.
@@ -138,6 +150,7 @@ class TriangleBvh {
   // Gathers the binary tree into four-wide nodes.
   void Collapse(const std::vector<BinaryNode>& binary);
   void RefitNodes();
+  static Pending ClosestEntered(const WideNode& node, const float entry[4], int mask, Pending* stack, int& top);
   static int EnterSlots(const PreparedRay& ray, const WideNode& node, float maxDistance, float entry[4]);
   // The hit normal of the best triangle, or false when none was hit.
   bool Finish(std::uint32_t bestSlot, TriangleHit& hit) const;
@@ -154,9 +167,7 @@ class TriangleBvh {
   Aabb bounds_;
 };
 
-// ---- inline, because every cast runs them once per collider
-
-inline PreparedRay::PreparedRay(Vec3 o, Vec3 d) : origin(o), direction(d) {
+RULO_RAY_INLINE PreparedRay::PreparedRay(Vec3 o, Vec3 d) : origin(o), direction(d) {
   inverse = Vec3(1.0f / d.x, 1.0f / d.y, 1.0f / d.z);
   for (int axis = 0; axis < 3; ++axis) negative[axis] = std::signbit(inverse[axis]);
   const Vec3 a = glm::abs(d);
@@ -171,7 +182,7 @@ inline PreparedRay::PreparedRay(Vec3 o, Vec3 d) : origin(o), direction(d) {
 
 // Comparisons written as `candidate > current ? candidate : current` keep current when the
 // candidate is NaN, which is what makes a ray lying in a slab's plane count as inside it.
-inline bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry) {
+RULO_RAY_INLINE bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry) {
   float t0 = 0, t1 = maxDistance;
   for (int axis = 0; axis < 3; ++axis) {
     const float nearPlane = ray.negative[axis] ? box.max[axis] : box.min[axis];

@@ -279,13 +279,8 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
     float entry = 0;
     if (collider->pose_.Invertible() && !collider->worldBounds_.Empty() &&
         IntersectBox(worldRay, collider->worldBounds_, maxDistance, entry))
-      candidates_.push_back({entry, collider});
+      InsertCandidate({entry, collider}, closestOnly);
   }
-  // Insertion sort: a handful of candidates, stable, and no allocation per ray.
-  if (closestOnly)
-    for (std::size_t i = 1; i < candidates_.size(); ++i)
-      for (std::size_t j = i; j > 0 && candidates_[j].entry < candidates_[j - 1].entry; --j)
-        std::swap(candidates_[j], candidates_[j - 1]);
 
   float limit = maxDistance;
   for (const Candidate& candidate : candidates_) {
@@ -313,6 +308,16 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
     if (closestOnly) limit = hit.distance;
     visit(hit);
   }
+}
+
+// Kept in entry order as they come (a handful, stable, no allocation per ray) when the cast
+// wants the closest hit only.
+void Physics::InsertCandidate(Candidate candidate, bool sorted) {
+  candidates_.push_back(candidate);
+  if (!sorted) return;
+  std::size_t i = candidates_.size() - 1;
+  for (; i > 0 && candidate.entry < candidates_[i - 1].entry; --i) candidates_[i] = candidates_[i - 1];
+  candidates_[i] = candidate;
 }
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {

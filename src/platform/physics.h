@@ -214,6 +214,7 @@ class Physics {
     float entry;
     Collider* collider;
   };
+  void InsertCandidate(Candidate candidate, bool sorted);
 
   Engine& engine_;
   std::vector<Collider*> colliders_;  // registered while created and not destroyed

@@ -459,6 +459,38 @@ TEST_F(PhysicsTest, CollidersFollowRotatedScaledAndMovedObjects) {
   agree("box resized after a cast");
 }
 
+// A plain move lets the cast keep the ray's direction; turning or scaling afterwards must end that.
+TEST_F(PhysicsTest, CollidersFollowPosesThatStopOrStartBeingPlainMoves) {
+  auto mesh = Strip(20, 1, 3, 0.5f);
+  MeshCollider* strip = MeshObject("strip", mesh, {0, 0, 0});
+  GameObject& object = strip->Object();
+  struct Pose {
+    Vec3 position, euler, scale;
+  } poses[] = {
+      {{1, 2, 3}, {0, 0, 0}, {1, 1, 1}},     // moved only
+      {{1, 2, 3}, {0, 90, 30}, {1, 1, 1}},   // then turned in place
+      {{-2, 0, 1}, {0, 0, 0}, {1, 1, 1}},    // moved only again
+      {{-2, 0, 1}, {0, 0, 0}, {2, 0.5f, 1}}, // scaled in place
+      {{0.5f, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+  };
+  std::mt19937 rng(5);
+  for (const Pose& pose : poses) {
+    object.SetLocalPosition(pose.position);
+    object.SetLocalEulerAngles(pose.euler);
+    object.SetLocalScale(pose.scale);
+    const auto triangles = WorldTriangles(*mesh, object.LocalToWorld());
+    for (int i = 0; i < 300; ++i) {
+      const Ray ray = RandomRay(rng, triangles, pose.position, 6);
+      const Reference ref = BruteForce(triangles, ray, kInfiniteDistance);
+      if (ref.ambiguous) continue;
+      RaycastHit hit;
+      ASSERT_EQ(physics.Raycast(ray, hit), ref.distance.has_value()) << pose.euler.y << " ray " << i;
+      if (!ref.distance) continue;
+      ASSERT_NEAR(hit.distance, *ref.distance, 1e-3) << pose.euler.y << " ray " << i;
+    }
+  }
+}
+
 TEST_F(PhysicsTest, RayIntersection2DFindsTheFirstShapeAlongTheRay) {
   engine.SetLayerName(8, "Rulo");
   GameObject* boardObject = engine.CreateObject("board");
