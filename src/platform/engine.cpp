@@ -20,7 +20,7 @@ struct RoutineState {
   const GameObject* ownerKey = nullptr;
   int suspendedFrame = 0;
   bool suspendedAtEndOfFrame = false;
-  float resumeAt = 0;
+  double resumeAt = 0;
   bool running = false;
   bool stopped = false;
   bool finished = false;
@@ -638,8 +638,8 @@ void Engine::Resume(const std::shared_ptr<RoutineState>& state) {
   const WaitRequest& wait = state->handle.promise().wait;
   state->suspendedFrame = time_.frameCount;
   state->suspendedAtEndOfFrame = inEndOfFrame_;
-  if (wait.kind == WaitKind::Seconds) state->resumeAt = time_.time + wait.seconds;
-  if (wait.kind == WaitKind::SecondsRealtime) state->resumeAt = time_.unscaledTime + wait.seconds;
+  if (wait.kind == WaitKind::Seconds) state->resumeAt = time64_ + wait.seconds;
+  if (wait.kind == WaitKind::SecondsRealtime) state->resumeAt = unscaledTime64_ + wait.seconds;
 }
 
 void Engine::StopRoutine(const RoutineHandle& routine) {
@@ -678,9 +678,9 @@ void Engine::ResumeRoutines(bool endOfFrame) {
     switch (wait.kind) {
       case WaitKind::None: ready = !endOfFrame; break;
       case WaitKind::NextFrame: ready = !endOfFrame && laterFrame; break;
-      case WaitKind::Seconds: ready = !endOfFrame && laterFrame && time_.time >= state->resumeAt; break;
+      case WaitKind::Seconds: ready = !endOfFrame && laterFrame && time64_ >= state->resumeAt; break;
       case WaitKind::SecondsRealtime:
-        ready = !endOfFrame && laterFrame && time_.unscaledTime >= state->resumeAt;
+        ready = !endOfFrame && laterFrame && unscaledTime64_ >= state->resumeAt;
         break;
       case WaitKind::Until: ready = !endOfFrame && laterFrame && wait.predicate && wait.predicate(); break;
       case WaitKind::EndOfFrame: ready = endOfFrame && (laterFrame || !state->suspendedAtEndOfFrame); break;
@@ -727,9 +727,11 @@ void Engine::CompactComponents() {
 void Engine::Step(float frameSeconds) {
   time_.frameCount += 1;
   time_.unscaledDeltaTime = frameSeconds;
-  time_.unscaledTime += frameSeconds;
   time_.deltaTime = frameSeconds * time_.timeScale;
-  time_.time += time_.deltaTime;
+  unscaledTime64_ += frameSeconds;
+  time64_ += time_.deltaTime;
+  time_.unscaledTime = static_cast<float>(unscaledTime64_);
+  time_.time = static_cast<float>(time64_);
 
   RunHooks(FramePhase::Input);
   RunFirstFrames();
@@ -740,6 +742,7 @@ void Engine::Step(float frameSeconds) {
   RunHooks(FramePhase::Render);
   ResumeRoutines(true);
   ProcessDestructions();
+  RunHooks(FramePhase::AfterDestructions);
   CompactComponents();
 }
 

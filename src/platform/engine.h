@@ -297,7 +297,7 @@ class Random {
 };
 
 // The stages of a frame that engine services hook into (see Engine::Step).
-enum class FramePhase { Input, Tweens, Render };
+enum class FramePhase { Input, Tweens, Render, AfterDestructions };
 
 // Screen as the game sees it: the size frames are rendered at, and the display density.
 struct ScreenState {
@@ -329,7 +329,8 @@ class Engine {
 
   // Runs one frame of the given length in seconds:
   // 1. time, 2. input, 3. first-frame callbacks, 4. updates, 5. routines, 6. tweens,
-  // 7. after-updates, 8. rendering, 9. end-of-frame routines, 10. destructions.
+  // 7. after-updates, 8. rendering, 9. end-of-frame routines, 10. destructions (then the
+  // AfterDestructions hooks, where a scene change takes effect).
   void Step(float frameSeconds);
 
   // Objects. New objects are roots of the scene unless given a parent; created and shown
@@ -444,6 +445,9 @@ class Engine {
   int nextHookId_ = 1;
   std::uint64_t nextCreationOrder_ = 1;
   TimeState time_;
+  // Running totals in double: a float sum of 1/60 s steps stops advancing after some 146 hours.
+  double time64_ = 0;
+  double unscaledTime64_ = 0;
   Random random_;
   ScreenState screen_;
   std::string layerNames_[32];

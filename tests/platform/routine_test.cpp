@@ -71,8 +71,8 @@ Routine WaitSeconds(float seconds, int& resumedFrame, Engine& engine) {
   resumedFrame = engine.Time().frameCount;
 }
 
-// Time is summed in single precision, so where a 0.5 s wait ends depends on when it starts:
-// 30 frames from the start of the run, then 31 frames from frame 13, 30 again from frame 213, ...
+// Time is summed in double precision from 1/60 s float steps, so a 0.5 s wait takes 30 frames
+// wherever it starts, also after days of running (a float sum would drift and then stall).
 struct HalfSecondCase {
   int startFrame;   // the wait begins once this many frames have run
   int resumeFrame;
@@ -92,8 +92,19 @@ TEST_P(HalfSecondWait, ResumesOnAFixedFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Routine, HalfSecondWait,
                          ::testing::Values(HalfSecondCase{0, 30}, HalfSecondCase{1, 31}, HalfSecondCase{12, 42},
-                                           HalfSecondCase{13, 44}, HalfSecondCase{212, 243},
-                                           HalfSecondCase{213, 243}, HalfSecondCase{465, 496}));
+                                           HalfSecondCase{13, 43}, HalfSecondCase{212, 242},
+                                           HalfSecondCase{213, 243}, HalfSecondCase{465, 495}));
+
+TEST(HalfSecondWaitAfterDaysOfPlay, StillTakesThirtyFrames) {
+  Engine engine;
+  GameObject* o = engine.CreateObject("o");
+  for (int i = 0; i < 600; ++i) engine.Step(1000.0f);  // a week of game time in long steps
+  const int start = engine.Time().frameCount;
+  int resumedFrame = 0;
+  engine.StartRoutine(*o, WaitSeconds(0.5f, resumedFrame, engine));
+  while (resumedFrame == 0 && engine.Time().frameCount < start + 100) engine.Step(kFrame);
+  EXPECT_EQ(resumedFrame, start + 30);
+}
 
 Routine TwoEndsOfFrame(Host* host) {
   co_await EndOfFrame();
