@@ -60,7 +60,9 @@ bool Session::Boot() {
   if (exitCode_) return false;
   return Guarded([&] {
     engine_->Service<Content>().SetRoot(options_.contentDir);
-    engine_->Service<SceneManager>().LoadSceneNow(0);
+    SceneManager& scenes = engine_->Service<SceneManager>();
+    scenes.CheckAll();
+    scenes.LoadSceneNow(0);
   });
 }
 

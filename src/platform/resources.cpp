@@ -295,8 +295,8 @@ struct SceneManager::Pending {
 };
 
 SceneManager::SceneManager(Engine& engine) : engine_(engine) {
-  // Last in the render phase: this frame is drawn with the old scene, the next with the new one.
-  hook_ = engine_.AddFrameHook(FramePhase::Render, INT_MAX, [this] { EndOfFrame(); });
+  // After the frame's destructions: this frame is drawn with the old scene, the next with the new one.
+  hook_ = engine_.AddFrameHook(FramePhase::AfterDestructions, 0, [this] { EndOfFrame(); });
 }
 
 SceneManager::~SceneManager() { engine_.RemoveFrameHook(hook_); }
@@ -371,6 +371,17 @@ void SceneManager::LoadSceneNow(int buildIndex) {
   ParsedScene parsed = ParseSceneFile(full);
   if (!parsed.error.empty()) throw ContentError(parsed.error);
   Activate(buildIndex, parsed.document);
+}
+
+void SceneManager::CheckAll() {
+  Content& content = engine_.Service<Content>();
+  for (int index = 0; index < SceneCount(); ++index) {
+    const std::string full = content.FullPath(ScenePath(index));
+    const ParsedScene parsed = ParseSceneFile(full);
+    if (!parsed.error.empty()) throw ContentError(parsed.error);
+    ParseContext context(content, full);
+    ReadSceneDocument(parsed.document, context);
+  }
 }
 
 void SceneManager::EndOfFrame() {

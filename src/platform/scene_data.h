@@ -463,6 +463,9 @@ class SceneManager {
   std::shared_ptr<SceneLoad> LoadSceneAsync(int buildIndex);
   // Right away (boot, tools and tests, outside a frame).
   void LoadSceneNow(int buildIndex);
+  // Reads and checks every listed scene and the templates they name, so that bad content stops a
+  // run before its first frame rather than when a later scene loads.
+  void CheckAll();
 
   int ActiveSceneIndex() const { return activeIndex_; }
   int SceneCount();

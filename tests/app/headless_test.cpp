@@ -67,6 +67,24 @@ TEST_F(HeadlessTest, BadContentStopsBeforeTheFirstFrameWithOneLine) {
                             "nearClip, farClip, clearColor, cullingMask, depth), found \"fov\"\n");
 }
 
+TEST_F(HeadlessTest, ABadLevelTemplateStopsTheRunBeforeTheFirstFrame) {
+  // Level templates load with the game scene, in the background: they must be checked at boot all the same.
+  const std::filesystem::path content = folder / "content";
+  std::filesystem::copy(std::string(RULO_SOURCE_DIR) + "/content", content, std::filesystem::copy_options::recursive);
+  const std::filesystem::path level = content / "levels" / "Level_02.json";
+  std::ifstream in(level);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  text.replace(text.find("\"depth\""), 7, "\"depthx\"");
+  std::ofstream(level) << text;
+  const RunResult run = RunRulo("--headless --trace --frames 1 --content " + content.string() + " --data-dir " +
+                                    (folder / "data").string(),
+                                folder);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output.rfind("[error] " + level.string() + ": ", 0), 0u) << run.output;
+  EXPECT_EQ(run.output.find("[trace]"), std::string::npos) << run.output;
+}
+
 TEST_F(HeadlessTest, MissingContentFolderIsAContentError) {
   const RunResult run = RunRulo("--headless --frames 1 --content " + (folder / "nowhere").string() + " --data-dir " +
                               (folder / "data").string(),

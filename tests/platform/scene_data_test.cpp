@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/log.h"
@@ -251,7 +253,11 @@ TEST_F(SceneManagerTest, AsyncLoadIsHeldUntilActivationIsAllowed) {
   scenes().LoadSceneNow(0);
   auto load = scenes().LoadSceneAsync(1);
   load->allowActivation = false;
-  for (int frame = 0; frame < 600 && load->Progress() < 0.9f; ++frame) StepFrame();
+  // The parse runs on another thread: give it real time (up to 10 s on a loaded machine).
+  for (int frame = 0; frame < 10000 && load->Progress() < 0.9f; ++frame) {
+    StepFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   for (int frame = 0; frame < 5; ++frame) StepFrame();
   EXPECT_FLOAT_EQ(load->Progress(), 0.9f);
   EXPECT_FALSE(load->IsDone());
