@@ -60,7 +60,8 @@ void Rulo::RefreshCurve() {
   if (IsOpen) return;
   tempCurve = Curve();
   const Vec3 size = deformHost ? deformHost->Bounds().Size() : Vec3(0);
-  StartRoutine(SampleDrapeCurve(size.x, size.z));
+  StopRoutine(drapeSampling_);
+  drapeSampling_ = StartRoutine(SampleDrapeCurve(size.x, size.z));
 }
 
 Routine Rulo::SampleDrapeCurve(float sizeX, float sizeZ) {

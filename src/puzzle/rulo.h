@@ -80,6 +80,7 @@ class Rulo : public Component {
 
   Routine Build();
   Routine SampleDrapeCurve(float sizeX, float sizeZ);
+  RoutineHandle drapeSampling_;  // one sampling at a time: two would share the curve and the collider switch
   Routine GiveColliderDeformedMesh();
   void FinishBuild();
   void AttachTutorialHand();

@@ -153,6 +153,18 @@ TEST_F(DrapeCurveTest, RollDoesNotSeeItselfAndSeesRollsBelow) {
   EXPECT_TRUE(above->MeshCollider->Enabled());
 }
 
+TEST_F(DrapeCurveTest, TwoRefreshesInOneFrameSampleOnce) {
+  // The second refresh replaces the first, which would otherwise switch the roll's collider back on
+  // under it and add a second set of keys to the same curve.
+  Rulo* roll = BuiltRoll({.position = {0, 0, 0.1f}, .size = {2, 6}});
+  roll->RefreshCurve();
+  roll->RefreshCurve();
+  Frames(2);
+  EXPECT_EQ(roll->tempCurve.Keys().size(), 27u);  // 25 samples and the two flat ends
+  EXPECT_EQ(Values(roll->tempCurve), std::vector<float>(25, 0.0f));
+  EXPECT_TRUE(roll->MeshCollider->Enabled());
+}
+
 TEST_F(DrapeCurveTest, OpenRollKeepsItsCurve) {
   Rulo* roll = BuiltRoll({});
   GameObject* box = engine->CreateObject("Box");
