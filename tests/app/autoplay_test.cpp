@@ -54,6 +54,30 @@ int LastTraceFrame(const GameRun& run, const std::string& text) {
   return frame;
 }
 
+// The number of rolls of each level template, in M_Level's order.
+std::vector<int> RollCountsOfLevels(const std::string& content) {
+  namespace fs = std::filesystem;
+  const nlohmann::json game = nlohmann::json::parse(std::ifstream(fs::path(content) / "scenes/game.json"));
+  std::vector<int> counts;
+  for (const nlohmann::json& object : game.at("objects"))
+    for (const nlohmann::json& component : object.value("components", nlohmann::json::array()))
+      if (component.at("type") == "M_Level")
+        for (const nlohmann::json& prefab : component.at("LevelPrefabs")) {
+          const nlohmann::json level =
+              nlohmann::json::parse(std::ifstream(fs::path(content) / prefab.at("template").get<std::string>()));
+          for (const nlohmann::json& child : level.at("children"))
+            if (child.at("name") == "RuloCont") counts.push_back(static_cast<int>(child.at("children").size()));
+        }
+  return counts;
+}
+
+int CountLines(const GameRun& run, const std::string& suffix) {
+  int count = 0;
+  for (const std::string& line : run.lines)
+    if (line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) ++count;
+  return count;
+}
+
 class AutoplayTest : public ::testing::Test {
  protected:
   ~AutoplayTest() override {
@@ -137,23 +161,41 @@ TEST_F(AutoplayTest, TapSequencesFollowTheCompletionRule) {
 
 TEST_F(AutoplayTest, EveryLevelTemplateCompletesInItsContainerOrderOnly) {
   const std::string content = ContentWithoutTutorial();
-  const nlohmann::json game = nlohmann::json::parse(std::ifstream(std::filesystem::path(content) / "scenes/game.json"));
-  int templates = 0;
-  for (const nlohmann::json& object : game.at("objects"))
-    for (const nlohmann::json& component : object.value("components", nlohmann::json::array()))
-      if (component.at("type") == "M_Level") templates = static_cast<int>(component.at("LevelPrefabs").size());
-  ASSERT_GT(templates, 0);
-  for (int level = 0; level < templates; ++level) {
+  const std::vector<int> rollCounts = RollCountsOfLevels(content);
+  ASSERT_GT(rollCounts.size(), 0u);
+  for (int level = 0; level < static_cast<int>(rollCounts.size()); ++level) {
+    const int rolls = rollCounts[level];
     for (const bool reverse : {false, true}) {
       std::filesystem::remove_all(dir);
       Prefs::Open(dir.string())->SetInt("LevelNumber", level);
       std::string taps = "--taps ";
-      for (int i = 0; i < 3; ++i) taps += std::to_string(reverse ? 2 - i : i) + (i < 2 ? "," : "");
+      for (int i = 0; i < rolls; ++i) taps += std::to_string(reverse ? rolls - 1 - i : i) + (i + 1 < rolls ? "," : "");
       const GameRun run = Autoplay("--content " + content + " " + taps);
       ASSERT_FALSE(run.lines.empty());
       const std::string prefix = "autoplay level " + std::to_string(level) + ": ";
-      EXPECT_EQ(run.lines.back(), prefix + (reverse ? "not complete" : "complete") + " after 3 taps");
+      EXPECT_EQ(run.lines.back(),
+                prefix + (reverse ? "not complete" : "complete") + " after " + std::to_string(rolls) + " taps");
     }
+  }
+}
+
+// Each roll's strip lies over the one opened before it, so that one cannot roll back: touching it again is
+// refused (no animation starts) and the level still completes in its container order.
+TEST_F(AutoplayTest, EveryRollOfEveryLevelLiesOverTheOneOpenedBeforeIt) {
+  const std::string content = ContentWithoutTutorial();
+  const std::vector<int> rollCounts = RollCountsOfLevels(content);
+  ASSERT_GT(rollCounts.size(), 0u);
+  for (int level = 0; level < static_cast<int>(rollCounts.size()); ++level) {
+    const int rolls = rollCounts[level];
+    std::filesystem::remove_all(dir);
+    Prefs::Open(dir.string())->SetInt("LevelNumber", level);
+    std::string taps = "--taps 0";
+    for (int i = 1; i < rolls; ++i) taps += "," + std::to_string(i) + "," + std::to_string(i - 1);
+    const GameRun run = Autoplay("--content " + content + " " + taps);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "autoplay level " + std::to_string(level) + ": complete after " +
+                                    std::to_string(2 * rolls - 1) + " taps");
+    EXPECT_EQ(CountLines(run, " haptic continuous start"), rolls) << "level " << level << ": a roll rolled back";
   }
 }
 
