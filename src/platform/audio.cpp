@@ -61,6 +61,7 @@ void Audio::SetBackend(std::shared_ptr<AudioBackend> backend) {
   if (backend_)
     for (auto& [id, source] : players_) backend_->Release(id);
   backend_ = std::move(backend);
+  ++backendGeneration_;
   SyncPlayers();
 }
 
@@ -112,8 +113,9 @@ void AudioSource::SyncToBackend() {
   AudioBackend* backend = player_ ? Service()->Backend() : nullptr;
   if (!backend) return;
   // A new backend knows nothing of this player yet.
-  if (backend != syncedBackend_) {
-    syncedBackend_ = backend;
+  const std::uint64_t generation = Service()->BackendGeneration();
+  if (generation != syncedGeneration_) {
+    syncedGeneration_ = generation;
     syncedVolume_ = syncedPitch_ = -1;
   }
   if (volume != syncedVolume_) backend->SetVolume(player_, syncedVolume_ = volume);
@@ -145,7 +147,7 @@ void AudioSource::Stop() {
   if (!backend) return;
   // Release forgets the player; the next sync tells the backend its volume and pitch again.
   backend->Release(player_);
-  syncedBackend_ = nullptr;
+  syncedGeneration_ = 0;
 }
 
 }  // namespace rulo

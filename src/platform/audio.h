@@ -96,6 +96,8 @@ class Audio {
   // Switches to an OpenAL device; with no device the run goes on silent (one warning). True when opened.
   bool OpenDevice(const std::string& deviceName = "");
   AudioBackend* Backend() const { return backend_.get(); }
+  // Counts backend changes: a new backend may sit at a freed one's address, so players compare this.
+  std::uint64_t BackendGeneration() const { return backendGeneration_; }
   // The recording backend, when that is the one in use.
   RecordingAudio* Recording() const { return dynamic_cast<RecordingAudio*>(backend_.get()); }
 
@@ -108,6 +110,7 @@ class Audio {
   void SyncPlayers();
 
   std::shared_ptr<AudioBackend> backend_;
+  std::uint64_t backendGeneration_ = 1;
   std::map<std::uint64_t, Handle<AudioSource>> players_;
   std::uint64_t nextPlayer_ = 1;
   int hook_ = 0;
@@ -138,7 +141,7 @@ class AudioSource : public Component {
  private:
   Audio* Service() const;
   std::uint64_t player_ = 0;
-  AudioBackend* syncedBackend_ = nullptr;
+  std::uint64_t syncedGeneration_ = 0;  // the backend generation this player last told its volume and pitch
   float syncedVolume_ = -1;
   float syncedPitch_ = -1;
 };
