@@ -1,7 +1,9 @@
 #include "platform/slicing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -10,6 +12,135 @@
 #include "platform/scene_data.h"
 
 namespace rulo {
+
+// The shown sliceables of one engine, in the order they were shown, and what the last parent's
+// cuts learned about its children.
+class SliceableRegistry {
+ public:
+  explicit SliceableRegistry(Engine&) {}
+
+  void Add(SliceableSprite* sprite) {
+    if (!quiet_) ++generation_;
+    if (sprite->listed_) return;
+    sprite->listed_ = true;
+    list_.push_back(sprite);
+  }
+  void Remove(SliceableSprite* sprite) {
+    if (!quiet_) ++generation_;
+    if (!sprite->listed_) return;
+    sprite->listed_ = false;
+    list_.erase(std::find(list_.begin(), list_.end(), sprite));
+  }
+  const std::vector<SliceableSprite*>& List() const { return list_; }
+
+  // Changes that a cut makes itself (its pieces shown, the original hidden) are accounted for
+  // by the cut; they must not throw away what the registry knows about the children.
+  class QuietScope {
+   public:
+    explicit QuietScope(SliceableRegistry* registry) : registry_(registry), was_(registry && registry->quiet_) {
+      if (registry_) registry_->quiet_ = true;
+    }
+    ~QuietScope() {
+      if (registry_) registry_->quiet_ = was_;
+    }
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+
+   private:
+    SliceableRegistry* registry_;
+    bool was_;
+  };
+
+  // The parent's children and the sliceable each one's GetComponent finds, in sibling order.
+  // Kept while the children stay the same objects and no sliceable anywhere was shown, hidden,
+  // or destroyed behind the cuts' back.
+  struct Children {
+    std::vector<const GameObject*> objects;
+    std::vector<SliceableSprite*> sprites;
+  };
+  const Children& ChildrenOf(const GameObject& parent) {
+    if (!ChildrenStillMatch(parent)) {
+      children_.objects.clear();
+      children_.sprites.clear();
+      for (std::size_t i = 0; i < parent.ChildCount(); ++i) {
+        const GameObject* child = parent.Child(i);
+        children_.objects.push_back(child);
+        children_.sprites.push_back(child->GetComponent<SliceableSprite>());
+      }
+      childrenOf_ = &parent;
+      childrenGeneration_ = generation_;
+      childrenDeaths_ = Deaths();
+    }
+    cuts_.clear();
+    return children_;
+  }
+  // The child at `index` was cut into `pieces`, which now follow it among the children.
+  void ChildCut(std::size_t index, std::vector<SliceableSprite*> pieces) { cuts_.push_back({index, std::move(pieces)}); }
+  // After the cuts: the remembered children take in the pieces.
+  void CutsDone() {
+    if (cuts_.empty()) return;
+    next_.objects.clear();
+    next_.sprites.clear();
+    std::size_t from = 0;
+    for (const auto& [index, pieces] : cuts_) {
+      next_.objects.insert(next_.objects.end(), children_.objects.begin() + static_cast<std::ptrdiff_t>(from),
+                           children_.objects.begin() + static_cast<std::ptrdiff_t>(index + 1));
+      next_.sprites.insert(next_.sprites.end(), children_.sprites.begin() + static_cast<std::ptrdiff_t>(from),
+                           children_.sprites.begin() + static_cast<std::ptrdiff_t>(index + 1));
+      for (SliceableSprite* piece : pieces) {
+        next_.objects.push_back(&piece->Object());
+        next_.sprites.push_back(piece);
+      }
+      from = index + 1;
+    }
+    next_.objects.insert(next_.objects.end(), children_.objects.begin() + static_cast<std::ptrdiff_t>(from),
+                         children_.objects.end());
+    next_.sprites.insert(next_.sprites.end(), children_.sprites.begin() + static_cast<std::ptrdiff_t>(from),
+                         children_.sprites.end());
+    std::swap(children_, next_);
+    cuts_.clear();
+  }
+
+  // A number for the parent's world pose, the same while the pose stays the same.
+  std::uint64_t ParentPoseNumber(const Mat4& parentToWorld) {
+    if (parentPose_ == 0 || parentToWorld != parentToWorld_) {
+      parentToWorld_ = parentToWorld;
+      parentPose_ = ++poseNumbers_;
+    }
+    return parentPose_;
+  }
+
+  // Every sliceable's end, in any engine: a remembered pointer may be dangling after one.
+  static std::uint64_t Deaths() { return deaths_.load(std::memory_order_relaxed); }
+  static void CountDeath() { deaths_.fetch_add(1, std::memory_order_relaxed); }
+
+ private:
+  bool ChildrenStillMatch(const GameObject& parent) const {
+    if (childrenOf_ != &parent || childrenGeneration_ != generation_ || childrenDeaths_ != Deaths()) return false;
+    if (children_.objects.size() != parent.ChildCount()) return false;
+    for (std::size_t i = 0; i < children_.objects.size(); ++i)
+      if (children_.objects[i] != parent.Child(i)) return false;
+    return true;
+  }
+
+  std::vector<SliceableSprite*> list_;
+  std::uint64_t generation_ = 0;
+  bool quiet_ = false;
+  const GameObject* childrenOf_ = nullptr;
+  std::uint64_t childrenGeneration_ = 0;
+  std::uint64_t childrenDeaths_ = 0;
+  Children children_, next_;
+  struct Cut {
+    std::size_t index;
+    std::vector<SliceableSprite*> pieces;
+  };
+  std::vector<Cut> cuts_;
+  Mat4 parentToWorld_{1};
+  std::uint64_t parentPose_ = 0;
+  std::uint64_t poseNumbers_ = 0;
+  static inline std::atomic<std::uint64_t> deaths_{0};
+};
+
 namespace {
 
 const ComponentRegistration<SliceableSprite> kRegistration("SliceableSprite", [](FieldTable<SliceableSprite>& f) {
@@ -19,20 +150,6 @@ const ComponentRegistration<SliceableSprite> kRegistration("SliceableSprite", []
   f.Add("alphaThreshold", &SliceableSprite::alphaThreshold);
   f.Add("simplifyTolerance", &SliceableSprite::simplifyTolerance);
 });
-
-// The shown sliceables of one engine, in the order they were shown.
-class SliceableRegistry {
- public:
-  explicit SliceableRegistry(Engine&) {}
-  void Add(SliceableSprite* sprite) {
-    if (std::find(list_.begin(), list_.end(), sprite) == list_.end()) list_.push_back(sprite);
-  }
-  void Remove(SliceableSprite* sprite) { list_.erase(std::remove(list_.begin(), list_.end(), sprite), list_.end()); }
-  const std::vector<SliceableSprite*>& List() const { return list_; }
-
- private:
-  std::vector<SliceableSprite*> list_;
-};
 
 std::string Describe(float value) {
   std::ostringstream text;
@@ -45,10 +162,16 @@ bool HasTransparency(const Texture& texture, const Rect& pixels) {
   const int y0 = std::max(0, static_cast<int>(std::floor(pixels.y)));
   const int x1 = std::min(texture.width, static_cast<int>(std::ceil(pixels.x + pixels.width)));
   const int y1 = std::min(texture.height, static_cast<int>(std::ceil(pixels.y + pixels.height)));
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (texture.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width) + static_cast<std::size_t>(x)) * 4 + 3] < 255)
-        return true;
+  if (x0 >= x1) return false;
+  const auto rowLength = static_cast<std::size_t>(x1 - x0);
+  for (int y = y0; y < y1; ++y) {
+    const std::uint8_t* alpha =
+        texture.rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width) + static_cast<std::size_t>(x0)) * 4 + 3;
+    // A whole row at a time without an early exit, so the loop stays a straight scan.
+    std::uint8_t lowest = 255;
+    for (std::size_t x = 0; x < rowLength; ++x) lowest = std::min(lowest, alpha[x * 4]);
+    if (lowest < 255) return true;
+  }
   return false;
 }
 
@@ -112,6 +235,7 @@ UvMapping UvMapping::FromSprite(const Sprite& sprite) {
 
 void SliceableSprite::TakeFromSprite() const {
   ready_ = true;
+  footprint_.valid = false;
   const auto* renderer = Object().GetComponent<SpriteRenderer>();
   if (!renderer || !renderer->sprite.texture || renderer->sprite.texture->width <= 0 ||
       renderer->sprite.texture->height <= 0 || !(renderer->sprite.pixelsPerUnit > 0)) {
@@ -135,6 +259,28 @@ void SliceableSprite::TakeFromSprite() const {
   if (outline_.empty()) LogWarning(Object().Name() + ": the sprite has no solid pixels to outline; it cannot be cut");
 }
 
+SliceableSprite::~SliceableSprite() { SliceableRegistry::CountDeath(); }
+
+const SliceableSprite::Footprint& SliceableSprite::FootprintAt(const BoardPlacement& placement) const {
+  const std::vector<Vec2>& points = Outline();  // first, since taking the outline drops the footprint
+  if (footprint_.valid && footprint_.placement == placement) return footprint_;
+  footprint_ = {};
+  footprint_.valid = true;
+  footprint_.placement = placement;
+  footprint_.lo = Vec2(std::numeric_limits<float>::max());
+  footprint_.hi = Vec2(std::numeric_limits<float>::lowest());
+  if (points.size() < 3) return footprint_;
+  for (const Vec2& p : points) {
+    const Vec2 world(placement.a00 * p.x + placement.a01 * p.y + placement.t.x,
+                     placement.a10 * p.x + placement.a11 * p.y + placement.t.y);
+    footprint_.lo = glm::min(footprint_.lo, world);
+    footprint_.hi = glm::max(footprint_.hi, world);
+  }
+  footprint_.reachFromOrigin = std::max({std::abs(footprint_.lo.x), std::abs(footprint_.lo.y), std::abs(footprint_.hi.x),
+                                         std::abs(footprint_.hi.y)});
+  return footprint_;
+}
+
 void SliceableSprite::EnsureOutline() const {
   if (!ready_) TakeFromSprite();
 }
@@ -148,6 +294,7 @@ void SliceableSprite::SetOutline(std::vector<Vec2> points) {
   EnsureOutline();
   polygon::MakeCounterClockwise(points);
   outline_ = polygon::Cleaned(points, polygon::Tolerance(points));
+  footprint_.valid = false;
 }
 
 float SliceableSprite::Area() const { return polygon::SignedArea(Outline()); }
@@ -203,19 +350,73 @@ void SliceableSprite::OnDestroyed() { OnHidden(); }
 // ---------------------------------------------------------------------------------------------
 // Slicing
 
-std::vector<SliceableSprite*> Slicing::Slice(SliceableSprite& sprite, Vec2 worldA, Vec2 worldB) {
-  return SliceWith(sprite, sprite.Object().LocalToWorld(), worldA, worldB);
+bool Slicing::MayBeCut(const SliceableSprite& sprite) {
+  return !sprite.consumed_ && !sprite.converted_ && sprite.IsActiveAndEnabled();
 }
 
-std::vector<SliceableSprite*> Slicing::SliceWith(SliceableSprite& sprite, const Mat4& m, Vec2 worldA, Vec2 worldB) {
-  if (sprite.consumed_ || sprite.converted_ || !sprite.IsActiveAndEnabled()) return {};
+Slicing::Placement Slicing::OnTheBoard(const Mat4& m) { return {m[0][0], m[1][0], m[0][1], m[1][1], {m[3][0], m[3][1]}}; }
+
+bool Slicing::FootprintStillHolds(const SliceableSprite& sprite, std::uint64_t parentPose) {
+  const Footprint& footprint = sprite.footprint_;
+  const GameObject& object = sprite.Object();
+  return footprint.valid && footprint.parentPose == parentPose && footprint.localPosition == object.LocalPosition() &&
+         footprint.localRotation == object.LocalRotation() && footprint.localScale == object.LocalScale();
+}
+
+const Slicing::Footprint& Slicing::ChildFootprint(const SliceableSprite& sprite, const Mat4& parentToWorld,
+                                                  std::uint64_t parentPose) {
+  const GameObject& object = sprite.Object();
+  Footprint& footprint = sprite.footprint_;
+  sprite.FootprintAt(OnTheBoard(parentToWorld * object.LocalMatrix()));
+  footprint.parentPose = parentPose;
+  footprint.localPosition = object.LocalPosition();
+  footprint.localRotation = object.LocalRotation();
+  footprint.localScale = object.LocalScale();
+  return footprint;
+}
+
+// A cut's line, measured once for every sliceable it is held against.
+struct Slicing::CutLine {
+  CutLine(Vec2 a, Vec2 b) : a(a) {
+    const float length = glm::length(b - a);
+    exact = !(length > 0);
+    dir = exact ? Vec2(0, 0) : (b - a) / length;
+    reachFromOrigin = std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)});
+  }
+  Vec2 a, dir;
+  float reachFromOrigin;
+  bool exact;  // no direction to measure along: the exact cut decides
+};
+
+bool Slicing::LineMayCross(const Footprint& footprint, const CutLine& line) {
+  if (footprint.lo.x > footprint.hi.x) return false;  // no outline: never cut
+  if (line.exact) return true;
+  // Signed distances of the box's corners to the line: the centre's, plus or minus its reach.
+  const Vec2 centre = (footprint.lo + footprint.hi) * 0.5f, half = (footprint.hi - footprint.lo) * 0.5f;
+  const float middle = line.dir.x * (centre.y - line.a.y) - line.dir.y * (centre.x - line.a.x);
+  const float reach = std::abs(line.dir.x) * half.y + std::abs(line.dir.y) * half.x;
+  // Far above single-precision rounding at these coordinates, far below any cut spacing: a box
+  // this close to the line goes on to the exact cut.
+  const float slack = 1e-5f * std::max(footprint.reachFromOrigin, line.reachFromOrigin) + 1e-6f;
+  return !(middle - reach > slack || middle + reach < -slack);  // NaN falls through to the exact cut
+}
+
+std::vector<SliceableSprite*> Slicing::Slice(SliceableSprite& sprite, Vec2 worldA, Vec2 worldB) {
+  if (!MayBeCut(sprite)) return {};
+  const Placement placement = OnTheBoard(sprite.Object().LocalToWorld());
+  if (!LineMayCross(sprite.FootprintAt(placement), CutLine(worldA, worldB))) return {};
+  return SliceWith(sprite, placement, worldA, worldB);
+}
+
+std::vector<SliceableSprite*> Slicing::SliceWith(SliceableSprite& sprite, const Placement& placement, Vec2 worldA,
+                                                 Vec2 worldB) {
   const std::vector<Vec2>& outline = sprite.Outline();
   if (outline.size() < 3) return {};
 
   // The sprite's local XY plane as it projects onto the board: world = A * local + t.
   GameObject& object = sprite.Object();
-  const float a00 = m[0][0], a01 = m[1][0], a10 = m[0][1], a11 = m[1][1];
-  const Vec2 t(m[3][0], m[3][1]);
+  const float a00 = placement.a00, a01 = placement.a01, a10 = placement.a10, a11 = placement.a11;
+  const Vec2 t = placement.t;
   const float det = a00 * a11 - a01 * a10;
   if (!(std::abs(det) > 1e-12f) || !std::isfinite(det)) return {};  // seen edge-on from above
   auto toLocal = [&](Vec2 world) {
@@ -226,6 +427,7 @@ std::vector<SliceableSprite*> Slicing::SliceWith(SliceableSprite& sprite, const 
   if (rings.empty()) return {};
 
   Engine& engine = object.GetEngine();
+  SliceableRegistry::QuietScope quiet(engine.FindService<SliceableRegistry>());
   const auto* renderer = object.GetComponent<SpriteRenderer>();
   sprite.PictureMaterial();
   sprite.SideMaterial();
@@ -270,15 +472,28 @@ std::vector<SliceableSprite*> Slicing::SliceWith(SliceableSprite& sprite, const 
 }
 
 std::vector<SliceableSprite*> Slicing::SliceChildrenOf(GameObject& parent, Vec2 worldA, Vec2 worldB) {
-  std::vector<SliceableSprite*> targets;
-  for (GameObject* child : parent.Children())
-    if (auto* sprite = child->GetComponent<SliceableSprite>()) targets.push_back(sprite);
+  auto& registry = parent.GetEngine().Service<SliceableRegistry>();
   const Mat4 parentToWorld = parent.LocalToWorld();
+  const std::uint64_t parentPose = registry.ParentPoseNumber(parentToWorld);
+  const SliceableRegistry::Children& children = registry.ChildrenOf(parent);
+  const CutLine line(worldA, worldB);
   std::vector<SliceableSprite*> pieces;
-  for (SliceableSprite* sprite : targets) {
-    auto made = SliceWith(*sprite, parentToWorld * sprite->Object().LocalMatrix(), worldA, worldB);
+  for (std::size_t i = 0; i < children.sprites.size(); ++i) {
+    SliceableSprite* sprite = children.sprites[i];
+    if (!sprite || sprite->consumed_ || sprite->converted_) continue;
+    // A footprint from earlier cuts rejects most children before anything else is looked at;
+    // a new one is only made for a child that is shown.
+    const bool known = FootprintStillHolds(*sprite, parentPose);
+    if (!known && !sprite->IsActiveAndEnabled()) continue;
+    const Footprint& footprint = known ? sprite->footprint_ : ChildFootprint(*sprite, parentToWorld, parentPose);
+    if (!LineMayCross(footprint, line)) continue;
+    if (known && !sprite->IsActiveAndEnabled()) continue;
+    std::vector<SliceableSprite*> made = SliceWith(*sprite, footprint.placement, worldA, worldB);
+    if (made.empty()) continue;
     pieces.insert(pieces.end(), made.begin(), made.end());
+    registry.ChildCut(i, std::move(made));
   }
+  registry.CutsDone();
   return pieces;
 }
 

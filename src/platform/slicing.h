@@ -12,6 +12,7 @@
 // is the picture face; sub-mesh 1 holds the back face and the walls, drawn with the side material.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@ struct UvMapping {
 
 class SliceableSprite : public Component {
  public:
+  ~SliceableSprite() override;
   // Scene data fields ("outline": "rect" or "alpha", "sideMaterial", "pictureMaterial",
   // "alphaThreshold", "simplifyTolerance").
   OutlineMode outline = OutlineMode::Rect;
@@ -70,15 +72,39 @@ class SliceableSprite : public Component {
 
  private:
   friend class Slicing;
+  friend class SliceableRegistry;
   void EnsureOutline() const;
   void TakeFromSprite() const;
+
+  // Where the outline lies on the board, kept between cuts so that a cut passes over a piece it
+  // cannot reach without any polygon work. Valid for one placement and one outline.
+  struct BoardPlacement {
+    float a00 = 0, a01 = 0, a10 = 0, a11 = 0;  // world = A * local + t
+    Vec2 t{0, 0};
+    bool operator==(const BoardPlacement&) const = default;
+  };
+  struct Footprint {
+    bool valid = false;
+    BoardPlacement placement;
+    Vec2 lo{0, 0}, hi{0, 0};  // world box of the outline
+    float reachFromOrigin = 0;  // largest coordinate of the box, for the rounding allowance
+    // Cuts of a parent's children: the placement was made from this local pose under the parent
+    // pose numbered parentPose (0: none).
+    std::uint64_t parentPose = 0;
+    Vec3 localPosition{0, 0, 0};
+    Quat localRotation{1, 0, 0, 0};
+    Vec3 localScale{0, 0, 0};
+  };
+  const Footprint& FootprintAt(const BoardPlacement& placement) const;
 
   mutable bool ready_ = false;
   mutable std::vector<Vec2> outline_;
   mutable UvMapping mapping_;
   mutable std::shared_ptr<Texture> texture_;
+  mutable Footprint footprint_;
   bool converted_ = false;
   bool consumed_ = false;
+  bool listed_ = false;  // in the engine's list of shown sliceables
 };
 
 class Slicing {
@@ -104,8 +130,15 @@ class Slicing {
   static std::shared_ptr<Mesh> Extrude(const std::vector<Vec2>& outline, const UvMapping& mapping, float thickness);
 
  private:
-  static std::vector<SliceableSprite*> SliceWith(SliceableSprite& sprite, const Mat4& localToWorld, Vec2 worldA,
-                                                 Vec2 worldB);
+  using Placement = SliceableSprite::BoardPlacement;
+  using Footprint = SliceableSprite::Footprint;
+  static bool MayBeCut(const SliceableSprite& sprite);
+  static Placement OnTheBoard(const Mat4& localToWorld);
+  static bool FootprintStillHolds(const SliceableSprite& sprite, std::uint64_t parentPose);
+  static const Footprint& ChildFootprint(const SliceableSprite& sprite, const Mat4& parentToWorld, std::uint64_t parentPose);
+  struct CutLine;
+  static bool LineMayCross(const Footprint& footprint, const CutLine& line);
+  static std::vector<SliceableSprite*> SliceWith(SliceableSprite& sprite, const Placement& placement, Vec2 worldA, Vec2 worldB);
 };
 
 }  // namespace rulo
