@@ -1,47 +1,24 @@
 // Autoplay through the built game on the real first level: the completion rule played from outside.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/prefs.h"
+#include "support/run_game.h"
 #include "support/temp_dir.h"
 
 namespace rulo {
 namespace {
 
-struct GameRun {
-  int status = -1;
-  std::vector<std::string> lines;  // stdout and stderr together, in order
-};
-
-GameRun RunGame(const std::string& args) {
-  GameRun run;
-  const std::string command = std::string(RULO_BINARY) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 4096> buffer;
-  std::string line;
-  while (fgets(buffer.data(), buffer.size(), pipe)) {
-    line += buffer.data();
-    if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
-      run.lines.push_back(line);
-      line.clear();
-    }
-  }
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using testing::GameRun;
+using testing::RunGame;
 
 // The frame of the last trace line with this text, or -1.
 int LastTraceFrame(const GameRun& run, const std::string& text) {
