@@ -1,19 +1,11 @@
 #include "platform/bvh.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-
-// The traversal's steps are separate functions for reading, and inlined into its loop.
-#if defined(__GNUC__)
-#define RULO_BVH_STEP inline
-#else
-#define RULO_BVH_STEP inline
 #endif
 
 namespace rulo {
@@ -417,8 +409,8 @@ void TriangleBvh::RefitNodes() {
 
 // The watertight test of TriangleTest on a group's triangles at once, with the same arithmetic
 // lane by lane; hits are then taken in lane order, as testing the triangles one by one would.
-RULO_BVH_STEP void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t count, const PreparedRay& ray, float& best,
-                           std::uint32_t& bestSlot, TriangleHit& hit) const {
+inline void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t count, const PreparedRay& ray, float& best,
+                                  std::uint32_t& bestSlot, TriangleHit& hit) const {
 #if defined(__SSE2__)
   const int kx = ray.kx, ky = ray.ky, kz = ray.kz;
   const __m128 ox = _mm_set1_ps(ray.origin[kx]), oy = _mm_set1_ps(ray.origin[ky]), oz = _mm_set1_ps(ray.origin[kz]);
@@ -501,34 +493,9 @@ RULO_BVH_STEP void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32
 #endif
 }
 
-// The nearest entered child of a node, to visit next; the others wait on the stack, the
-// nearer on top. Most nodes are entered through one or two children, which need no sort.
-RULO_BVH_STEP TriangleBvh::Pending TriangleBvh::ClosestEntered(const WideNode& node, const float entry[4], int mask, Pending* stack,
-                                                 int& top) {
-  auto slot = [&](int k) { return Pending{node.child[k], node.count[k], entry[k]}; };
-  const int first = std::countr_zero(static_cast<unsigned>(mask));
-  mask &= mask - 1;
-  if (mask == 0) return slot(first);
-  const int second = std::countr_zero(static_cast<unsigned>(mask));
-  mask &= mask - 1;
-  if (mask == 0) {
-    const bool swap = entry[second] < entry[first];
-    stack[top++] = slot(swap ? first : second);
-    return slot(swap ? second : first);
-  }
-  Pending entered[4] = {slot(first), slot(second)};
-  int n = 2;
-  for (; mask != 0; mask &= mask - 1) entered[n++] = slot(std::countr_zero(static_cast<unsigned>(mask)));
-  // Farthest first, so that the nearest is pushed last.
-  for (int i = 1; i < n; ++i)
-    for (int j = i; j > 0 && entered[j].entry > entered[j - 1].entry; --j) std::swap(entered[j], entered[j - 1]);
-  for (int i = 0; i < n - 1; ++i) stack[top++] = entered[i];
-  return entered[n - 1];
-}
-
 // The slab test of IntersectBox on a node's four boxes at once: a bit per box the ray enters
 // within [0, maxDistance], and the entry distances.
-RULO_BVH_STEP int TriangleBvh::EnterSlots(const PreparedRay& ray, const WideNode& node, float maxDistance, float entry[4]) {
+inline int TriangleBvh::EnterSlots(const PreparedRay& ray, const WideNode& node, float maxDistance, float entry[4]) {
   int mask = 0;
 #if defined(__SSE2__)
   __m128 t0 = _mm_setzero_ps();

@@ -150,7 +150,6 @@ class TriangleBvh {
   // Gathers the binary tree into four-wide nodes.
   void Collapse(const std::vector<BinaryNode>& binary);
   void RefitNodes();
-  static Pending ClosestEntered(const WideNode& node, const float entry[4], int mask, Pending* stack, int& top);
   static int EnterSlots(const PreparedRay& ray, const WideNode& node, float maxDistance, float entry[4]);
   // The hit normal of the best triangle, or false when none was hit.
   bool Finish(std::uint32_t bestSlot, TriangleHit& hit) const;
