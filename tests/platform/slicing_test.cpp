@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -133,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"EndingInside", {}, {-5, 0}, {0.2f, 0}, {12}},
         CutCase{"StartingInside", {}, {0, 0}, {5, 0.5f}, {12}},
         CutCase{"EndingOnTheFarEdge", {}, {-5, 0}, {0.75f, 0}, {6, 6}},
+        CutCase{"AHairInsideTheTopEdge", {}, {-5, 3.9998f}, {5, 3.9998f}, {0.0003f, 11.9997f}},
         CutCase{"UAcrossBothArms", kU, {-1, 2}, {4, 2}, {1, 1, 5}},
         CutCase{"UAcrossOneArmEndingInTheGap", kU, {-1, 2}, {1.5f, 2}, {1, 6}},
         CutCase{"UAcrossOneArmEndingInTheOther", kU, {-1, 2}, {2.5f, 2}, {1, 6}},
@@ -212,6 +214,92 @@ TEST_F(SlicingTest, PiecesAreSliceableAgainAndOnlyTheParentsChildrenAreCut) {
   EXPECT_TRUE(grandchild->Consumed());
   EXPECT_TRUE(elsewhere->Consumed());
   EXPECT_EQ(Slicing::Enabled(engine).size(), 4u + 2 + 2);
+}
+
+// A cut that missed a sprite must not keep missing it once the sprite lies elsewhere on the board.
+TEST_F(SlicingTest, ACutThatMissedSeesTheSpriteWhereItNowLies) {
+  struct Change {
+    std::string name;
+    Vec2 a, b;  // misses the 1.5 x 8 sprite at the origin, crosses it after the change
+    std::function<void(GameObject& sprite, GameObject& holder)> apply;
+    bool single = false;  // Slicing::Slice rather than the children of the holder
+  };
+  const Vec2 above[2] = {{-5, 6}, {5, 6}}, beside[2] = {{3, -10}, {3, 10}};
+  const std::vector<Change> changes = {
+      {"sprite moved", above[0], above[1], [](GameObject& o, GameObject&) { o.SetLocalPosition({0, 4, 0}); }},
+      {"sprite turned", beside[0], beside[1], [](GameObject& o, GameObject&) { o.SetLocalEulerAngles({0, 0, 90}); }},
+      {"sprite stretched", above[0], above[1], [](GameObject& o, GameObject&) { o.SetLocalScale({1, 2, 1}); }},
+      {"holder moved", above[0], above[1], [](GameObject&, GameObject& h) { h.SetLocalPosition({0, 4, 0}); }},
+      {"holder's parent turned", beside[0], beside[1],
+       [](GameObject&, GameObject& h) { h.Parent()->SetLocalEulerAngles({0, 0, 90}); }},
+      {"new outline", above[0], above[1],
+       [](GameObject& o, GameObject&) {
+         o.GetComponent<SliceableSprite>()->SetOutline({{-0.75f, -4}, {0.75f, -4}, {0.75f, 7}, {-0.75f, 7}});
+       }},
+      {"sprite moved, one sprite cut", above[0], above[1], [](GameObject& o, GameObject&) { o.SetLocalPosition({0, 4, 0}); },
+       true},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    GameObject* holder = engine.CreateObject("Holder", engine.CreateObject("Board"));
+    SliceableSprite* sprite = AddSprite(holder);
+    auto cut = [&] {
+      return change.single ? Slicing::Slice(*sprite, change.a, change.b)
+                           : Slicing::SliceChildrenOf(*holder, change.a, change.b);
+    };
+    ASSERT_TRUE(cut().empty());
+    change.apply(sprite->Object(), *holder);
+    EXPECT_EQ(cut().size(), 2u);
+    EXPECT_TRUE(sprite->Consumed());
+  }
+}
+
+// Between two cuts of one parent, its children change behind the cuts' back.
+TEST_F(SlicingTest, CutsOfAParentFollowChangesToItsChildren) {
+  struct Change {
+    std::string name;
+    // Changes the children after a first cut; returns the sliceable and whether the next cut cuts it.
+    std::function<std::pair<SliceableSprite*, bool>(SliceableSprite& first, SliceableSprite& spare)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"a sliceable moved in", [&](SliceableSprite&, SliceableSprite& spare) {
+         spare.Object().SetParent(parent);
+         return std::pair{&spare, true};
+       }},
+      {"a sliceable moved out", [&](SliceableSprite& first, SliceableSprite&) {
+         first.Object().SetParent(engine.CreateObject("Elsewhere"));
+         return std::pair{&first, false};
+       }},
+      {"a sliceable added to a child", [&](SliceableSprite&, SliceableSprite&) {
+         GameObject* marker = parent->Child(0);
+         auto* renderer = marker->AddComponent<SpriteRenderer>();
+         renderer->sprite.texture = MakeTexture(150, 800);
+         renderer->sprite.pixelsPerUnit = kPpu;
+         return std::pair{marker->AddComponent<SliceableSprite>(), true};
+       }},
+      {"a child gone and a new one in its place", [&](SliceableSprite& first, SliceableSprite&) {
+         engine.Destroy(&first.Object());
+         engine.Step(1 / 60.0f);
+         return std::pair{AddSprite(parent), true};
+       }},
+      {"a sliceable shown again", [&](SliceableSprite& first, SliceableSprite&) {
+         first.Object().SetActive(false);
+         EXPECT_TRUE(Slicing::SliceChildrenOf(*parent, {-5, 0}, {5, 0}).empty()) << "hidden";
+         first.Object().SetActive(true);
+         return std::pair{&first, true};
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    parent = engine.CreateObject("Rulo");
+    engine.CreateObject("Marker", parent);
+    SliceableSprite* first = AddSprite(parent);
+    SliceableSprite* spare = AddSprite(engine.CreateObject("Elsewhere"));
+    ASSERT_TRUE(Slicing::SliceChildrenOf(*parent, {-5, 6}, {5, 6}).empty());  // remembers the children
+    const auto [sprite, cut] = change.apply(*first, *spare);
+    Slicing::SliceChildrenOf(*parent, {-5, 0}, {5, 0});
+    EXPECT_EQ(sprite->Consumed(), cut);
+  }
 }
 
 TEST_F(SlicingTest, TheRollsTwoHundredCutsGiveEvenBands) {
