@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -162,15 +163,23 @@ bool HasTransparency(const Texture& texture, const Rect& pixels) {
   const int y0 = std::max(0, static_cast<int>(std::floor(pixels.y)));
   const int x1 = std::min(texture.width, static_cast<int>(std::ceil(pixels.x + pixels.width)));
   const int y1 = std::min(texture.height, static_cast<int>(std::ceil(pixels.y + pixels.height)));
-  if (x0 >= x1) return false;
+  if (x0 >= x1 || texture.rgba.size() < static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height) * 4)
+    return false;
   const auto rowLength = static_cast<std::size_t>(x1 - x0);
   for (int y = y0; y < y1; ++y) {
-    const std::uint8_t* alpha =
-        texture.rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width) + static_cast<std::size_t>(x0)) * 4 + 3;
-    // A whole row at a time without an early exit, so the loop stays a straight scan.
-    std::uint8_t lowest = 255;
-    for (std::size_t x = 0; x < rowLength; ++x) lowest = std::min(lowest, alpha[x * 4]);
-    if (lowest < 255) return true;
+    const std::uint8_t* row =
+        texture.rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width) + static_cast<std::size_t>(x0)) * 4;
+    // Every byte of the row's pixels and-ed together, a whole row at a time: a straight scan
+    // the compiler vectorises; the alpha byte stays 255 only if every pixel's alpha is.
+    std::uint32_t all = ~0u;
+    for (std::size_t x = 0; x < rowLength; ++x) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, row + x * 4, sizeof pixel);
+      all &= pixel;
+    }
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &all, sizeof bytes);
+    if (bytes[3] < 255) return true;
   }
   return false;
 }

@@ -450,6 +450,34 @@ TEST_F(SlicingTest, PiecesOfOnePictureShareTheirMaterials) {
   EXPECT_FALSE(first[0]->lit) << "the picture face shows the sprite's colours unchanged";
 }
 
+TEST_F(SlicingTest, PictureMaterialIsTransparentWhenTheSpritesPixelsOrTintAreNotOpaque) {
+  struct Case {
+    std::string name;
+    int x = -1, y = -1;  // the one pixel with alpha 254 in the 40 x 30 texture, if any
+    float tintAlpha = 1;
+    bool transparent;
+  };
+  // The sprite shows pixels [10, 30) x [5, 25) of the texture.
+  const std::vector<Case> cases = {
+      {"opaque", -1, -1, 1, false},
+      {"last pixel of the rect", 29, 24, 1, true},
+      {"first pixel of the rect", 10, 5, 1, true},
+      {"just outside the rect", 30, 24, 1, false},
+      {"row below the rect", 10, 4, 1, false},
+      {"tinted", -1, -1, 0.5f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto texture = MakeTexture(40, 30);
+    if (c.x >= 0) texture->rgba[(static_cast<std::size_t>(c.y) * 40 + static_cast<std::size_t>(c.x)) * 4 + 3] = 254;
+    SliceableSprite* sprite = AddSprite(parent, 0.2f, 0.2f, OutlineMode::Rect, texture);
+    auto* renderer = sprite->Object().GetComponent<SpriteRenderer>();
+    renderer->sprite.rect = {10, 5, 20, 20};
+    renderer->color.a = c.tintAlpha;
+    EXPECT_EQ(sprite->PictureMaterial()->transparent, c.transparent);
+  }
+}
+
 TEST_F(SlicingTest, RefusesThicknessThatIsNotAPositiveNumber) {
   SliceableSprite* sprite = AddSprite(parent);
   for (float bad : {0.0f, -0.1f, NAN, INFINITY}) {
