@@ -57,14 +57,7 @@ int RunWindow(const Options& options) {
   if (auto code = session.ExitCode()) return *code;
   // A bad script stops the run before a window opens.
   std::optional<ScriptPlayer> script;
-  if (!options.scriptFile.empty()) {
-    try {
-      script = ScriptPlayer::Load(options.scriptFile);
-    } catch (const ContentError& e) {
-      LogError(e.what());
-      return 2;
-    }
-  }
+  if (!LoadScriptOption(options.scriptFile, script)) return 2;
   std::string error;
   if (!DisplayAvailable(error)) {
     LogError(error);
