@@ -50,10 +50,10 @@ Image ReadFramebuffer(int width, int height) {
   return image;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string& error) {
+bool WritePng(const std::string& path, const Image& image, std::string& error, PngAlpha alpha) {
   if (image.width <= 0 || image.height <= 0 ||
       image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
-    error = path + ": cannot write a screenshot of an empty frame";
+    error = path + ": cannot write an empty picture";
     return false;
   }
   const std::size_t row = static_cast<std::size_t>(image.width) * 4;
@@ -62,7 +62,8 @@ bool WritePng(const std::string& path, const Image& image, std::string& error) {
     const std::size_t from = static_cast<std::size_t>(image.height - 1 - y) * row;
     std::memcpy(flipped.data() + static_cast<std::size_t>(y) * row, image.rgba.data() + from, row);
   }
-  for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+  if (alpha == PngAlpha::Opaque)
+    for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
   errno = 0;
   if (!stbi_write_png(path.c_str(), image.width, image.height, 4, flipped.data(), static_cast<int>(row))) {
     error = path + ": cannot write the screenshot" + (errno ? std::string(" (") + std::strerror(errno) + ")" : "");

@@ -23,8 +23,11 @@ struct Image {
 // The bound read framebuffer's pixels in [0, width) x [0, height).
 Image ReadFramebuffer(int width, int height);
 
-// Writes the image top row first, as PNG viewers expect, and fully opaque. On failure returns
-// false and sets `error` to one line naming the file.
-bool WritePng(const std::string& path, const Image& image, std::string& error);
+// Screenshots are written fully opaque; drawn sprites keep their alpha.
+enum class PngAlpha { Opaque, Keep };
+
+// Writes the image top row first, as PNG viewers expect. On failure returns false and sets `error`
+// to one line naming the file.
+bool WritePng(const std::string& path, const Image& image, std::string& error, PngAlpha alpha = PngAlpha::Opaque);
 
 }  // namespace rulo::app

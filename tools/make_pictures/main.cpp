@@ -43,7 +43,7 @@ const std::vector<LevelPictures>& Levels() {
 
 bool Write(const std::string& path, const View& view, const Scene& scene) {
   std::string error;
-  if (!WriteRgbaPng(path, Render(view, scene), error)) {
+  if (!rulo::app::WritePng(path, Render(view, scene), error, rulo::app::PngAlpha::Keep)) {
     std::fprintf(stderr, "[error] %s\n", error.c_str());
     return false;
   }

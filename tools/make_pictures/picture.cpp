@@ -4,14 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-
 namespace make_pictures {
 namespace {
 
@@ -54,18 +46,6 @@ Image Render(const View& view, const Scene& colourAt) {
     }
   }
   return image;
-}
-
-bool WriteRgbaPng(const std::string& path, const Image& image, std::string& error) {
-  // PNG rows run top first.
-  std::vector<std::uint8_t> flipped(image.rgba.size());
-  const std::size_t row = static_cast<std::size_t>(image.width) * 4;
-  for (int y = 0; y < image.height; ++y)
-    std::copy_n(&image.rgba[static_cast<std::size_t>(y) * row], row,
-                &flipped[static_cast<std::size_t>(image.height - 1 - y) * row]);
-  if (stbi_write_png(path.c_str(), image.width, image.height, 4, flipped.data(), static_cast<int>(row))) return true;
-  error = path + ": cannot write the PNG file";
-  return false;
 }
 
 }  // namespace make_pictures

@@ -41,7 +41,4 @@ inline Color Mix(Color a, Color b, float t) { return rulo::Lerp(a, b, std::clamp
 // Pixels of the view, rows from the bottom up; each pixel averages a grid of samples.
 Image Render(const View& view, const Scene& colourAt);
 
-// Writes the image with its alpha (the screenshot writer makes pictures opaque). False with `error` set.
-bool WriteRgbaPng(const std::string& path, const Image& image, std::string& error);
-
 }  // namespace make_pictures
