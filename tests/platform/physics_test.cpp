@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "support/captured_warnings.h"
 
 namespace rulo {
 namespace {
@@ -113,17 +114,6 @@ Ray RandomRay(std::mt19937& rng, const std::vector<std::array<Vec3, 3>>& triangl
 
 class PhysicsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetLogToStderr(false);
-    SetLogSink([this](LogLevel level, std::string_view text) {
-      if (level == LogLevel::Warning) warnings.emplace_back(text);
-    });
-  }
-  void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogToStderr(true);
-  }
-
   MeshCollider* MeshObject(const std::string& name, std::shared_ptr<Mesh> mesh, Vec3 position,
                            GameObject* parent = nullptr) {
     GameObject* object = engine.CreateObject(name, parent);
@@ -151,7 +141,8 @@ class PhysicsTest : public ::testing::Test {
 
   Engine engine;
   Physics& physics = engine.Service<Physics>();
-  std::vector<std::string> warnings;
+  testing::CapturedWarnings captured;
+  std::vector<std::string>& warnings = captured.warnings;
   const Ray down{{0.2f, 0.3f, 10}, {0, 0, -1}};
 };
 

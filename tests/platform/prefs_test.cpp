@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "support/captured_warnings.h"
 
 namespace fs = std::filesystem;
 
@@ -67,14 +68,8 @@ class PrefsTest : public ::testing::Test {
     std::replace(name.begin(), name.end(), '/', '_');
     dir = fs::path(::testing::TempDir()) / ("prefs_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir);
-    SetLogToStderr(false);
-    SetLogSink([this](LogLevel level, std::string_view text) {
-      if (level == LogLevel::Warning) warnings.emplace_back(text);
-    });
   }
   void TearDown() override {
-    SetLogSink(nullptr);
-    SetLogToStderr(true);
     fs::remove_all(dir);
   }
   fs::path DbPath() const { return dir / "settings.db"; }
@@ -87,7 +82,8 @@ class PrefsTest : public ::testing::Test {
   }
 
   fs::path dir;
-  std::vector<std::string> warnings;
+  testing::CapturedWarnings captured;
+  std::vector<std::string>& warnings = captured.warnings;
 };
 
 TEST_F(PrefsTest, ValuesSurviveAReopen) {

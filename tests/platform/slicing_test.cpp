@@ -16,6 +16,7 @@
 #include "platform/polygon.h"
 #include "platform/resources.h"
 #include "platform/scene_data.h"
+#include "support/captured_warnings.h"
 
 namespace rulo {
 namespace {
@@ -38,15 +39,7 @@ std::shared_ptr<Texture> MakeTexture(int width, int height, const std::function<
 class SlicingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetLogToStderr(false);
-    SetLogSink([this](LogLevel level, std::string_view text) {
-      if (level == LogLevel::Warning) warnings.emplace_back(text);
-    });
     parent = engine.CreateObject("Rulo");
-  }
-  void TearDown() override {
-    SetLogSink({});
-    SetLogToStderr(true);
   }
 
   // A sprite of width x height units (whole texture, centred pivot) under `under`.
@@ -80,7 +73,8 @@ class SlicingTest : public ::testing::Test {
   Engine engine;
   GameObject* parent = nullptr;
   std::shared_ptr<Material> side = std::make_shared<Material>();
-  std::vector<std::string> warnings;
+  testing::CapturedWarnings captured;
+  std::vector<std::string>& warnings = captured.warnings;
 };
 
 // The texture coordinate a point of a centred sprite of width x height units shows.
