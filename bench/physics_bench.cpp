@@ -392,7 +392,9 @@ BENCHMARK(BM_Probe75x10_Bullet);
 #endif
 
 // Before timing anything: every implementation must give the same distances on the same rays.
-void CheckSameAnswers() {
+// Returns false on any mismatch, so that a run beside wrong answers fails.
+#if defined(RULO_HAVE_EMBREE) || defined(RULO_HAVE_BULLET)
+bool CheckSameAnswers() {
   OursOneStrip one;
   OursTenStrips ten;
   const auto drape = DrapeRays();
@@ -433,13 +435,20 @@ void CheckSameAnswers() {
   }
 #endif
   std::printf("same-answer check: %d hits compared, %d mismatches\n", hits, mismatches);
+  return mismatches == 0;
 }
+#else
+bool CheckSameAnswers() {
+  std::printf("same-answer check: no peers built (tools/bench.sh builds them)\n");
+  return true;
+}
+#endif
 
 }  // namespace
 }  // namespace rulo
 
 int main(int argc, char** argv) {
-  rulo::CheckSameAnswers();
+  if (!rulo::CheckSameAnswers()) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+// GCC 12 at -O3 sees an overflow that cannot happen in vector::insert of a list (a known false warning).
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+
 namespace rulo {
 namespace {
 

@@ -11,6 +11,9 @@
 
 namespace rulo::testing {
 
+// GCC 12 at -O3 sees an overlap that cannot happen in `"-" + std::string` (a known false -Wrestrict).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 inline std::filesystem::path UniqueTempDir(std::string_view prefix) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name(prefix);
@@ -20,5 +23,6 @@ inline std::filesystem::path UniqueTempDir(std::string_view prefix) {
   std::filesystem::remove_all(dir);
   return dir;
 }
+#pragma GCC diagnostic pop
 
 }  // namespace rulo::testing
