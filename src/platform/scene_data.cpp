@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -250,7 +251,12 @@ std::string ReadTagged(const Json& json, ParseContext& context, std::string_view
 std::string ReadContentPath(const std::string& written, ParseContext& context) {
   const auto path = Content::Normalize(written);
   if (!path) context.FailWith("a path inside the content folder", Quoted(written));
-  if (!context.GetContent().Exists(*path)) context.FailWith("an existing content file", "no file " + Quoted(written));
+  switch (context.GetContent().Locate(*path)) {
+    case ContentPlace::Missing: context.FailWith("an existing content file", "no file " + Quoted(written));
+    case ContentPlace::Outside:
+      context.FailWith("a path inside the content folder", Quoted(written) + ", a link leading out of it");
+    case ContentPlace::File: break;
+  }
   return *path;
 }
 
@@ -554,7 +560,13 @@ ObjectNode ReadObject(const Json& json, ParseContext& context) {
     if (key == "components") {
       data::ForEachElement(value, context, [&](const Json& c) { node.components.push_back(ReadComponent(c, context)); });
     } else if (key == "children") {
-      data::ForEachElement(value, context, [&](const Json& c) { node.children.push_back(ReadObject(c, context)); });
+      data::ForEachElement(value, context, [&](const Json& c) {
+        node.children.push_back(ReadObject(c, context));
+        node.height = std::max(node.height, node.children.back().height + 1);
+        if (node.height > kMaxObjectDepth)
+          context.FailWith("objects nested at most " + std::to_string(kMaxObjectDepth) + " deep",
+                           "deeper nesting");
+      });
     } else {
       context.FailWith("an object key (" + std::string(kObjectKeys) + ")", Quoted(key));
     }

@@ -373,6 +373,9 @@ struct ComponentNode {
 };
 
 // One object as read and checked, ready to be built any number of times.
+// The deepest an object tree may nest, placed templates included: readers and builders recurse.
+inline constexpr int kMaxObjectDepth = 64;
+
 struct ObjectNode {
   std::string name;
   std::string tag = "Untagged";
@@ -385,6 +388,8 @@ struct ObjectNode {
   std::vector<ObjectNode> children;
   // The root of a template placed inside another file: its references resolve inside it.
   bool scopeRoot = false;
+  // Levels of objects from this one down, itself included (placed templates counted whole).
+  int height = 1;
 
   const ObjectNode* FindChild(std::string_view path) const;
 };
