@@ -91,6 +91,22 @@ PngSize ReadPngHeader(std::string_view bytes, const std::string& file) {
   return size;
 }
 
+// The same bytes without zero-length image data chunks: valid, but the decoder copies from a null
+// buffer for them (found by fuzzing).
+std::string WithoutEmptyDataChunks(std::string_view bytes) {
+  std::string out(bytes.substr(0, 8));
+  std::size_t at = 8;
+  while (at + 12 <= bytes.size()) {
+    const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const std::uint64_t length = BigEndian32(chunk);
+    if (at + 12 + length > bytes.size()) break;
+    if (!(length == 0 && std::memcmp(chunk + 4, "IDAT", 4) == 0)) out.append(bytes.substr(at, 12 + length));
+    at += 12 + length;
+  }
+  out.append(bytes.substr(at));
+  return out;
+}
+
 std::shared_ptr<Texture> LoadPng(Content& content, const std::string& file) {
   const std::string bytes = ReadBoundedFile(file, kMaxAssetBytes, "a PNG image");
   const PngSize size = ReadPngHeader(bytes, file);
@@ -102,8 +118,9 @@ const AssetLoaderRegistration<Texture> kPngLoader("png", &LoadPng);
 
 }  // namespace
 
-std::shared_ptr<Texture> DecodePng(std::string_view bytes, const std::string& file) {
-  ReadPngHeader(bytes, file);
+std::shared_ptr<Texture> DecodePng(std::string_view fileBytes, const std::string& file) {
+  ReadPngHeader(fileBytes, file);
+  const std::string bytes = WithoutEmptyDataChunks(fileBytes);
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX));
   int width = 0, height = 0, channels = 0;

@@ -530,13 +530,16 @@ ObjectNode ReadObject(const Json& json, ParseContext& context);
 
 // {"template": "prefabs/x.json", ...overrides}: a copy of the template's tree, its refs its own.
 ObjectNode ReadPlacedTemplate(const Json& json, ParseContext& context) {
-  std::shared_ptr<Template> placed;
-  {
+  const Json& path = json.at("template");
+  if (!path.is_string()) {
     ParseContext::Step step(context, "template");
-    const Json& path = json.at("template");
-    if (!path.is_string()) context.Fail("a template path", path);
-    placed = data::ReadTemplate(Json{{"template", path}}, context);
-    if (!placed->Ready()) context.FailWith("a template that does not contain itself", Quoted(placed->Path()));
+    context.Fail("a template path", path);
+  }
+  // The reader adds the "template" step to the location itself.
+  const std::shared_ptr<Template> placed = data::ReadTemplate(Json{{"template", path}}, context);
+  if (!placed->Ready()) {
+    ParseContext::Step step(context, "template");
+    context.FailWith("a template that does not contain itself", Quoted(placed->Path()));
   }
   ObjectNode node = placed->Root();
   node.scopeRoot = true;
