@@ -96,12 +96,16 @@ PngSize ReadPngHeader(std::string_view bytes, const std::string& file) {
 std::string WithoutEmptyDataChunks(std::string_view bytes) {
   std::string out(bytes.substr(0, 8));
   std::size_t at = 8;
-  while (at + 12 <= bytes.size()) {
+  while (at + 8 <= bytes.size()) {
     const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    const std::uint64_t length = BigEndian32(chunk);
-    if (at + 12 + length > bytes.size()) break;
-    if (!(length == 0 && std::memcmp(chunk + 4, "IDAT", 4) == 0)) out.append(bytes.substr(at, 12 + length));
-    at += 12 + length;
+    const std::uint64_t end = at + 12 + std::uint64_t{BigEndian32(chunk)};
+    if (end == at + 12 && std::memcmp(chunk + 4, "IDAT", 4) == 0) {  // even one cut short
+      at = static_cast<std::size_t>(std::min<std::uint64_t>(end, bytes.size()));
+      continue;
+    }
+    if (end > bytes.size()) break;
+    out.append(bytes.substr(at, static_cast<std::size_t>(end) - at));
+    at = static_cast<std::size_t>(end);
   }
   out.append(bytes.substr(at));
   return out;

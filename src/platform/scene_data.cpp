@@ -622,9 +622,18 @@ class DocumentReader {
   }
 };
 
+namespace {
+void RunTreeChecks(const ObjectNode& node, ParseContext& context) {
+  for (const auto& c : node.components)
+    if (const auto& check = c.type->fields.GetTreeCheck()) check(node, context);
+  for (const auto& child : node.children) RunTreeChecks(child, context);
+}
+}  // namespace
+
 ObjectNode ReadObjectDocument(const Json& document, ParseContext& context) {
   ObjectNode root = ReadObject(document, context);
   DocumentReader::CheckRefs(context, {&root}, false);
+  RunTreeChecks(root, context);
   return root;
 }
 
@@ -639,6 +648,7 @@ std::vector<ObjectNode> ReadSceneDocument(const Json& document, ParseContext& co
   std::vector<const ObjectNode*> pointers;
   for (const auto& r : roots) pointers.push_back(&r);
   if (!pointers.empty()) DocumentReader::CheckRefs(context, pointers, true);
+  for (const auto& r : roots) RunTreeChecks(r, context);
   return roots;
 }
 

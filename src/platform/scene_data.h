@@ -271,9 +271,17 @@ struct FieldInfo {
 };
 
 // The fields of one type, without the type.
+struct ObjectNode;
+
 class FieldList {
  public:
+  // A check of the tree under an object with this component, once its whole file has been read
+  // (a level that cannot be played is refused at boot, naming its file).
+  using TreeCheck = std::function<void(const ObjectNode& owner, ParseContext& context)>;
+
   void Add(FieldInfo field) { fields_.push_back(std::move(field)); }
+  void SetTreeCheck(TreeCheck check) { treeCheck_ = std::move(check); }
+  const TreeCheck& GetTreeCheck() const { return treeCheck_; }
   const std::vector<FieldInfo>& Fields() const { return fields_; }
   const FieldInfo* Find(std::string_view name) const;
   // Reads every key of a JSON object but the skipped ones; an unknown key fails, naming the
@@ -283,6 +291,7 @@ class FieldList {
 
  private:
   std::vector<FieldInfo> fields_;
+  TreeCheck treeCheck_;
 };
 
 template <class T>
@@ -316,6 +325,12 @@ class FieldTable {
                  }
                  context.Fail(expected, json);
                }});
+    return *this;
+  }
+
+  // See FieldList::TreeCheck.
+  FieldTable& CheckTree(FieldList::TreeCheck check) {
+    list_.SetTreeCheck(std::move(check));
     return *this;
   }
 
