@@ -203,11 +203,13 @@ TEST_F(SceneDataTest, ReadsFieldsTransformsAndAssets) {
 // Found by the picture fuzzer: a zero-length image data chunk made the decoder copy from nothing
 // (undefined behaviour the sanitizers stop on). Now it is only a damaged picture.
 TEST_F(SceneDataTest, APictureWithAnEmptyImageDataChunkIsADamagedPicture) {
-  try {
-    Load("templates/empty_image_data.json");
-    FAIL() << "no error";
-  } catch (const ContentError& e) {
-    EXPECT_EQ(e.what(), kRoot + "/pictures/empty_image_data.png: expected a PNG image, found a damaged one");
+  for (const std::string name : {"empty_image_data", "empty_image_data_cut"}) {
+    try {
+      Load("templates/" + name + ".json");
+      ADD_FAILURE() << "no error for " << name;
+    } catch (const ContentError& e) {
+      EXPECT_EQ(e.what(), kRoot + "/pictures/" + name + ".png: expected a PNG image, found a damaged one");
+    }
   }
 }
 
@@ -401,6 +403,17 @@ TEST_F(HostileContentTest, OversizedFilesAndPicturesAreClearErrors) {
   Write("content/gallery.json", R"({"components": [)" + refs + "]}");
   EXPECT_EQ(ErrorOf("gallery.json"), "pictures/grey_4.png: /: expected pictures of at most 67108864 pixels in all, "
                                      "found 83886080 with this one");
+}
+
+// A level without a roll used to load and never complete; now the level's file is refused when read.
+TEST_F(HostileContentTest, ALevelWithoutRollsIsAContentError) {
+  Write("content/empty_level.json", R"({"components": [{"type": "Level"}, {"type": "RuloControl", "RuloCont": {"ref": "RuloCont"}}],
+    "children": [{"name": "RuloCont"}]})");
+  EXPECT_EQ(ErrorOf("empty_level.json"),
+            "empty_level.json: /: expected a level with at least one roll (an object with a Rulo), found none");
+  Write("content/levels.json", R"({"components": [{"type": "M_Level", "LevelPrefabs": [{"template": "empty_level.json"}]}]})");
+  EXPECT_EQ(ErrorOf("levels.json"),
+            "empty_level.json: /: expected a level with at least one roll (an object with a Rulo), found none");
 }
 
 TEST(ContentPathTest, ConfinedToTheContentFolder) {
