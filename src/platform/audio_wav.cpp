@@ -77,6 +77,8 @@ std::shared_ptr<AudioClip> DecodeWav(std::string_view bytes, const std::string& 
   if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
     Fail(path, std::string("cannot convert to 16-bit: ") + SDL_GetError());
   const std::size_t converted = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
+  // Less than one frame after the mix-down (found by fuzzing: five channels, one sample).
+  if (converted < sizeof(std::int16_t) * channels) Fail(path, "no samples");
 
   auto clip = std::make_shared<AudioClip>();
   clip->name = std::filesystem::path(path).stem().string();
