@@ -128,13 +128,14 @@ int main(int argc, char** argv) {
   fs::create_directories(options.dataDir);
   const std::string db = options.dataDir + "/settings.db";
 
-  // Three whole runs first: kill moments are drawn over the shortest of them.
-  double runSeconds = 1e9;
+  // Three whole runs first: kill moments are drawn over the longest of them and a little past it,
+  // so kills land in boot, in play, at the completion's write and after it.
+  double runSeconds = 0;
   int status = 0;
   for (int i = 0; i < 3; ++i) {
     const auto begin = Clock::now();
     waitpid(Start(options), &status, 0);
-    runSeconds = std::min(runSeconds, std::chrono::duration<double>(Clock::now() - begin).count());
+    runSeconds = std::max(runSeconds, std::chrono::duration<double>(Clock::now() - begin).count());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::fprintf(stderr, "soak: a whole run of %s did not end with 0\n", options.binary.c_str());
       return 1;
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
   }
 
   std::mt19937 random(options.seed);
-  std::uniform_real_distribution<double> moment(0.0, runSeconds);
+  std::uniform_real_distribution<double> moment(0.0, runSeconds * 1.2);
   Store last = Inspect(db);
   int kills = 0, completedRuns = 3, failedRuns = 0, damaged = 0, backwards = 0, splits = 0;
   while (kills < options.kills) {
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
   }
   const int quarantined = Quarantined(options.dataDir);
   std::printf("kills %d, runs that ended by themselves %d, failed runs %d, levels completed %lld, "
-              "damaged stores %d, backwards %d, split numbers %d, quarantined %d (shortest whole run %.2f s)\n",
+              "damaged stores %d, backwards %d, split numbers %d, quarantined %d (longest whole run %.2f s)\n",
               kills, completedRuns, failedRuns, last.level, damaged, backwards, splits, quarantined, runSeconds);
   fs::remove_all(options.dataDir);
   return damaged + backwards + splits + quarantined + failedRuns == 0 ? 0 : 1;
