@@ -11,7 +11,10 @@ namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   rulo::fuzz::QuietLog();
-  static const fs::path dir = fs::temp_directory_path() / ("rulo-store-fuzz-" + std::to_string(getpid()));
+  // In memory when the machine has a RAM folder: the store syncs its writes.
+  static const fs::path dir =
+      (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+      ("rulo-store-fuzz-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   {
