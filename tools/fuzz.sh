@@ -42,7 +42,7 @@ for t in "${targets[@]}"; do
   dict=()
   [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
   (cd "build/fuzz/crashes/$t" &&
-    "$root/build/fuzz/fuzz/$t" -runs="$runs" -max_len=65536 -rss_limit_mb=4096 -timeout=30 "${dict[@]}" \
+    "$root/build/fuzz/fuzz/$t" -runs="$runs" -max_len=65536 -rss_limit_mb=4096 -timeout=30 -print_final_stats=1 "${dict[@]}" \
       "$root/build/fuzz/corpus/$t" >"$root/build/fuzz/$t.log" 2>&1; echo "$t exit $?" >>"$root/build/fuzz/$t.log") &
   pids+=($!)
 done
