@@ -1,5 +1,6 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -129,9 +130,21 @@ ScriptPlayer ScriptPlayer::Load(const std::string& path) {
   std::error_code error;
   // A folder opens as an empty stream; say so instead of playing nothing.
   if (std::filesystem::is_directory(path, error)) throw ContentError(path + ": cannot open the script (it is a folder)");
-  std::ifstream file(path);
+  std::ifstream file(path, std::ios::binary);
   if (!file) throw ContentError(path + ": cannot open the script (" + std::strerror(errno) + ")");
-  return ScriptPlayer(ParseScript(file, path));
+  // Read in pieces up to one byte past the limit: a device such as /dev/zero cannot make us hold more.
+  std::string text;
+  char buffer[1 << 16];
+  while (file && text.size() <= kMaxScriptBytes) {
+    file.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, kMaxScriptBytes + 1 - text.size())));
+    text.append(buffer, static_cast<std::size_t>(file.gcount()));
+  }
+  if (text.size() > kMaxScriptBytes)
+    throw ContentError(path + ": expected a script of at most " + std::to_string(kMaxScriptBytes >> 20) +
+                       " MiB, found a larger file");
+  if (file.bad()) throw ContentError(path + ": cannot read the script");
+  std::istringstream lines(text);
+  return ScriptPlayer(ParseScript(lines, path));
 }
 
 void ScriptPlayer::Feed(Engine& engine, float frameSeconds) {

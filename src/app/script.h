@@ -15,6 +15,9 @@
 
 namespace rulo::app {
 
+// The largest script file read (16 MiB, some 500 000 events).
+inline constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
+
 struct ScriptStep {
   float seconds = 0;   // game time (Time().time) from which the event is due
   PointerEvent event{};  // pointerId is the script's finger id

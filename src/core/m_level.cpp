@@ -1,9 +1,13 @@
 #include "core/m_level.h"
 
+#include <algorithm>
+#include <string>
+
 #include "core/level_index.h"
 #include "core/m_level_loading.h"
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
+#include "platform/log.h"
 #include "platform/prefs.h"
 #include "platform/scene_data.h"
 #include "puzzle/level.h"
@@ -28,6 +32,21 @@ void M_Level::LevelNumber(int value) { Prefs::Current().SetInt(kLevelNumberKey, 
 int M_Level::LevelNumberFake() { return Prefs::Current().GetInt(kLevelNumberFakeKey, 0); }
 void M_Level::LevelNumberFake(int value) { Prefs::Current().SetInt(kLevelNumberFakeKey, value); }
 
+void M_Level::AdvanceBothLevelNumbers() {
+  const int real = SaturatingIncrement(LevelNumber());
+  const int oldFake = LevelNumberFake(), fake = SaturatingIncrement(oldFake);
+  // Together or not at all: a crash between two writes would split the numbers for good.
+  Prefs::Current().SetInts({{kLevelNumberKey, real}, {kLevelNumberFakeKey, fake}});
+  // Announced as two steps, the real number first, as listeners have always seen it.
+  Announce(real, oldFake);
+  Announce(real, fake);
+}
+
+void M_Level::Announce(int real, int fake) {
+  if (LevelNumberChanged.HasHandlers()) LevelNumberChanged.Raise(real, LevelText(real));
+  if (FakeLevelNumberChanged.HasHandlers()) FakeLevelNumberChanged.Raise(fake, LevelText(fake));
+}
+
 void M_Level::LevelNumberIncrease() {
   LevelNumber(SaturatingIncrement(LevelNumber()));
   RefreshInvoke();
@@ -48,11 +67,7 @@ void M_Level::SetFakeLevelNumber(int _fakeLevelNumber) {
   RefreshInvoke();
 }
 
-void M_Level::RefreshInvoke() {
-  if (LevelNumberChanged.HasHandlers()) LevelNumberChanged.Raise(LevelNumber(), LevelText(LevelNumber()));
-  if (FakeLevelNumberChanged.HasHandlers())
-    FakeLevelNumberChanged.Raise(LevelNumberFake(), LevelText(LevelNumberFake()));
-}
+void M_Level::RefreshInvoke() { Announce(LevelNumber(), LevelNumberFake()); }
 
 void M_Level::DestroyAllLevelItem() {
   if (Level* level = CurrentLevel.Get()) GetEngine().Destroy(&level->Object());
@@ -60,10 +75,16 @@ void M_Level::DestroyAllLevelItem() {
 
 void M_Level::OnCreated() {
   II = Handle<M_Level>(this);
+  // No play stores a negative number: one in a save was tampered with and starts over at 0.
+  int real = LevelNumber(), fake = LevelNumberFake();
+  if (real < 0 || fake < 0) {
+    LogWarning("settings store: a level number is negative (\"LevelNumber\" " + std::to_string(real) +
+               ", \"LevelNumberFake\" " + std::to_string(fake) + "); starting again from level 0");
+    real = std::max(real, 0);
+    fake = std::max(fake, 0);
+  }
   // Both keys exist from the first run on; a save with only a real number shows that number.
-  LevelNumber(LevelNumber());
-  const int fake = LevelNumberFake();
-  LevelNumberFake(fake != 0 ? fake : LevelNumber());
+  Prefs::Current().SetInts({{kLevelNumberKey, real}, {kLevelNumberFakeKey, fake != 0 ? fake : real}});
 
   M_Observer::OnGameCreate.Add(this, &M_Level::GameCreate);
   M_Observer::OnGameReady.Add(this, &M_Level::GameReady);
@@ -103,9 +124,6 @@ void M_Level::GameCreate() { StartRoutine(CreateLevel()); }
 void M_Level::GameRetry() { GameCreate(); }
 void M_Level::GameNextLevel() { GameCreate(); }
 
-void M_Level::GameComplete() {
-  LevelNumberIncrease();
-  FakeLevelNumberIncrease();
-}
+void M_Level::GameComplete() { AdvanceBothLevelNumbers(); }
 
 }  // namespace rulo

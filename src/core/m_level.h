@@ -37,9 +37,13 @@ class M_Level : public Component {
   bool IsTutorialLevel() const { return LevelNumber() < TutorialLevelCount; }
   void LevelNumberIncrease();
   void FakeLevelNumberIncrease();
+  // Both numbers one up, in one committed write (what a completed level does).
+  void AdvanceBothLevelNumbers();
   void SetLevelNumber(int _levelNumber);
   void SetFakeLevelNumber(int _fakeLevelNumber);
   static void RefreshInvoke();
+  // Raises both number events with these numbers (those that have handlers).
+  static void Announce(int real, int fake);
   void DestroyAllLevelItem();
 
   std::string_view TypeName() const override { return "M_Level"; }

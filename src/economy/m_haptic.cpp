@@ -40,7 +40,8 @@ void M_Haptic::HapticToogle() {
 }
 
 void M_Haptic::ContinuousHapticsStart() {
-  if (continuousActive) return;
+  // Vibration switched off means no vibration at all, the roll's continuous one included.
+  if (continuousActive || !IsHapticActive()) return;
   continuousActive = true;
   GetEngine().Service<Haptics>().StartContinuous(continuousIntensity, continuousSharpness, continuousDuration);
 }
@@ -52,7 +53,12 @@ void M_Haptic::ContinuousHapticsStop() {
 }
 
 void M_Haptic::UpdateContinuous() {
-  if (continuousActive) GetEngine().Service<Haptics>().UpdateContinuous(continuousIntensity, continuousSharpness);
+  if (!continuousActive) return;
+  if (!IsHapticActive()) {  // switched off while a roll moves
+    ContinuousHapticsStop();
+    return;
+  }
+  GetEngine().Service<Haptics>().UpdateContinuous(continuousIntensity, continuousSharpness);
 }
 
 void M_Haptic::RuloContinuousHapticsUpdate(float percent) {

@@ -1,5 +1,5 @@
-// Haptic feedback: one-shot haptics for roll events and completion (only with vibration on), and a
-// continuous ticking haptic while a roll moves.
+// Haptic feedback: one-shot haptics for roll events and completion, and a continuous ticking haptic
+// while a roll moves; all of them only with vibration on (switching it off stops a running one).
 #pragma once
 
 #include "platform/engine.h"

@@ -32,7 +32,9 @@ void Append(nlohmann::json report) {
   if (path.empty()) return;
   report["time"] = UtcNow();
   std::ofstream out(path, std::ios::app);
-  if (out) out << report.dump() << '\n';
+  // Flushed and closed here: a full disk shows only then, and a destructor would swallow it.
+  if (out) out << report.dump() << '\n' << std::flush;
+  if (out) out.close();
   if (!out) LogWarning("analytics: cannot write " + path);
 }
 

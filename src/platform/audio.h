@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
@@ -29,6 +30,8 @@ struct AudioClip {
 // Reads a WAV file (any PCM or float format SDL understands, mono or stereo; more channels are mixed
 // down to stereo) and converts it to 16-bit. Throws ContentError("<path>: <what is wrong>").
 std::shared_ptr<AudioClip> LoadWav(const std::string& path);
+// The same from a WAV file's bytes; path names it in messages and gives the clip its name.
+std::shared_ptr<AudioClip> DecodeWav(std::string_view bytes, const std::string& path);
 // Writes a clip as a 16-bit PCM WAV file. Throws ContentError("<path>: <what is wrong>") when it cannot.
 void SaveWav(const AudioClip& clip, const std::string& path);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/audio.h"
+#include "platform/resources.h"
 
 namespace rulo {
 namespace {
@@ -43,9 +44,12 @@ void PutLe(std::string& out, std::uint32_t value, int bytes) {
 std::shared_ptr<AudioClip> LoadWav(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) Fail(path, "no such file");
-  if (std::filesystem::file_size(path, ec) == 0) Fail(path, "empty file");
+  return DecodeWav(ReadBoundedFile(path, kMaxAssetBytes, "a WAV file"), path);
+}
 
-  SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+std::shared_ptr<AudioClip> DecodeWav(std::string_view bytes, const std::string& path) {
+  if (bytes.empty()) Fail(path, "empty file");
+  SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!file) Fail(path, std::string("cannot open: ") + SDL_GetError());
   SDL_AudioSpec spec{};
   SdlWav wav;
@@ -72,13 +76,15 @@ std::shared_ptr<AudioClip> LoadWav(const std::string& path) {
   cvt.len = static_cast<int>(length);
   if (cvt.needed && SDL_ConvertAudio(&cvt) < 0)
     Fail(path, std::string("cannot convert to 16-bit: ") + SDL_GetError());
-  const std::size_t bytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
+  const std::size_t converted = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
+  // Less than one frame after the mix-down (found by fuzzing: five channels, one sample).
+  if (converted < sizeof(std::int16_t) * channels) Fail(path, "no samples");
 
   auto clip = std::make_shared<AudioClip>();
   clip->name = std::filesystem::path(path).stem().string();
   clip->sampleRate = spec.freq;
   clip->channels = channels;
-  clip->samples.resize(bytes / sizeof(std::int16_t));
+  clip->samples.resize(converted / sizeof(std::int16_t));
   std::memcpy(clip->samples.data(), buffer.data(), clip->samples.size() * sizeof(std::int16_t));
   if (clip->FrameCount() == 0) Fail(path, "no samples");
   return clip;

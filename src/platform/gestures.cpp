@@ -44,6 +44,7 @@ void PointerInput::Deliver() {
       LogWarning("pointer event dropped: its position is not a finite number");
       continue;
     }
+    if (BeyondFingerLimit(event)) continue;
     if (RouteToUi(event)) continue;
     switch (event.kind) {
       case PointerEvent::Kind::Down: OnDown(event); break;
@@ -52,6 +53,17 @@ void PointerInput::Deliver() {
     }
   }
   EndFrame();
+}
+
+bool PointerInput::BeyondFingerLimit(const PointerEvent& event) {
+  if (event.kind != PointerEvent::Kind::Down || fingers_.size() + uiPointers_.size() < kMaxFingers) return false;
+  if (FindFinger(event.pointerId) ||
+      std::find(uiPointers_.begin(), uiPointers_.end(), event.pointerId) != uiPointers_.end())
+    return false;  // a finger already down, whose up was lost
+  if (!fingerLimitReported_)
+    LogWarning("pointer: more than " + std::to_string(kMaxFingers) + " fingers down; the others are ignored");
+  fingerLimitReported_ = true;
+  return true;
 }
 
 bool PointerInput::RouteToUi(const PointerEvent& event) {

@@ -58,6 +58,9 @@ struct Gestures {
 // (order 0), the UI first, then the gesture layer.
 class PointerInput {
  public:
+  // More fingers than a device really tracks are a flood: further downs are ignored, with one warning.
+  static constexpr std::size_t kMaxFingers = 10;
+
   explicit PointerInput(Engine& engine);
   ~PointerInput();
   PointerInput(const PointerInput&) = delete;
@@ -90,6 +93,7 @@ class PointerInput {
   };
 
   void Deliver();
+  bool BeyondFingerLimit(const PointerEvent& event);
   bool RouteToUi(const PointerEvent& event);
   void OnDown(const PointerEvent& event);
   void OnMove(const PointerEvent& event);
@@ -109,6 +113,7 @@ class PointerInput {
   std::vector<std::int64_t> uiPointers_;
   std::function<bool(Vec2)> uiHitTest_;
   std::function<void(const PointerEvent&)> uiSink_;
+  bool fingerLimitReported_ = false;
 };
 
 }  // namespace rulo

@@ -32,20 +32,45 @@ const char* LevelName(LogLevel level) {
 
 }  // namespace
 
+std::string EscapeControls(std::string_view text) {
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x20 && byte != 0x7f) {
+      out += ch;
+    } else if (ch == '\n') {
+      out += "\\n";
+    } else if (ch == '\r') {
+      out += "\\r";
+    } else if (ch == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
 std::string FormatLogLine(LogLevel level, std::string_view text) {
   std::string line = "[";
   line += LevelName(level);
   line += "] ";
-  line += text;
+  line += EscapeControls(text);
   return line;
 }
 
 void Log(LogLevel level, std::string_view text) {
   LogState& state = State();
+  // One line a message, whatever a save, a script or a file name holds.
+  const std::string escaped = EscapeControls(text);
   const std::string line = FormatLogLine(level, text);
-  if (state.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
+  if (state.toStderr) std::fwrite((line + "\n").data(), 1, line.size() + 1, stderr);
   if (state.file.is_open()) state.file << line << '\n' << std::flush;
-  if (state.sink) state.sink(level, text);
+  if (state.sink) state.sink(level, escaped);
 }
 
 bool SetLogFile(const std::string& path) {
@@ -68,7 +93,7 @@ void Trace(std::string_view text) {
   if (!state.trace) return;
   const int frame = Engine::HasCurrent() ? Engine::Current().Time().frameCount : 0;
   std::string line = "[trace] " + std::to_string(frame) + " ";
-  line += text;
+  line += EscapeControls(text);
   std::fprintf(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
   if (state.traceSink) state.traceSink(line);

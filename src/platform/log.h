@@ -32,6 +32,9 @@ void Trace(std::string_view text);
 // Every trace line is also handed to this sink while one is set (tests read traces this way).
 void SetTraceSink(std::function<void(std::string_view line)> sink);
 
+// Control characters shown escaped (\n, \t, \x1b, \x00): a logged text cannot forge a line or
+// drive a terminal.
+std::string EscapeControls(std::string_view text);
 // A line as it is written, for tests that compare text.
 std::string FormatLogLine(LogLevel level, std::string_view text);
 

@@ -18,6 +18,23 @@ namespace rulo {
 namespace {
 
 constexpr const char* kFileName = "settings.db";
+constexpr int kBusyTimeoutMs = 5000;
+
+// A file path as the path of a file: URI ('%', '?' and '#' escaped).
+std::string UriPath(const std::string& path) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : path) {
+    if (ch == '%' || ch == '?' || ch == '#') {
+      out += '%';
+      out += kHex[static_cast<unsigned char>(ch) >> 4];
+      out += kHex[static_cast<unsigned char>(ch) & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
 
 // A prepared statement that finalises itself.
 class Statement {
@@ -99,17 +116,35 @@ struct Prefs::Database {
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return Fail(OpenFailure::Unusable, reason);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 250);
+    // Another instance starting at the same moment holds the file for a few milliseconds.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // A damaged file must reach quarantine with its original bytes: no checkpoint when we close it.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (sqlite3_db_readonly(db, "main") == 1) {
+      reason = "the file is read-only";
+      return OpenFailure::Unusable;
+    }
 
-    if (OpenFailure f = CheckIntegrity(reason); f != OpenFailure::None) return f;
-    if (OpenFailure f = CheckSchema(reason); f != OpenFailure::None) return f;
-
-    rc = Exec("PRAGMA journal_mode=WAL");
-    if (rc == SQLITE_OK) rc = Exec("PRAGMA synchronous=NORMAL");
-    if (rc == SQLITE_OK) rc = Exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+    // Check and creation in one write transaction: no other instance sees a half-made store.
+    rc = Exec("BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return Fail(IsNotADatabase(rc) ? OpenFailure::NotOurDatabase : OpenFailure::Unusable, reason);
+    OpenFailure checked = CheckIntegrity(reason);
+    if (checked == OpenFailure::None) checked = CheckSchema(reason);
+    if (checked == OpenFailure::None) {
+      rc = Exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+      if (rc == SQLITE_OK) rc = Exec("COMMIT");
+      if (rc != SQLITE_OK) checked = Fail(IsNotADatabase(rc) ? OpenFailure::NotOurDatabase : OpenFailure::Unusable, reason);
+    }
+    if (checked != OpenFailure::None) {
+      Exec("ROLLBACK");
+      return checked;
+    }
+
+    // The journal mode stays with the file: when another instance holds it, its own switch counts.
+    rc = Exec("PRAGMA journal_mode=WAL");
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
+      return Fail(IsNotADatabase(rc) ? OpenFailure::NotOurDatabase : OpenFailure::Unusable, reason);
+    if (Exec("PRAGMA synchronous=NORMAL") != SQLITE_OK) return Fail(OpenFailure::Unusable, reason);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
     upsert = Statement(db, "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
@@ -120,13 +155,37 @@ struct Prefs::Database {
     return OpenFailure::None;
   }
 
+  // Opens the file only to read it; true when it is our database. The second way ignores the
+  // journal's companion files, for a folder where they cannot be made.
+  bool OpenReadOnly(const std::string& path) {
+    for (const bool immutable : {false, true}) {
+      sqlite3_close_v2(db);
+      db = nullptr;
+      const std::string uri = "file:" + UriPath(path) + (immutable ? "?immutable=1" : "");
+      if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) continue;
+      sqlite3_extended_result_codes(db, 1);
+      sqlite3_busy_timeout(db, kBusyTimeoutMs);
+      std::string reason;
+      if (CheckIntegrity(reason) == OpenFailure::None && CheckSchema(reason) == OpenFailure::None && HasPrefsTable())
+        return true;
+    }
+    return false;
+  }
+
+  bool HasPrefsTable() {
+    Statement table(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs'");
+    return table && sqlite3_step(table.get()) == SQLITE_ROW && sqlite3_column_int(table.get(), 0) == 1;
+  }
+
   OpenFailure Fail(OpenFailure failure, std::string& reason) {
     reason = Error();
     return failure;
   }
 
   OpenFailure CheckIntegrity(std::string& reason) {
-    Statement check(db, "PRAGMA quick_check");
+    // The full check: a quick one misses an index that disagrees with its table, and writes
+    // through such an index land on the wrong row.
+    Statement check(db, "PRAGMA integrity_check(1)");
     if (!check) return Fail(IsNotADatabase(sqlite3_errcode(db)) ? OpenFailure::NotOurDatabase : OpenFailure::Unusable, reason);
     const int rc = sqlite3_step(check.get());
     if (rc != SQLITE_ROW) return Fail(IsNotADatabase(rc) ? OpenFailure::NotOurDatabase : OpenFailure::Unusable, reason);
@@ -227,6 +286,14 @@ std::shared_ptr<Prefs> Prefs::Open(const std::string& dataDir) {
       prefs->path_ = path;
       return prefs;
     }
+    if (failure == OpenFailure::Unusable && db->OpenReadOnly(path)) {
+      // Saved progress still counts: play from it, keeping this run's changes in memory only.
+      auto prefs = std::shared_ptr<Prefs>(new Prefs());
+      prefs->values_ = db->Load(path);
+      LogWarning("settings store " + path + " can be read but not written (" + reason +
+                 "); playing from the saved progress, but this run's progress will not be kept");
+      return prefs;
+    }
     db.reset();  // closed before the file moves
     if (failure == OpenFailure::Unusable || attempt > 0)
       return inMemory("cannot use " + path + " (" + reason + ")");
@@ -274,6 +341,32 @@ void Prefs::SetInt(std::string_view key, int value) {
   if (!db_->Run(stmt)) ReportWriteFailure("write \"" + std::string(key) + "\"");
 }
 
+void Prefs::SetInts(std::initializer_list<std::pair<std::string_view, int>> values) {
+  for (const auto& [key, value] : values) {
+    auto it = values_.find(key);
+    if (it == values_.end())
+      values_.emplace(std::string(key), value);
+    else
+      it->second = value;
+  }
+  if (!db_) return;
+  bool written = db_->Exec("BEGIN IMMEDIATE") == SQLITE_OK;
+  for (const auto& [key, value] : values) {
+    if (!written) break;
+    sqlite3_stmt* stmt = db_->upsert.get();
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(stmt, 2, value);
+    written = db_->Run(stmt);
+  }
+  if (written) written = db_->Exec("COMMIT") == SQLITE_OK;
+  if (written) return;
+  const std::string error = db_->Error();
+  if (sqlite3_get_autocommit(db_->db) == 0) db_->Exec("ROLLBACK");
+  std::string keys;
+  for (const auto& entry : values) keys += (keys.empty() ? "\"" : ", \"") + std::string(entry.first) + "\"";
+  ReportWriteFailure("write " + keys, error);
+}
+
 void Prefs::DeleteKey(std::string_view key) {
   auto it = values_.find(key);
   if (it != values_.end()) values_.erase(it);
@@ -289,10 +382,12 @@ void Prefs::DeleteAll() {
 }
 
 // The value stays readable for this run; one warning, not one a frame.
-void Prefs::ReportWriteFailure(const std::string& what) {
+void Prefs::ReportWriteFailure(const std::string& what) { ReportWriteFailure(what, db_->Error()); }
+
+void Prefs::ReportWriteFailure(const std::string& what, const std::string& error) {
   if (writeFailureReported_) return;
   writeFailureReported_ = true;
-  LogWarning("settings store " + path_ + ": could not " + what + " (" + db_->Error() +
+  LogWarning("settings store " + path_ + ": could not " + what + " (" + error +
              "); changes may not be kept after this run");
 }
 

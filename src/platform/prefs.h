@@ -1,18 +1,25 @@
 // The persistent settings store: string keys to 32-bit integers, written through at once.
 //
 // One SQLite file, <data dir>/settings.db, table prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL),
-// WAL journal, synchronous NORMAL, one committed statement per write. Trouble never throws:
+// WAL journal, synchronous NORMAL, one committed transaction per write (values that change
+// together go in one). The first start's check and creation run in one transaction, waiting for
+// another instance that holds the file, so instances started at once share one store.
+// Trouble never throws:
 // - a file that is not that database is moved aside to settings.db.corrupt-<UTC time> and a fresh
 //   store starts (one warning naming both paths);
 // - a data directory that cannot be created or written gives an in-memory store for the run
 //   (one warning that this run's progress will not be kept);
+// - a store that can be read but not written is read: the run plays from the saved values in
+//   memory (one warning that this run's progress will not be kept);
 // - a stored value that is not a 32-bit integer (a tampered file) reads as the default, with a warning.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace rulo {
 
@@ -32,6 +39,8 @@ class Prefs {
 
   int GetInt(std::string_view key, int defaultValue = 0) const;
   void SetInt(std::string_view key, int value);  // one committed write
+  // Several values in one committed transaction: after a crash either all or none are stored.
+  void SetInts(std::initializer_list<std::pair<std::string_view, int>> values);
   bool HasKey(std::string_view key) const;
   void DeleteKey(std::string_view key);
   void DeleteAll();
@@ -43,6 +52,7 @@ class Prefs {
   struct Database;
   Prefs();
   void ReportWriteFailure(const std::string& what);
+  void ReportWriteFailure(const std::string& what, const std::string& error);
 
   std::unique_ptr<Database> db_;  // null for an in-memory store
   std::string path_;

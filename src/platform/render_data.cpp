@@ -43,12 +43,7 @@ const ComponentRegistration<Light> kLight("Light", [](FieldTable<Light>& f) {
   f.Add("ambient", &Light::ambient);
 });
 
-std::string ReadFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadFile(const std::string& file) { return ReadBoundedFile(file, kMaxJsonBytes, "a content file"); }
 
 // materials/*.json: {"name", "color", "texture": {"asset": ...}, "lit", "transparent", "doubleSided"}
 std::shared_ptr<Material> LoadMaterial(Content& content, const std::string& file) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -60,21 +62,75 @@ std::map<std::pair<std::type_index, std::string>, AssetLoader>& Loaders() {
 
 constexpr int kMaxTextureSide = 8192;
 
-std::shared_ptr<Texture> LoadPng(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::string Mebibytes(std::uint64_t bytes) {
+  return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
+}
+
+struct PngSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+std::uint32_t BigEndian32(const unsigned char* at) {
+  return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
+}
+
+// The size from the IHDR chunk, read by us: the decoder refuses giant headers as merely damaged.
+PngSize ReadPngHeader(std::string_view bytes, const std::string& file) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
     throw ContentError(file + ": expected a PNG image, found data that is not PNG");
+  const auto* header = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < 24 || std::memcmp(header + 12, "IHDR", 4) != 0)
+    throw ContentError(file + ": expected a PNG image, found a damaged one");
+  const PngSize size{BigEndian32(header + 16), BigEndian32(header + 20)};
+  // Checked before decoding, so a tampered header cannot ask for gigabytes.
+  if (size.width > kMaxTextureSide || size.height > kMaxTextureSide)
+    throw ContentError(file + ": expected a PNG image at most 8192 pixels a side, found " +
+                       std::to_string(size.width) + "x" + std::to_string(size.height));
+  return size;
+}
+
+// The same bytes without zero-length image data chunks: valid, but the decoder copies from a null
+// buffer for them (found by fuzzing).
+std::string WithoutEmptyDataChunks(std::string_view bytes) {
+  std::string out(bytes.substr(0, 8));
+  std::size_t at = 8;
+  while (at + 8 <= bytes.size()) {
+    const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const std::uint64_t end = at + 12 + std::uint64_t{BigEndian32(chunk)};
+    if (end == at + 12 && std::memcmp(chunk + 4, "IDAT", 4) == 0) {  // even one cut short
+      at = static_cast<std::size_t>(std::min<std::uint64_t>(end, bytes.size()));
+      continue;
+    }
+    if (end > bytes.size()) break;
+    out.append(bytes.substr(at, static_cast<std::size_t>(end) - at));
+    at = static_cast<std::size_t>(end);
+  }
+  out.append(bytes.substr(at));
+  return out;
+}
+
+std::shared_ptr<Texture> LoadPng(Content& content, const std::string& file) {
+  const std::string bytes = ReadBoundedFile(file, kMaxAssetBytes, "a PNG image");
+  const PngSize size = ReadPngHeader(bytes, file);
+  content.ChargePixels(std::uint64_t{size.width} * size.height, file);
+  return DecodePng(bytes, file);
+}
+
+const AssetLoaderRegistration<Texture> kPngLoader("png", &LoadPng);
+
+}  // namespace
+
+std::shared_ptr<Texture> DecodePng(std::string_view fileBytes, const std::string& file) {
+  ReadPngHeader(fileBytes, file);
+  const std::string bytes = WithoutEmptyDataChunks(fileBytes);
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX));
   int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_memory(data, size, &width, &height, &channels))
+  if (!stbi_info_from_memory(data, size, &width, &height, &channels) || width > kMaxTextureSide ||
+      height > kMaxTextureSide)
     throw ContentError(file + ": expected a PNG image, found a damaged one");
-  // Checked before decoding, so a tampered header cannot ask for gigabytes.
-  if (width > kMaxTextureSide || height > kMaxTextureSide)
-    throw ContentError(file + ": expected a PNG image at most 8192 pixels a side, found " + std::to_string(width) +
-                       "x" + std::to_string(height));
   stbi_uc* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
   if (!pixels) throw ContentError(file + ": expected a PNG image, found a damaged one");
   auto texture = std::make_shared<Texture>();
@@ -91,9 +147,37 @@ std::shared_ptr<Texture> LoadPng(const std::string& file) {
   return texture;
 }
 
-const AssetLoaderRegistration<Texture> kPngLoader("png", &LoadPng);
+ContentPlace LocateInFolder(const std::string& root, std::string_view normalizedPath) {
+  std::error_code error;
+  const fs::path full = root + "/" + std::string(normalizedPath);
+  if (!fs::exists(full, error)) return ContentPlace::Missing;
+  // A link inside the folder must not lead out of it.
+  const fs::path canonicalRoot = fs::canonical(root, error);
+  if (error) return ContentPlace::Missing;
+  const fs::path target = fs::canonical(full, error);
+  if (error) return ContentPlace::Missing;
+  const auto [rootEnd, targetIt] =
+      std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), target.begin(), target.end());
+  if (rootEnd != canonicalRoot.end()) return ContentPlace::Outside;
+  return fs::is_regular_file(target, error) ? ContentPlace::File : ContentPlace::Missing;
+}
 
-}  // namespace
+std::string ReadBoundedFile(const std::string& file, std::size_t limit, std::string_view what) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ContentError(file + ": /: expected " + std::string(what) + ", found no readable file");
+  // Read in pieces up to one byte past the limit: a device or a growing file cannot make us hold more.
+  std::string bytes;
+  char buffer[1 << 16];
+  while (in && bytes.size() <= limit) {
+    in.read(buffer, static_cast<std::streamsize>(std::min<std::size_t>(sizeof buffer, limit + 1 - bytes.size())));
+    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  if (bytes.size() > limit)
+    throw ContentError(file + ": /: expected " + std::string(what) + " of at most " + Mebibytes(limit) +
+                       ", found a larger file");
+  if (in.bad()) throw ContentError(file + ": /: expected a readable file, found a read error");
+  return bytes;
+}
 
 void RegisterAssetLoader(std::type_index type, std::string extension, AssetLoader loader) {
   Loaders()[{type, NormalExtension(extension)}] = std::move(loader);
@@ -122,6 +206,7 @@ void Content::SetRoot(std::string root) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
   assets_.clear();
   templates_.clear();
+  pixels_ = 0;
   ReadLayers();
 }
 
@@ -155,17 +240,13 @@ std::string Content::FullPath(std::string_view normalizedPath) const {
   return root_ + "/" + std::string(normalizedPath);
 }
 
-bool Content::Exists(std::string_view normalizedPath) const {
-  std::error_code error;
-  const fs::path full = FullPath(normalizedPath);
-  if (!fs::is_regular_file(full, error)) return false;
-  // A link inside the folder must not lead out of it.
-  const fs::path root = fs::canonical(root_, error);
-  if (error) return false;
-  const fs::path target = fs::canonical(full, error);
-  if (error) return false;
-  const auto [rootEnd, targetIt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
-  return rootEnd == root.end();
+bool Content::Exists(std::string_view normalizedPath) const { return Locate(normalizedPath) == ContentPlace::File; }
+
+void Content::ChargePixels(std::uint64_t pixels, const std::string& file) {
+  if (pixels > kMaxTotalPixels - std::min(pixels_, kMaxTotalPixels))
+    throw ContentError(file + ": /: expected pictures of at most " + std::to_string(kMaxTotalPixels) +
+                       " pixels in all, found " + std::to_string(pixels_ + pixels) + " with this one");
+  pixels_ += pixels;
 }
 
 std::string Content::Confined(std::string_view path) const {
@@ -178,15 +259,69 @@ std::string Content::Confined(std::string_view path) const {
 std::string Content::ReadText(std::string_view path) const {
   const std::string normal = Confined(path);
   const std::string full = FullPath(normal);
-  if (!Exists(normal)) throw ContentError(full + ": /: expected a content file, found none");
-  std::ifstream in(full, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) throw ContentError(full + ": /: expected a readable file, found a read error");
-  return text.str();
+  switch (Locate(normal)) {
+    case ContentPlace::Missing: throw ContentError(full + ": /: expected a content file, found none");
+    case ContentPlace::Outside:
+      throw ContentError(full + ": /: expected a file inside the content folder, found a link leading out of it");
+    case ContentPlace::File: break;
+  }
+  return ReadBoundedFile(full, kMaxJsonBytes, "a content file");
 }
 
+namespace {
+
+// Line and column (from 1) of a byte of the text.
+std::string LineAndColumn(const std::string& text, std::size_t end) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < end && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// What the JSON library would take badly: nesting deeper than readers may recurse, and numbers no
+// double holds. One pass over the text, outside strings only.
+void CheckJsonLimits(const std::string& text, const std::string& file) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (inString) {
+      if (ch == '\\')
+        ++i;
+      else if (ch == '"')
+        inString = false;
+      continue;
+    }
+    if (ch == '"') {
+      inString = true;
+    } else if (ch == '[' || ch == '{') {
+      if (++depth > kMaxJsonDepth)
+        throw ContentError(file + ": " + LineAndColumn(text, i) + ": expected JSON nested at most " +
+                           std::to_string(kMaxJsonDepth) + " deep, found deeper nesting");
+    } else if (ch == ']' || ch == '}') {
+      --depth;
+    } else if (ch == '-' || (ch >= '0' && ch <= '9')) {
+      std::size_t end = i;
+      while (end < text.size() && std::strchr("0123456789+-.eE", text[end]) && text[end] != '\0') ++end;
+      const std::string number = text.substr(i, end - i);
+      if (std::isinf(std::strtod(number.c_str(), nullptr)))
+        throw ContentError(file + ": " + LineAndColumn(text, i) + ": expected a number within double range, found " +
+                           (number.size() > 60 ? number.substr(0, 60) + "..." : number));
+      i = end - 1;
+    }
+  }
+}
+
+}  // namespace
+
 Json Content::ParseJson(const std::string& text, const std::string& file) {
+  CheckJsonLimits(text, file);
   try {
     return Json::parse(text);
   } catch (const Json::parse_error& e) {
@@ -206,6 +341,8 @@ Json Content::ParseJson(const std::string& text, const std::string& file) {
     if (at != std::string::npos) detail = detail.substr(at + 2);
     throw ContentError(file + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
                        ": expected JSON, found " + detail);
+  } catch (const Json::exception& e) {
+    throw ContentError(file + ": /: expected JSON, found " + e.what());
   }
 }
 
@@ -218,6 +355,8 @@ std::shared_ptr<void> Content::LoadAsset(std::type_index type, std::string_view 
   if (!loader)
     throw ContentError(full + ": /: expected a " + data::TypeLabel(type) + " asset (" + AssetExtensions(type) +
                        "), found another kind of file");
+  if (Locate(normal) == ContentPlace::Outside)
+    throw ContentError(full + ": /: expected a file inside the content folder, found a link leading out of it");
   if (!Exists(normal)) throw ContentError(full + ": /: expected a content file, found none");
   std::shared_ptr<void> asset = (*loader)(*this, full);
   if (!asset) throw ContentError(full + ": /: expected a " + data::TypeLabel(type) + " asset, found nothing");
@@ -273,14 +412,18 @@ struct ParsedScene {
   std::string error;  // a ContentError's text, raised again on the main thread
 };
 
-ParsedScene ParseSceneFile(const std::string& full) {
+// Runs off the main thread: it uses the folder's name, not the Content.
+ParsedScene ParseSceneFile(const std::string& root, const std::string& normal) {
   ParsedScene parsed;
+  const std::string full = root + "/" + normal;
   try {
-    std::ifstream in(full, std::ios::binary);
-    if (!in) throw ContentError(full + ": /: expected a scene file, found none");
-    std::ostringstream text;
-    text << in.rdbuf();
-    parsed.document = Content::ParseJson(text.str(), full);
+    switch (LocateInFolder(root, normal)) {
+      case ContentPlace::Missing: throw ContentError(full + ": /: expected a scene file, found none");
+      case ContentPlace::Outside:
+        throw ContentError(full + ": /: expected a scene file inside the content folder, found a link leading out of it");
+      case ContentPlace::File: break;
+    }
+    parsed.document = Content::ParseJson(ReadBoundedFile(full, kMaxJsonBytes, "a scene file"), full);
   } catch (const ContentError& e) {
     parsed.error = e.what();
   }
@@ -356,9 +499,10 @@ std::shared_ptr<SceneLoad> SceneManager::LoadSceneAsync(int buildIndex) {
   pending->buildIndex = buildIndex;
   pending->load = load;
   // Only the file read and the JSON parse run off the main thread; objects are built on it.
-  const std::string full = engine_.Service<Content>().FullPath(ScenePath(buildIndex));
-  pending->parse = std::async(std::launch::async, [full, load] {
-    ParsedScene parsed = ParseSceneFile(full);
+  const std::string root = engine_.Service<Content>().Root();
+  const std::string normal = ScenePath(buildIndex);
+  pending->parse = std::async(std::launch::async, [root, normal, load] {
+    ParsedScene parsed = ParseSceneFile(root, normal);
     load->parsed_ = true;
     return parsed;
   });
@@ -367,8 +511,7 @@ std::shared_ptr<SceneLoad> SceneManager::LoadSceneAsync(int buildIndex) {
 }
 
 void SceneManager::LoadSceneNow(int buildIndex) {
-  const std::string full = engine_.Service<Content>().FullPath(ScenePath(buildIndex));
-  ParsedScene parsed = ParseSceneFile(full);
+  ParsedScene parsed = ParseSceneFile(engine_.Service<Content>().Root(), ScenePath(buildIndex));
   if (!parsed.error.empty()) throw ContentError(parsed.error);
   Activate(buildIndex, parsed.document);
 }
@@ -377,7 +520,7 @@ void SceneManager::CheckAll() {
   Content& content = engine_.Service<Content>();
   for (int index = 0; index < SceneCount(); ++index) {
     const std::string full = content.FullPath(ScenePath(index));
-    const ParsedScene parsed = ParseSceneFile(full);
+    const ParsedScene parsed = ParseSceneFile(content.Root(), ScenePath(index));
     if (!parsed.error.empty()) throw ContentError(parsed.error);
     ParseContext context(content, full);
     ReadSceneDocument(parsed.document, context);
@@ -391,7 +534,7 @@ void SceneManager::EndOfFrame() {
     if (next->load && !next->load->allowActivation) break;
     pending_.erase(pending_.begin());
     ParsedScene parsed = next->load ? next->parse.get()
-                                    : ParseSceneFile(engine_.Service<Content>().FullPath(ScenePath(next->buildIndex)));
+                                    : ParseSceneFile(engine_.Service<Content>().Root(), ScenePath(next->buildIndex));
     if (!parsed.error.empty()) throw ContentError(parsed.error);
     Activate(next->buildIndex, parsed.document);
     if (next->load) next->load->done_ = true;

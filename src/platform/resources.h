@@ -7,10 +7,16 @@
 //     return LoadWav(file);  // throws ContentError("<file>: <what is wrong>")
 //   });
 //
-// Paths in content are relative to the content folder; absolute paths and ".." that would leave
-// it are refused.
+// Paths in content are relative to the content folder; absolute paths, ".." and links that would
+// leave it are refused.
+//
+// Limits keep a hostile folder from costing more than a clear error: a JSON file of at most
+// kMaxJsonBytes nested at most kMaxJsonDepth deep, an asset file of at most kMaxAssetBytes, and
+// pictures of at most kMaxTotalPixels in total per content folder.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,6 +67,22 @@ struct AssetLoaderRegistration {
   }
 };
 
+inline constexpr std::size_t kMaxJsonBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kMaxAssetBytes = std::size_t{64} << 20;
+inline constexpr int kMaxJsonDepth = 128;
+inline constexpr std::uint64_t kMaxTotalPixels = std::uint64_t{64} << 20;
+
+// Where a normalised path leads: a file inside the folder, nothing, or out of the folder by a link.
+enum class ContentPlace { File, Missing, Outside };
+ContentPlace LocateInFolder(const std::string& root, std::string_view normalizedPath);
+
+// The bytes of a file of at most `limit` bytes; ContentError "<file>: /: expected ..." otherwise.
+std::string ReadBoundedFile(const std::string& file, std::size_t limit, std::string_view what);
+
+// A PNG image from its bytes (file names it in messages); ContentError when it is not one, is
+// damaged or is larger than 8192 pixels a side.
+std::shared_ptr<Texture> DecodePng(std::string_view bytes, const std::string& file);
+
 // The content folder of one engine: an engine service (engine.Service<Content>()).
 class Content {
  public:
@@ -80,6 +102,7 @@ class Content {
   std::string FullPath(std::string_view normalizedPath) const;
   // Whether a normalised path names a regular file inside the folder (links may not lead out).
   bool Exists(std::string_view normalizedPath) const;
+  ContentPlace Locate(std::string_view normalizedPath) const { return LocateInFolder(root_, normalizedPath); }
   // The text of a content file; ContentError when it cannot be read.
   std::string ReadText(std::string_view path) const;
 
@@ -92,8 +115,12 @@ class Content {
   // A template by path, read and checked once.
   std::shared_ptr<Template> LoadTemplate(std::string_view path);
 
-  // Parses JSON text; a syntax error fails as "<file>: line L, column C: expected JSON, found ...".
+  // Parses JSON text; a syntax error, a number beyond double range or nesting deeper than
+  // kMaxJsonDepth fails as "<file>: line L, column C: expected ..., found ...".
   static Json ParseJson(const std::string& text, const std::string& file);
+
+  // Counts a picture's pixels against kMaxTotalPixels; ContentError naming the file when over.
+  void ChargePixels(std::uint64_t pixels, const std::string& file);
 
  private:
   std::string Confined(std::string_view path) const;  // normalised, else ContentError
@@ -103,6 +130,7 @@ class Content {
   std::string root_;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
   std::map<std::string, std::shared_ptr<Template>> templates_;
+  std::uint64_t pixels_ = 0;
 };
 
 }  // namespace rulo

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -250,7 +251,12 @@ std::string ReadTagged(const Json& json, ParseContext& context, std::string_view
 std::string ReadContentPath(const std::string& written, ParseContext& context) {
   const auto path = Content::Normalize(written);
   if (!path) context.FailWith("a path inside the content folder", Quoted(written));
-  if (!context.GetContent().Exists(*path)) context.FailWith("an existing content file", "no file " + Quoted(written));
+  switch (context.GetContent().Locate(*path)) {
+    case ContentPlace::Missing: context.FailWith("an existing content file", "no file " + Quoted(written));
+    case ContentPlace::Outside:
+      context.FailWith("a path inside the content folder", Quoted(written) + ", a link leading out of it");
+    case ContentPlace::File: break;
+  }
   return *path;
 }
 
@@ -524,13 +530,16 @@ ObjectNode ReadObject(const Json& json, ParseContext& context);
 
 // {"template": "prefabs/x.json", ...overrides}: a copy of the template's tree, its refs its own.
 ObjectNode ReadPlacedTemplate(const Json& json, ParseContext& context) {
-  std::shared_ptr<Template> placed;
-  {
+  const Json& path = json.at("template");
+  if (!path.is_string()) {
     ParseContext::Step step(context, "template");
-    const Json& path = json.at("template");
-    if (!path.is_string()) context.Fail("a template path", path);
-    placed = data::ReadTemplate(Json{{"template", path}}, context);
-    if (!placed->Ready()) context.FailWith("a template that does not contain itself", Quoted(placed->Path()));
+    context.Fail("a template path", path);
+  }
+  // The reader adds the "template" step to the location itself.
+  const std::shared_ptr<Template> placed = data::ReadTemplate(Json{{"template", path}}, context);
+  if (!placed->Ready()) {
+    ParseContext::Step step(context, "template");
+    context.FailWith("a template that does not contain itself", Quoted(placed->Path()));
   }
   ObjectNode node = placed->Root();
   node.scopeRoot = true;
@@ -554,7 +563,13 @@ ObjectNode ReadObject(const Json& json, ParseContext& context) {
     if (key == "components") {
       data::ForEachElement(value, context, [&](const Json& c) { node.components.push_back(ReadComponent(c, context)); });
     } else if (key == "children") {
-      data::ForEachElement(value, context, [&](const Json& c) { node.children.push_back(ReadObject(c, context)); });
+      data::ForEachElement(value, context, [&](const Json& c) {
+        node.children.push_back(ReadObject(c, context));
+        node.height = std::max(node.height, node.children.back().height + 1);
+        if (node.height > kMaxObjectDepth)
+          context.FailWith("objects nested at most " + std::to_string(kMaxObjectDepth) + " deep",
+                           "deeper nesting");
+      });
     } else {
       context.FailWith("an object key (" + std::string(kObjectKeys) + ")", Quoted(key));
     }
@@ -607,9 +622,18 @@ class DocumentReader {
   }
 };
 
+namespace {
+void RunTreeChecks(const ObjectNode& node, ParseContext& context) {
+  for (const auto& c : node.components)
+    if (const auto& check = c.type->fields.GetTreeCheck()) check(node, context);
+  for (const auto& child : node.children) RunTreeChecks(child, context);
+}
+}  // namespace
+
 ObjectNode ReadObjectDocument(const Json& document, ParseContext& context) {
   ObjectNode root = ReadObject(document, context);
   DocumentReader::CheckRefs(context, {&root}, false);
+  RunTreeChecks(root, context);
   return root;
 }
 
@@ -624,6 +648,7 @@ std::vector<ObjectNode> ReadSceneDocument(const Json& document, ParseContext& co
   std::vector<const ObjectNode*> pointers;
   for (const auto& r : roots) pointers.push_back(&r);
   if (!pointers.empty()) DocumentReader::CheckRefs(context, pointers, true);
+  for (const auto& r : roots) RunTreeChecks(r, context);
   return roots;
 }
 

@@ -271,9 +271,17 @@ struct FieldInfo {
 };
 
 // The fields of one type, without the type.
+struct ObjectNode;
+
 class FieldList {
  public:
+  // A check of the tree under an object with this component, once its whole file has been read
+  // (a level that cannot be played is refused at boot, naming its file).
+  using TreeCheck = std::function<void(const ObjectNode& owner, ParseContext& context)>;
+
   void Add(FieldInfo field) { fields_.push_back(std::move(field)); }
+  void SetTreeCheck(TreeCheck check) { treeCheck_ = std::move(check); }
+  const TreeCheck& GetTreeCheck() const { return treeCheck_; }
   const std::vector<FieldInfo>& Fields() const { return fields_; }
   const FieldInfo* Find(std::string_view name) const;
   // Reads every key of a JSON object but the skipped ones; an unknown key fails, naming the
@@ -283,6 +291,7 @@ class FieldList {
 
  private:
   std::vector<FieldInfo> fields_;
+  TreeCheck treeCheck_;
 };
 
 template <class T>
@@ -316,6 +325,12 @@ class FieldTable {
                  }
                  context.Fail(expected, json);
                }});
+    return *this;
+  }
+
+  // See FieldList::TreeCheck.
+  FieldTable& CheckTree(FieldList::TreeCheck check) {
+    list_.SetTreeCheck(std::move(check));
     return *this;
   }
 
@@ -373,6 +388,9 @@ struct ComponentNode {
 };
 
 // One object as read and checked, ready to be built any number of times.
+// The deepest an object tree may nest, placed templates included: readers and builders recurse.
+inline constexpr int kMaxObjectDepth = 64;
+
 struct ObjectNode {
   std::string name;
   std::string tag = "Untagged";
@@ -385,6 +403,8 @@ struct ObjectNode {
   std::vector<ObjectNode> children;
   // The root of a template placed inside another file: its references resolve inside it.
   bool scopeRoot = false;
+  // Levels of objects from this one down, itself included (placed templates counted whole).
+  int height = 1;
 
   const ObjectNode* FindChild(std::string_view path) const;
 };

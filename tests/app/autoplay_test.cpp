@@ -64,7 +64,9 @@ class AutoplayTest : public ::testing::Test {
     std::filesystem::remove_all(dir);
     std::filesystem::remove_all(contentCopy);
   }
+  // Vibration on, so that each roll's continuous haptic shows in the trace.
   GameRun Autoplay(const std::string& extra) {
+    Prefs::Open(dir.string())->SetInt("IsHapticActive", 1);
     return RunGame("--headless --autoplay --trace --data-dir " + dir.string() + " " + extra);
   }
   // The game's content with no tutorial levels, so that any roll may be touched first.

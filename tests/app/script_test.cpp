@@ -127,6 +127,13 @@ TEST(Script, UnreadableFileIsNamedAndStopsTheRun) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0], ::testing::StartsWith(path + ": cannot open the script ("));
   }
+  // A device that never ends (or a huge file) is refused at the limit instead of filling memory.
+  try {
+    ScriptPlayer::Load("/dev/zero");
+    ADD_FAILURE() << "no error for /dev/zero";
+  } catch (const ContentError& e) {
+    EXPECT_STREQ(e.what(), "/dev/zero: expected a script of at most 16 MiB, found a larger file");
+  }
   std::optional<ScriptPlayer> none;
   EXPECT_TRUE(LoadScriptOption("", none));
   EXPECT_FALSE(none);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <filesystem>
 #include <climits>
 #include <optional>
 #include <string>
@@ -10,7 +12,9 @@
 #include "core/level_templates.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
+#include "platform/prefs.h"
 #include "puzzle/level.h"
+#include "support/temp_dir.h"
 
 namespace rulo {
 namespace {
@@ -61,8 +65,8 @@ TEST_F(LevelProgressionTest, StoredNumbersChooseTheTemplateAndTheDisplayedNumber
       {12, 12, 12, "Level_0", 12, false},          // wraps to the first template, no tutorial
       {3, 0, 12, "Level_3", 3, true},              // a stored 0 counts as absent
       {9, 5, 12, "Level_9", 5, false},             // a real number ahead of the displayed one
-      {-1, 0, 3, "Level_2", -1, true},             // tampered saves still pick a template
-      {INT_MIN, 0, 3, "Level_1", INT_MIN, true},
+      {-1, 0, 3, "Level_0", 0, true},              // a tampered negative save starts over at 0
+      {INT_MIN, -2, 3, "Level_0", 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.levelNumber);
@@ -159,6 +163,47 @@ TEST_F(LevelProgressionTest, NoTemplatesIsASetupErrorThatLosesNothing) {
     EXPECT_STREQ(e.what(), "M_Level has no LevelPrefabs");
   }
   EXPECT_EQ(prefs->GetInt("LevelNumber"), 4);
+}
+
+TEST_F(LevelProgressionTest, NegativeStoredNumbersStartOverAtZeroWithOneWarning) {
+  prefs->SetInt("LevelNumber", INT_MIN);
+  prefs->SetInt("LevelNumberFake", -2);
+  M_Level* m = MakeScene(3);
+  auto* label = engine->CreateObject("Label")->AddComponent<FakeNumberLabel>();
+  M_Level::RefreshInvoke();
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), 0);
+  EXPECT_EQ(prefs->GetInt("LevelNumberFake"), 0);
+  EXPECT_EQ(label->seen, (std::vector<std::pair<int, std::string>>{{0, "Level 1"}}));
+  int warnings = 0;
+  for (const auto& line : logLines) warnings += line.find("negative") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+  Advance(0.6f);
+  EXPECT_EQ(CurrentTemplate(m), "Level_0");
+}
+
+// A completion writes both numbers or neither: here the store refuses the second one.
+TEST_F(LevelProgressionTest, CompletionNeverSplitsTheStoredNumbers) {
+  const auto dir = testing::UniqueTempDir("rulo-split");
+  prefs = Prefs::Open(dir.string());
+  Prefs::SetCurrent(prefs);
+  prefs->SetInt("LevelNumber", 3);
+  prefs->SetInt("LevelNumberFake", 3);
+  MakeScene(12);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "settings.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE UPDATE ON prefs WHEN NEW.key = 'LevelNumberFake' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END", nullptr, nullptr, nullptr), SQLITE_OK);
+  M_Observer::RaiseIfHandled(M_Observer::OnGameComplete);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM prefs ORDER BY key)", -1,
+                     &stmt, nullptr);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "LevelNumber=3 LevelNumberFake=3");
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  Prefs::SetCurrent(nullptr);
+  prefs.reset();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -87,11 +87,17 @@ TEST_F(AnalyticsTest, ACompletionIsReportedWon) {
 }
 
 TEST_F(AnalyticsTest, AnUnwritableReportFileIsAWarningNotAFailure) {
-  Zestkit::SetOutputPath((dir / "missing-folder" / "analytics.jsonl").string());
-  Frames(1);
-  bool warned = false;
-  for (const auto& l : logLines) warned |= l.find("analytics: cannot write") != std::string::npos;
-  EXPECT_TRUE(warned);
+  // A missing folder fails at once; a full disk (/dev/full) only when the line is flushed.
+  for (const std::string& path : {(dir / "missing-folder" / "analytics.jsonl").string(), std::string("/dev/full")}) {
+    SCOPED_TRACE(path);
+    logLines.clear();
+    Zestkit::SetOutputPath(path);
+    Zestkit::OnGameStarted("0");
+    int warned = 0;
+    for (const auto& l : logLines) warned += l.find("analytics: cannot write " + path) != std::string::npos;
+    EXPECT_EQ(warned, 1);
+  }
+  Zestkit::SetOutputPath("");
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ TEST_F(FeedbackTest, TheToggleFlipsOneToZeroAndAnythingElseToOne) {
   EXPECT_EQ(prefs->GetInt("IsHapticActive"), 1);
 }
 
-TEST_F(FeedbackTest, TheContinuousHapticStartsOnceStopsOnceAndIgnoresTheSetting) {
+TEST_F(FeedbackTest, TheContinuousHapticStartsOnceAndStopsOnceWithVibrationOn) {
+  prefs->SetInt("IsHapticActive", 1);
   haptic->ContinuousHapticsStart();
   haptic->ContinuousHapticsStart();
   haptic->ContinuousHapticsStop();
@@ -96,8 +97,35 @@ TEST_F(FeedbackTest, TheContinuousHapticStartsOnceStopsOnceAndIgnoresTheSetting)
   EXPECT_EQ(entries[1].kind, Kind::ContinuousStop);
 }
 
+// A player who switched vibration off feels nothing, the rolling roll's ticks included.
+TEST_F(FeedbackTest, VibrationOffStopsTheContinuousHapticToo) {
+  Frames(1);
+  for (std::optional<int> stored : {std::optional<int>(), std::optional<int>(0), std::optional<int>(7)}) {
+    if (stored)
+      prefs->SetInt("IsHapticActive", *stored);
+    else
+      prefs->DeleteKey("IsHapticActive");
+    Haptic().Clear();
+    haptic->ContinuousHapticsStart();
+    haptic->RuloContinuousHapticsUpdate(1.0f);
+    haptic->ContinuousHapticsStop();
+    EXPECT_TRUE(Haptic().Entries().empty()) << stored.value_or(-1);
+  }
+  // Switched off while a roll moves: the running one stops at the next step.
+  prefs->SetInt("IsHapticActive", 1);
+  haptic->ContinuousHapticsStart();
+  haptic->IsHapticActive(false);
+  haptic->RuloContinuousHapticsUpdate(1.0f);
+  haptic->RuloContinuousHapticsUpdate(1.0f);
+  const auto& entries = Haptic().Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].kind, Kind::ContinuousStart);
+  EXPECT_EQ(entries[1].kind, Kind::ContinuousStop);
+}
+
 TEST_F(FeedbackTest, AMovingRollTicksAboutSixTimesASecondStrongerWithProgress) {
   Frames(1);  // a frame time of 1/60 s
+  prefs->SetInt("IsHapticActive", 1);
   haptic->ContinuousHapticsStart();
   Haptic().Clear();
   std::vector<float> intensities;

@@ -152,6 +152,9 @@ TEST(LoadWav, RefusesBrokenFilesNamingFileAndCause) {
       {"truncated data", tone.substr(0, tone.size() / 2), "not a readable WAV file"},
       {"cut inside the header", tone.substr(0, 30), "not a readable WAV file"},
       {"no samples", WavBytes(1, 1, 16, 44100, ""), "no samples"},
+      // Found by the WAV fuzzer: less than a frame once mixed down, copied from nothing.
+      {"less than a frame", ReadBytes(fs::path(RULO_SOURCE_DIR) / "tests/fixtures/sounds/five_channels_one_sample.wav"),
+       "no samples"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

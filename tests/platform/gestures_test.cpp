@@ -171,6 +171,42 @@ INSTANTIATE_TEST_SUITE_P(
                     160, 1, Rect{0, 0, 50, 50}}),
     [](const ::testing::TestParamInfo<GestureCase>& info) { return std::string(info.param.name); });
 
+// A flood of fingers in one frame: the first ten are followed, the rest ignored with one warning,
+// and their moves and ups are no gesture either.
+TEST(GestureEvents, FingersPastTenAreIgnoredWithOneWarning) {
+  Engine engine;
+  auto& input = engine.Service<PointerInput>();
+  std::vector<std::string> warnings;
+  SetLogToStderr(false);
+  SetLogSink([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Warning) warnings.emplace_back(text);
+  });
+  struct Counter {
+    int downs = 0, ups = 0;
+    void OnFingerDown(const Gesture&) { ++downs; }
+    void OnFingerUp(const Gesture&) { ++ups; }
+  } counter;
+  Gestures::FingerDown.Add(&counter, &Counter::OnFingerDown);
+  Gestures::FingerUp.Add(&counter, &Counter::OnFingerUp);
+  constexpr int kFlood = 100000;  // used to take some 11 s in one frame
+  for (int id = 0; id < kFlood; ++id) input.Push(Down(1, 1, id));
+  engine.Step(kFrame);
+  EXPECT_EQ(input.FingerCount(), PointerInput::kMaxFingers);
+  for (int id = 0; id < kFlood; ++id) input.Push(Up(2, 2, id));
+  engine.Step(kFrame);
+  // Once the fingers are up, new ones are followed again.
+  input.Push(Down(3, 3, kFlood));
+  engine.Step(kFrame);
+  Gestures::FingerDown.Remove(&counter, &Counter::OnFingerDown);
+  Gestures::FingerUp.Remove(&counter, &Counter::OnFingerUp);
+  SetLogSink(nullptr);
+  SetLogToStderr(true);
+  EXPECT_EQ(counter.downs, 11);
+  EXPECT_EQ(counter.ups, 10);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], ::testing::HasSubstr("more than 10 fingers"));
+}
+
 TEST(GestureEvents, HandlerPushingAnEventGetsItNextFrame) {
   Engine engine;
   auto& input = engine.Service<PointerInput>();

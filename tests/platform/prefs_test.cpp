@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -347,6 +349,124 @@ TEST_F(DataDirTest, ResolvesInOrderCommandLineEnvironmentXdgHome) {
     Set("XDG_DATA_HOME", c.xdg);
     Set("HOME", c.home);
     EXPECT_EQ(ResolveDataDir(c.commandLine), c.expected) << "command line \"" << c.commandLine << "\"";
+  }
+}
+
+const fs::path kStores = fs::path(RULO_SOURCE_DIR) / "tests/fixtures/stores";
+
+// Found by the store fuzzer: an index entry names a key its row no longer has. A quick check
+// passes it, and a write through the index would land on the wrong row and never be read back.
+TEST_F(PrefsTest, AStoreWhoseIndexDisagreesWithItsTableIsQuarantined) {
+  fs::create_directories(dir);
+  fs::copy_file(kStores / "index_disagrees_with_table.db", DbPath());
+  const std::string original = ReadBytes(DbPath());
+  {
+    auto prefs = Prefs::Open(dir.string());
+    ASSERT_TRUE(prefs->IsPersistent());
+    prefs->SetInt("LevelNumberFake", 3);
+  }
+  ASSERT_EQ(CorruptCopies().size(), 1u);
+  EXPECT_EQ(ReadBytes(CorruptCopies()[0]), original);
+  EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumberFake"), 3);
+}
+
+TEST_F(PrefsTest, SetIntsCommitsAllOrNothing) {
+  auto prefs = Prefs::Open(dir.string());
+  prefs->SetInts({{"LevelNumber", 3}, {"LevelNumberFake", 3}});
+  // A write that fails halfway (here the second one) must not leave the first behind.
+  RunSql(DbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON prefs WHEN NEW.key = 'LevelNumberFake' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  prefs->SetInts({{"LevelNumber", 4}, {"LevelNumberFake", 4}});
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), 4) << "the run goes on with the new values";
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], HasSubstr("could not write \"LevelNumber\", \"LevelNumberFake\""));
+  EXPECT_EQ(QueryText(DbPath(), "SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM prefs ORDER BY key)"),
+            "LevelNumber=3 LevelNumberFake=3");
+  prefs->SetInts({{"LevelNumber", 5}, {"LevelNumberFake", 5}});  // still no second warning
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
+// Several instances started at once on an empty data folder: one store, shared, none quarantined,
+// none in memory.
+TEST_F(PrefsTest, InstancesStartingAtOnceShareOneStore) {
+  constexpr int kInstances = 8;
+  for (int round = 0; round < 4; ++round) {
+    fs::remove_all(dir);
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kInstances; ++i) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(gate[1]);
+        char byte;
+        (void)!::read(gate[0], &byte, 1);  // every child starts when the gate closes
+        auto prefs = Prefs::Open(dir.string());
+        prefs->SetInt("Instance" + std::to_string(i), i);
+        const bool ok = prefs->IsPersistent() && warnings.empty();
+        prefs.reset();
+        std::_Exit(ok ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    int failed = 0;
+    for (pid_t pid : children) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(failed, 0) << "round " << round;
+    EXPECT_TRUE(CorruptCopies().empty()) << "round " << round;
+    auto prefs = Prefs::Open(dir.string());
+    for (int i = 0; i < kInstances; ++i) EXPECT_EQ(prefs->GetInt("Instance" + std::to_string(i), -1), i);
+  }
+}
+
+// As root every file is writable: the reading runs as nobody.
+void DropRootPrivileges() {
+  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+}
+
+TEST_F(PrefsTest, AStoreThatCannotBeWrittenIsStillReadAndWarnsOnce) {
+  struct Case {
+    const char* what;
+    fs::perms folder, file;
+  };
+  const Case cases[] = {
+      {"read-only file", fs::perms::all, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+      {"read-only folder", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+       fs::perms::all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    {
+      auto prefs = Prefs::Open(dir.string());
+      prefs->SetInt("LevelNumber", 4);
+      prefs->SetInt("LevelNumberFake", 6);
+    }
+    fs::permissions(DbPath(), c.file);
+    fs::permissions(dir, c.folder);
+    EXPECT_EXIT(
+        {
+          DropRootPrivileges();
+          auto prefs = Prefs::Open(dir.string());
+          bool ok = prefs->GetInt("LevelNumber") == 4 && prefs->GetInt("LevelNumberFake") == 6;
+          prefs->SetInt("LevelNumber", 5);
+          ok = ok && prefs->GetInt("LevelNumber") == 5 && !prefs->IsPersistent();
+          ok = ok && warnings.size() == 1 && warnings[0].find("progress will not be kept") != std::string::npos;
+          for (const auto& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+          std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "can be read but not written");
+    fs::permissions(dir, fs::perms::all);
+    fs::permissions(DbPath(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(QueryText(DbPath(), "SELECT value FROM prefs WHERE key = 'LevelNumber'"), "4");
+    EXPECT_TRUE(CorruptCopies().empty());
   }
 }
 

@@ -1,17 +1,23 @@
 #include "platform/scene_data.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "support/temp_dir.h"
 
 namespace rulo {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kRoot = std::string(RULO_SOURCE_DIR) + "/tests/fixtures/content";
 
@@ -142,6 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "pictures/corrupt.png: expected a PNG image, found a damaged one"},
         BadDocument{"bad/huge_png.json",
                     "pictures/huge.png: expected a PNG image at most 8192 pixels a side, found 9000x4"},
+        // Over a gigapixel the decoder calls a header merely damaged; the size is what is wrong.
+        BadDocument{"bad/giant_png.json",
+                    "pictures/giant_header.png: expected a PNG image at most 8192 pixels a side, found 40000x40000"},
+        BadDocument{"bad/number_overflow.json",
+                    "bad/number_overflow.json: line 3, column 32: expected a number within double range, found 1e400"},
         // The error names the file where it is, not the one that refers to it.
         BadDocument{"bad/bad_inner.json",
                     "bad/unknown_type.json: /components/0/type: expected a registered component type, found "
@@ -187,6 +198,19 @@ TEST_F(SceneDataTest, ReadsFieldsTransformsAndAssets) {
   ASSERT_NE(filter, nullptr);
   ASSERT_NE(filter->mesh, nullptr);
   EXPECT_EQ(filter->mesh->TriangleCount(), 12u);
+}
+
+// Found by the picture fuzzer: a zero-length image data chunk made the decoder copy from nothing
+// (undefined behaviour the sanitizers stop on). Now it is only a damaged picture.
+TEST_F(SceneDataTest, APictureWithAnEmptyImageDataChunkIsADamagedPicture) {
+  for (const std::string name : {"empty_image_data", "empty_image_data_cut"}) {
+    try {
+      Load("templates/" + name + ".json");
+      ADD_FAILURE() << "no error for " << name;
+    } catch (const ContentError& e) {
+      EXPECT_EQ(e.what(), kRoot + "/pictures/" + name + ".png: expected a PNG image, found a damaged one");
+    }
+  }
 }
 
 TEST_F(SceneDataTest, TemplateBuiltTwiceGivesFreshObjectsWithTheirOwnRefs) {
@@ -285,6 +309,111 @@ TEST_F(SceneManagerTest, BadSceneStopsTheFrameAndLeavesTheRunningSceneAlone) {
   EXPECT_NE(engine.Find("First"), nullptr);
   EXPECT_EQ(scenes().ActiveSceneIndex(), 0);
   EXPECT_THROW(scenes().LoadScene(3), ContentError);
+}
+
+// A content folder a hostile tester made: built in a temp folder for each test.
+class HostileContentTest : public SceneDataTest {
+ protected:
+  void SetUp() override {
+    SceneDataTest::SetUp();
+    root = testing::UniqueTempDir("rulo-hostile");
+    fs::create_directories(root / "content" / "scenes");
+    Write("outside.json", R"({"components": [{"type": "Probe", "label": "outside"}]})");
+    content().SetRoot((root / "content").string());
+  }
+  void TearDown() override {
+    fs::remove_all(root);
+    SceneDataTest::TearDown();
+  }
+  void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories((root / path).parent_path());
+    std::ofstream(root / path, std::ios::binary) << text;
+  }
+  // The one error line of loading a template, after the content folder's name.
+  std::string ErrorOf(const std::string& path) {
+    try {
+      Instantiate(engine, *Load(path));
+    } catch (const ContentError& e) {
+      const std::string prefix = (root / "content").string() + "/";
+      std::string what = e.what();
+      EXPECT_EQ(what.find('\n'), std::string::npos);
+      return what.rfind(prefix, 0) == 0 ? what.substr(prefix.size()) : what;
+    }
+    return "no error";
+  }
+  static std::string Nested(int depth, const std::string& leaf) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += R"({"children": [)";
+    text += leaf;
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text;
+  }
+
+  fs::path root;
+};
+
+TEST_F(HostileContentTest, DeepNestingIsAContentErrorNamingFileAndPlace) {
+  // 8 300 deep used to overflow the stack of the recursive reader.
+  Write("content/deep.json", Nested(8300, "{}"));
+  EXPECT_EQ(ErrorOf("deep.json"), "deep.json: line 1, column 897: expected JSON nested at most 128 deep, found deeper nesting");
+  // Within the JSON limit in each file, but deeper than any tree may go through placed templates.
+  Write("content/inner.json", Nested(40, "{}"));
+  Write("content/outer.json", Nested(40, R"({"template": "inner.json"})"));
+  EXPECT_THAT(ErrorOf("outer.json"), ::testing::StartsWith("outer.json: /children/0/children/0/"));
+  EXPECT_THAT(ErrorOf("outer.json"), ::testing::EndsWith(": expected objects nested at most 64 deep, found deeper nesting"));
+  Write("content/fine.json", Nested(20, R"({"template": "inner.json"})"));
+  EXPECT_EQ(ErrorOf("fine.json"), "no error");
+}
+
+TEST_F(HostileContentTest, LinksOutOfTheFolderAreRefusedAndSaySo) {
+  Write("content/pictures/inside.png", "");
+  fs::create_symlink(root / "outside.json", root / "content/linked.json");
+  fs::create_symlink(root / "outside.json", root / "content/scenes/linked.json");
+  Write("content/places.json", R"({"children": [{"template": "linked.json"}]})");
+  EXPECT_EQ(ErrorOf("places.json"),
+            "places.json: /children/0/template: expected a path inside the content folder, found \"linked.json\", "
+            "a link leading out of it");
+  EXPECT_EQ(ErrorOf("linked.json"),
+            "linked.json: /: expected a file inside the content folder, found a link leading out of it");
+
+  Write("content/scenes.json", R"({"scenes": ["scenes/linked.json"]})");
+  try {
+    engine.Service<SceneManager>().LoadSceneNow(0);
+    FAIL() << "the outside scene was read";
+  } catch (const ContentError& e) {
+    EXPECT_EQ(e.what(), (root / "content/scenes/linked.json").string() +
+                            ": /: expected a scene file inside the content folder, found a link leading out of it");
+  }
+  EXPECT_EQ(engine.Find("GameObject"), nullptr);
+}
+
+TEST_F(HostileContentTest, OversizedFilesAndPicturesAreClearErrors) {
+  // A file far past any level's size is refused before it is parsed.
+  Write("content/big.json", "[" + std::string(9 << 20, ' ') + "]");
+  EXPECT_EQ(ErrorOf("big.json"), "big.json: /: expected a content file of at most 8 MiB, found a larger file");
+
+  // Pictures count against one budget for the folder: four 4096 x 4096 ones fill it.
+  std::string refs;
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "pictures/grey_" + std::to_string(i) + ".png";
+    fs::create_directories(root / "content/pictures");
+    fs::copy_file(kRoot + "/pictures/grey_4096.png", root / "content" / name);
+    refs += std::string(i ? ", " : "") + R"({"type": "Probe", "picture": {"asset": ")" + name + R"("}})";
+  }
+  Write("content/gallery.json", R"({"components": [)" + refs + "]}");
+  EXPECT_EQ(ErrorOf("gallery.json"), "pictures/grey_4.png: /: expected pictures of at most 67108864 pixels in all, "
+                                     "found 83886080 with this one");
+}
+
+// A level without a roll used to load and never complete; now the level's file is refused when read.
+TEST_F(HostileContentTest, ALevelWithoutRollsIsAContentError) {
+  Write("content/empty_level.json", R"({"components": [{"type": "Level"}, {"type": "RuloControl", "RuloCont": {"ref": "RuloCont"}}],
+    "children": [{"name": "RuloCont"}]})");
+  EXPECT_EQ(ErrorOf("empty_level.json"),
+            "empty_level.json: /: expected a level with at least one roll (an object with a Rulo), found none");
+  Write("content/levels.json", R"({"components": [{"type": "M_Level", "LevelPrefabs": [{"template": "empty_level.json"}]}]})");
+  EXPECT_EQ(ErrorOf("levels.json"),
+            "empty_level.json: /: expected a level with at least one roll (an object with a Rulo), found none");
 }
 
 TEST(ContentPathTest, ConfinedToTheContentFolder) {

@@ -12,6 +12,9 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libembree-dev libbullet-dev libpolyclipping-dev)
 fi
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libfuzzer-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

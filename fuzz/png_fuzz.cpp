@@ -1,0 +1,14 @@
+// Decodes arbitrary bytes as a PNG picture.
+#include "fuzz_support.h"
+#include "platform/render.h"
+#include "platform/resources.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  rulo::fuzz::QuietLog();
+  try {
+    const auto texture = rulo::DecodePng(rulo::fuzz::Text(data, size), "fuzz.png");
+    if (texture->rgba.size() != static_cast<std::size_t>(texture->width) * texture->height * 4) __builtin_trap();
+  } catch (const rulo::ContentError&) {
+  }
+  return 0;
+}
