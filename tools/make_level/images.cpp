@@ -98,6 +98,15 @@ Image FitToBoard(const Image& source, Picture& picture) {
   picture.sourceWidth = source.width;
   picture.sourceHeight = source.height;
   Image fitted = Blank(width, height);
+  if (width == source.width && height == source.height) {
+    // Already at the game's size: every pixel kept, only laid on white.
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const Color c = source.Pixel(x, y);
+        Put(fitted, x, y, {c.r * c.a + 1 - c.a, c.g * c.a + 1 - c.a, c.b * c.a + 1 - c.a, 1});
+      }
+    return fitted;
+  }
   // Each output pixel averages the source over its footprint (4 x 4 bilinear taps), then lies on white.
   const float sx = static_cast<float>(source.width) / width, sy = static_cast<float>(source.height) / height;
   constexpr int kTaps = 4;
