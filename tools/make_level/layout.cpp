@@ -19,6 +19,7 @@ constexpr float kSampleStep = 0.05f;  // checks sample the picture on this grid
 // length: a later strip lies on it where it crosses one of these lines.
 constexpr float kProbeFractions[] = {-0.49f, 0, 0.49f};
 constexpr float kProbeReach = 0.96f;
+constexpr float kMinProbedOverlap = 0.5f;
 
 std::string Format(const char* format, auto... values) {
   char buffer[512];
@@ -58,7 +59,8 @@ bool LiesAcross(const Strip& upper, const Strip& lower) {
     case Unroll::Right: from = b.x0, to = b.x0 + kProbeReach * length; break;
   }
   const float alongLo = vertical ? both->y0 : both->x0, alongHi = vertical ? both->y1 : both->x1;
-  if (alongHi <= from || alongLo >= to) return false;
+  // Probes stand every 0.04 of the length: an overlap shorter than half a unit may fall between them.
+  if (std::min(alongHi, to) - std::max(alongLo, from) < kMinProbedOverlap) return false;
   const float centre = vertical ? (b.x0 + b.x1) / 2 : (b.y0 + b.y1) / 2;
   const float width = vertical ? b.Width() : b.Height();
   const float acrossLo = vertical ? both->x0 : both->y0, acrossHi = vertical ? both->x1 : both->y1;
