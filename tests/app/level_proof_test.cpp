@@ -19,9 +19,9 @@ using testing::LevelFacts;
 using testing::ProofPlay;
 
 // Mean absolute difference per channel, 0 to 255, over the whole picture. Opened in order, only seams differ (the
-// strips' cut bands and samples on pixel borders): 0.1 to 0.8 on the game's levels. A single square unit of paper
+// strips' cut bands and samples on pixel borders): 0.08 to 0.67 on the game's levels. A single square unit of paper
 // or of the wrong strip left on top of a 4 x 6 picture adds about 3, so 3 is the most that still shows the picture.
-// The reverse order leaves paper on top of every overlap: 11.7 to 98 on the game's levels; 10 keeps a clear gap.
+// The reverse order leaves paper on top of every overlap: 16.7 to 79 on the game's levels; 10 keeps a clear gap.
 constexpr double kShowsThePicture = 3;
 constexpr double kClearlyDifferent = 10;
 
