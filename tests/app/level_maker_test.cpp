@@ -2,6 +2,7 @@
 // layout, plays and passes the same proof as the game's own levels; layouts that cannot play are refused by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,6 +84,40 @@ TEST_F(LevelMakerTest, APhotoAndALayoutMakeALevelThatPlaysAndShowsThePhoto) {
 
 TEST_F(LevelMakerTest, AProposedLayoutPlaysAndShowsThePhoto) {
   ExpectPlaysAndPassesTheProof("--rolls 5 --difficulty 3", 5);
+}
+
+// Pairs of strips where the later one covers a quarter of a square unit or more of the earlier one.
+int Crossings(const nlohmann::json& layout, float pixelsPerUnit) {
+  const nlohmann::json& strips = layout.at("strips");
+  int count = 0;
+  for (std::size_t i = 0; i < strips.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j) {
+      const auto& a = strips[i].at("rect");
+      const auto& b = strips[j].at("rect");
+      const float w = std::min(a[0].get<float>() + a[2].get<float>(), b[0].get<float>() + b[2].get<float>()) -
+                      std::max(a[0].get<float>(), b[0].get<float>());
+      const float h = std::min(a[1].get<float>() + a[3].get<float>(), b[1].get<float>() + b[3].get<float>()) -
+                      std::max(a[1].get<float>(), b[1].get<float>());
+      if (w > 0 && h > 0 && w * h >= 0.25f * pixelsPerUnit * pixelsPerUnit) ++count;
+    }
+  return count;
+}
+
+TEST_F(LevelMakerTest, AHigherDifficultyProposesMoreStripsCrossingOthers) {
+  fs::create_directories(dir);
+  std::vector<int> crossings;
+  for (const int difficulty : {1, 5}) {
+    const fs::path layout = dir / ("d" + std::to_string(difficulty) + ".json");
+    const testing::GameRun run = Make("--name Meadow --check --rolls 6 --difficulty " + std::to_string(difficulty) +
+                                      " --write-layout " + layout.string());
+    ASSERT_EQ(run.status, 0) << (run.lines.empty() ? "" : run.lines.back());
+    const nlohmann::json written = nlohmann::json::parse(std::ifstream(layout));
+    ASSERT_EQ(written.at("strips").size(), 6u);
+    crossings.push_back(Crossings(written, 150));  // the 600-pixel photo is 4 units wide
+    // What the maker proposes it accepts as a layout.
+    EXPECT_EQ(Make("--name Meadow --check --layout " + layout.string()).status, 0);
+  }
+  EXPECT_LT(crossings[0], crossings[1]);
 }
 
 TEST_F(LevelMakerTest, LayoutsThatCannotPlayAreRefusedNamingTheStrip) {
