@@ -141,45 +141,56 @@ TEST_F(AutoplayTest, TapSequencesFollowTheCompletionRule) {
       [&](const std::string& taps) { return Autoplay("--content " + content + " " + taps); }, dir);
 }
 
-TEST_F(AutoplayTest, EveryLevelTemplateCompletesInItsContainerOrderOnly) {
+// One case per level template, so that the levels play in parallel.
+class AutoplayLevelTest : public AutoplayTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AutoplayLevelTest, CompletesInItsContainerOrderOnly) {
   const std::string content = ContentWithoutTutorial();
-  const std::vector<int> rollCounts = RollCountsOfLevels(content);
-  ASSERT_GT(rollCounts.size(), 0u);
-  for (int level = 0; level < static_cast<int>(rollCounts.size()); ++level) {
-    const int rolls = rollCounts[level];
-    for (const bool reverse : {false, true}) {
-      std::filesystem::remove_all(dir);
-      Prefs::Open(dir.string())->SetInt("LevelNumber", level);
-      std::string taps = "--taps ";
-      for (int i = 0; i < rolls; ++i) taps += std::to_string(reverse ? rolls - 1 - i : i) + (i + 1 < rolls ? "," : "");
-      const GameRun run = Autoplay("--content " + content + " " + taps);
-      ASSERT_FALSE(run.lines.empty());
-      const std::string prefix = "autoplay level " + std::to_string(level) + ": ";
-      EXPECT_EQ(run.lines.back(),
-                prefix + (reverse ? "not complete" : "complete") + " after " + std::to_string(rolls) + " taps");
+  const int level = GetParam();
+  const int rolls = RollCountsOfLevels(content).at(static_cast<std::size_t>(level));
+  for (const bool reverse : {false, true}) {
+    std::filesystem::remove_all(dir);
+    Prefs::Open(dir.string())->SetInt("LevelNumber", level);
+    std::string taps = "--taps ";
+    for (int i = 0; i < rolls; ++i) taps += std::to_string(reverse ? rolls - 1 - i : i) + (i + 1 < rolls ? "," : "");
+    const GameRun run = Autoplay("--content " + content + " " + taps);
+    ASSERT_FALSE(run.lines.empty());
+    const std::string prefix = "autoplay level " + std::to_string(level) + ": ";
+    if (reverse) {
+      // Reversed, a roll may lie buried under the strips opened before it, which ends the taps early.
+      EXPECT_EQ(run.lines.back().rfind(prefix + "not complete after ", 0), 0u) << run.lines.back();
+    } else {
+      EXPECT_EQ(run.lines.back(), prefix + "complete after " + std::to_string(rolls) + " taps");
     }
   }
 }
 
 // Each roll's strip lies over the one opened before it, so that one cannot roll back: touching it again is
 // refused (no animation starts) and the level still completes in its container order.
-TEST_F(AutoplayTest, EveryRollOfEveryLevelLiesOverTheOneOpenedBeforeIt) {
+TEST_P(AutoplayLevelTest, EveryRollLiesOverTheOneOpenedBeforeIt) {
   const std::string content = ContentWithoutTutorial();
-  const std::vector<int> rollCounts = RollCountsOfLevels(content);
-  ASSERT_GT(rollCounts.size(), 0u);
-  for (int level = 0; level < static_cast<int>(rollCounts.size()); ++level) {
-    const int rolls = rollCounts[level];
-    std::filesystem::remove_all(dir);
-    Prefs::Open(dir.string())->SetInt("LevelNumber", level);
-    std::string taps = "--taps 0";
-    for (int i = 1; i < rolls; ++i) taps += "," + std::to_string(i) + "," + std::to_string(i - 1);
-    const GameRun run = Autoplay("--content " + content + " " + taps);
-    ASSERT_FALSE(run.lines.empty());
-    EXPECT_EQ(run.lines.back(), "autoplay level " + std::to_string(level) + ": complete after " +
-                                    std::to_string(2 * rolls - 1) + " taps");
-    EXPECT_EQ(CountLines(run, " haptic continuous start"), rolls) << "level " << level << ": a roll rolled back";
-  }
+  const int level = GetParam();
+  const int rolls = RollCountsOfLevels(content).at(static_cast<std::size_t>(level));
+  std::filesystem::remove_all(dir);
+  Prefs::Open(dir.string())->SetInt("LevelNumber", level);
+  std::string taps = "--taps 0";
+  for (int i = 1; i < rolls; ++i) taps += "," + std::to_string(i) + "," + std::to_string(i - 1);
+  const GameRun run = Autoplay("--content " + content + " " + taps);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back(), "autoplay level " + std::to_string(level) + ": complete after " +
+                                  std::to_string(2 * rolls - 1) + " taps");
+  EXPECT_EQ(CountLines(run, " haptic continuous start"), rolls) << "level " << level << ": a roll rolled back";
 }
+
+std::vector<int> LevelIndices() {
+  std::vector<int> indices;
+  const std::size_t count = RollCountsOfLevels(std::string(RULO_SOURCE_DIR) + "/content").size();
+  for (std::size_t i = 0; i < count; ++i) indices.push_back(static_cast<int>(i));
+  return indices;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AutoplayLevelTest, ::testing::ValuesIn(LevelIndices()),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param + 1); });
 
 TEST_F(AutoplayTest, OnTheTutorialLevelOnlyTheFirstRollOpensFirst) {
   ExpectTapCases(

@@ -15,10 +15,12 @@ struct GameRun {
   std::vector<std::string> lines;  // stdout and stderr together, in order
 };
 
-// `redirect` is appended to the command: "2>&1" merges stderr, "2>/dev/null" keeps stdout only.
-inline GameRun RunGame(const std::string& args, const std::string& redirect = "2>&1") {
+// `redirect` is appended to the command: "2>&1" merges stderr, "2>/dev/null" keeps stdout only. `binary`: another
+// program of the build (a tool) instead of the game.
+inline GameRun RunGame(const std::string& args, const std::string& redirect = "2>&1",
+                       const std::string& binary = RULO_BINARY) {
   GameRun run;
-  const std::string command = std::string(RULO_BINARY) + " " + args + " " + redirect;
+  const std::string command = binary + " " + args + " " + redirect;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   std::array<char, 4096> buffer;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ inline std::filesystem::path UniqueTempDir(std::string_view prefix) {
   std::string name(prefix);
   name += "-" + std::to_string(::getpid());
   if (info) name += std::string("-") + info->test_suite_name() + "-" + info->name();
+  // Parameterised tests have slashes in their names: one folder all the same.
+  std::replace(name.begin(), name.end(), '/', '_');
   std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
   std::filesystem::remove_all(dir);
   return dir;

@@ -8,6 +8,7 @@ packages=(
   libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
+  librsvg2-bin
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libembree-dev libbullet-dev libpolyclipping-dev)

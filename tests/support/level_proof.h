@@ -1,0 +1,219 @@
+// Plays one level of a content folder in this process through autoplay (finger taps through the gesture layer)
+// and looks at the board from straight above: each point shows the surface of the topmost roll there, coloured
+// by its material and its texture at that point, as the renderer would show it unlit.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/autoplay.h"
+#include "app/options.h"
+#include "app/session.h"
+#include "core/m_level.h"
+#include "core/m_observer.h"
+#include "core/manager_lookup.h"
+#include "platform/deform.h"
+#include "platform/physics.h"
+#include "platform/prefs.h"
+#include "platform/render.h"
+#include "platform/resources.h"
+#include "puzzle/level.h"
+#include "puzzle/rulo.h"
+#include "puzzle/rulo_control.h"
+
+namespace rulo::testing {
+
+// The level templates of M_Level in the content's game scene, in play order.
+inline std::vector<std::string> LevelTemplatePaths(const std::filesystem::path& content) {
+  const nlohmann::json game = nlohmann::json::parse(std::ifstream(content / "scenes/game.json"));
+  std::vector<std::string> paths;
+  for (const nlohmann::json& object : game.at("objects"))
+    for (const nlohmann::json& component : object.value("components", nlohmann::json::array()))
+      if (component.at("type") == "M_Level")
+        for (const nlohmann::json& prefab : component.at("LevelPrefabs")) paths.push_back(prefab.at("template"));
+  return paths;
+}
+
+// The asset path of the level's full picture and its roll count, from the level file.
+struct LevelFacts {
+  std::string picture;
+  int rolls = 0;
+};
+
+inline LevelFacts ReadLevelFacts(const std::filesystem::path& content, const std::string& templatePath) {
+  const nlohmann::json level = nlohmann::json::parse(std::ifstream(content / templatePath));
+  LevelFacts facts;
+  for (const nlohmann::json& child : level.at("children")) {
+    if (child.at("name") == "RuloCont") facts.rolls = static_cast<int>(child.at("children").size());
+    if (child.at("name") == "FullSprite")
+      facts.picture = child.at("children").at(0).at("components").at(0).at("sprite").at("texture").at("asset");
+  }
+  return facts;
+}
+
+// The colour a point of a mesh collider's triangle shows: its sub-mesh's material, times its texture there.
+inline std::optional<Color> SurfaceColour(const RaycastHit& hit) {
+  const auto* collider = dynamic_cast<const MeshCollider*>(hit.collider);
+  const auto* renderer = hit.object ? hit.object->GetComponent<MeshRenderer>() : nullptr;
+  if (!collider || !renderer || !collider->GetMesh() || hit.triangleIndex < 0) return std::nullopt;
+  const Mesh& mesh = *collider->GetMesh();
+  std::size_t triangle = static_cast<std::size_t>(hit.triangleIndex), sub = 0;
+  while (sub < mesh.subMeshes.size() && triangle >= mesh.subMeshes[sub].size() / 3) triangle -= mesh.subMeshes[sub++].size() / 3;
+  if (sub >= mesh.subMeshes.size() || sub >= renderer->materials.size() || !renderer->materials[sub]) return std::nullopt;
+  const Material& material = *renderer->materials[sub];
+  if (!material.texture || mesh.uvs.size() != mesh.vertices.size()) return material.color;
+  const std::uint32_t* corner = &mesh.subMeshes[sub][triangle * 3];
+  const Vec3 a = mesh.vertices[corner[0]], b = mesh.vertices[corner[1]], c = mesh.vertices[corner[2]];
+  // Barycentric weights of the hit point in the triangle, in the object's own space.
+  const Vec3 p = hit.object->InverseTransformPoint(hit.point);
+  const Vec3 e0 = b - a, e1 = c - a, e2 = p - a;
+  const float d00 = glm::dot(e0, e0), d01 = glm::dot(e0, e1), d11 = glm::dot(e1, e1);
+  const float d20 = glm::dot(e2, e0), d21 = glm::dot(e2, e1), denominator = d00 * d11 - d01 * d01;
+  if (!(std::fabs(denominator) > 0)) return material.color;
+  const float v = (d11 * d20 - d01 * d21) / denominator, w = (d00 * d21 - d01 * d20) / denominator;
+  const Vec2 uv = mesh.uvs[corner[0]] * (1 - v - w) + mesh.uvs[corner[1]] * v + mesh.uvs[corner[2]] * w;
+  const Texture& texture = *material.texture;
+  const int x = std::clamp(static_cast<int>(uv.x * texture.width), 0, texture.width - 1);
+  const int y = std::clamp(static_cast<int>(uv.y * texture.height), 0, texture.height - 1);
+  const Color t = texture.Pixel(x, y);
+  return Color{t.r * material.color.r, t.g * material.color.g, t.b * material.color.b, 1};
+}
+
+// Mean absolute difference per channel (0 to 255) between the board seen from above and the picture, sampled every
+// 0.05 units over the picture (centred on the origin, 100 pixels a unit). A point where no roll lies counts as black.
+inline double DifferenceFromAbove(Engine& engine, const Texture& picture) {
+  constexpr float kStep = 0.05f;
+  constexpr std::uint32_t kRollMask = 1u << 8;  // layer "Rulo"
+  const float width = picture.width / 100.0f, height = picture.height / 100.0f;
+  Physics& physics = engine.Service<Physics>();
+  double sum = 0;
+  int samples = 0;
+  for (float y = -height / 2 + kStep / 2; y < height / 2; y += kStep)
+    for (float x = -width / 2 + kStep / 2; x < width / 2; x += kStep) {
+      RaycastHit hit;
+      Color seen{0, 0, 0, 1};
+      if (physics.Raycast(Ray{{x, y, 10}, {0, 0, -1}}, hit, 50, kRollMask))
+        if (const std::optional<Color> c = SurfaceColour(hit)) seen = *c;
+      const Color want = picture.Pixel(static_cast<int>((x + width / 2) * 100), static_cast<int>((y + height / 2) * 100));
+      sum += std::fabs(seen.r - want.r) + std::fabs(seen.g - want.g) + std::fabs(seen.b - want.b);
+      samples += 3;
+    }
+  return samples ? 255 * sum / samples : 0;
+}
+
+struct ProofPlay {
+  std::string result;      // autoplay's line; "complete" or "not complete" for rolls opened directly
+  bool allOpen = false;    // every roll unrolled when the board was looked at
+  double difference = -1;  // DifferenceFromAbove at the completion (or after the last opening when none came)
+};
+
+// One level played in this process: a headless session on a content folder with "LevelNumber" stored.
+class ProofSession {
+ public:
+  ProofSession(const std::string& content, const std::filesystem::path& dataDir, int levelNumber) {
+    // A run before this one in the same process may have left the lifecycle flags raised.
+    for (bool* flag : {&M_Observer::IsGameCreate, &M_Observer::IsGameReady, &M_Observer::IsGameStart, &M_Observer::IsGameFail,
+                       &M_Observer::IsGameComplete, &M_Observer::IsGameRetry, &M_Observer::IsGameContinue,
+                       &M_Observer::IsGameNextLevel})
+      *flag = false;
+    app::Options options;
+    options.headless = true;
+    options.autoplay = true;
+    options.contentDir = content;
+    options.dataDir = dataDir.string();
+    session_ = std::make_unique<app::Session>(options);
+    Prefs::Current().SetInt("LevelNumber", levelNumber);
+    booted_ = session_->Boot();
+  }
+  bool Booted() const { return booted_ && !session_->ExitCode(); }
+  Engine& GetEngine() { return session_->GetEngine(); }
+  void Frame() { session_->Frame(1.0f / 60.0f); }
+  // Steps until the condition holds (checked before each frame), at most `frames` frames.
+  template <class F>
+  bool StepUntil(F&& done, int frames) {
+    for (int i = 0; i < frames && Booted(); ++i) {
+      if (done()) return true;
+      Frame();
+    }
+    return done();
+  }
+  // The current level's touch control, or none while the game scene or its level is not there yet.
+  static RuloControl* Control() {
+    M_Level* levels = LookUpManager(M_Level::II, "M_Level", WhenMissing::ReturnNothing);
+    const Level* level = levels ? levels->CurrentLevel.Get() : nullptr;
+    return level ? level->RuloControl.Get() : nullptr;
+  }
+  // Looks from above and notes whether every roll is unrolled.
+  void Look(const std::string& picturePath, ProofPlay& play) {
+    const std::shared_ptr<Texture> picture = GetEngine().Service<Content>().Load<Texture>(picturePath);
+    play.difference = DifferenceFromAbove(GetEngine(), *picture);
+    const RuloControl* control = Control();
+    play.allOpen = control != nullptr;
+    if (control)
+      for (const Handle<Rulo>& roll : control->AllRulo) play.allOpen = play.allOpen && roll && roll->IsOpen;
+  }
+
+ private:
+  std::unique_ptr<app::Session> session_;
+  bool booted_ = false;
+};
+
+// Plays level `levelNumber` by autoplay's finger taps in the container order and looks from above the moment the
+// level is complete (or when autoplay is done if it never completes).
+inline ProofPlay PlayAndLook(const std::string& content, const std::filesystem::path& dataDir, int levelNumber,
+                             const std::string& picturePath) {
+  ProofPlay play;
+  ProofSession session(content, dataDir, levelNumber);
+  app::Autoplay autoplay(std::nullopt);
+  bool looked = false;
+  session.StepUntil(
+      [&] {
+        autoplay.BeforeFrame(session.GetEngine());
+        if (!looked && M_Observer::IsGameComplete) session.Look(picturePath, play), looked = true;
+        return autoplay.Finished();
+      },
+      60 * 120);
+  if (!looked) session.Look(picturePath, play);
+  play.result = autoplay.ResultLine();
+  return play;
+}
+
+// Opens every roll once, last first, through each roll's own touch handlers (a finger could not reach a roll that
+// lies buried under strips opened before it in this order), then looks from above.
+inline ProofPlay OpenInReverseAndLook(const std::string& content, const std::filesystem::path& dataDir, int levelNumber,
+                                      const std::string& picturePath) {
+  ProofPlay play;
+  ProofSession session(content, dataDir, levelNumber);
+  const auto built = [] {
+    const RuloControl* control = ProofSession::Control();
+    if (!control || !M_Observer::IsGameStart || control->AllRulo.empty()) return false;
+    for (const Handle<Rulo>& roll : control->AllRulo)
+      if (!roll || !roll->calculatePoint || !roll->deformHost || !roll->deformHost->HasWorkingMesh()) return false;
+    return true;
+  };
+  if (!session.StepUntil(built, 60 * 30)) return play;
+  const std::vector<Handle<Rulo>> rolls = ProofSession::Control()->AllRulo;
+  for (auto it = rolls.rbegin(); it != rolls.rend(); ++it) {
+    if (Rulo* roll = it->Get()) roll->FingerDown();
+    session.Frame();
+    session.Frame();
+    if (Rulo* roll = it->Get()) roll->FingerUp();
+    session.Frame();
+    session.StepUntil([] { return !ProofSession::Control()->AnyRuloAnimating(); }, 60 * 10);
+  }
+  // Half a second more: a completion would be reported by now.
+  for (int i = 0; i < 45; ++i) session.Frame();
+  session.Look(picturePath, play);
+  play.result = M_Observer::IsGameComplete ? "complete" : "not complete";
+  return play;
+}
+
+}  // namespace rulo::testing

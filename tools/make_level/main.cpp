@@ -1,0 +1,206 @@
+// Makes a level from any picture: its strips from a layout (or a proposed one), written in the content format.
+// Usage in docs/levels.md.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "images.h"
+#include "layout.h"
+#include "level_file.h"
+
+namespace {
+
+using namespace make_level;
+
+constexpr const char* kUsage =
+    "usage: make_level --picture PNG --name NAME (--layout JSON | --rolls N [--difficulty 1-5] [--seed N])\n"
+    "                  [--content DIR] [--pictures PREFIX] [--silhouette PNG] [--board-color #rrggbb]\n"
+    "                  [--write-layout JSON] [--check]\n";
+
+struct Arguments {
+  std::map<std::string, std::string> values;
+  bool check = false;
+  std::string error;
+};
+
+Arguments Parse(int argc, char** argv) {
+  static const std::vector<std::string> kValued = {"--picture", "--name",  "--layout",     "--rolls",      "--difficulty",
+                                                   "--seed",    "--content", "--pictures", "--silhouette", "--board-color",
+                                                   "--write-layout"};
+  Arguments a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--check") {
+      a.check = true;
+    } else if (std::find(kValued.begin(), kValued.end(), arg) != kValued.end() && i + 1 < argc) {
+      a.values[arg] = argv[++i];
+    } else {
+      a.error = "unknown option or missing value: " + arg;
+      return a;
+    }
+  }
+  if (!a.values.count("--picture") || !a.values.count("--name")) a.error = "--picture and --name are needed";
+  else if (a.values.count("--layout") == a.values.count("--rolls")) a.error = "give either --layout or --rolls";
+  return a;
+}
+
+std::optional<int> Integer(const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const int value = std::stoi(text, &used);
+    if (used == text.size()) return value;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+std::optional<rulo::Color> HexColour(const std::string& text) {
+  if (text.size() != 7 || text[0] != '#') return std::nullopt;
+  unsigned value = 0;
+  if (std::sscanf(text.c_str() + 1, "%6x", &value) != 1) return std::nullopt;
+  return rulo::Color{((value >> 16) & 255) / 255.0f, ((value >> 8) & 255) / 255.0f, (value & 255) / 255.0f, 1};
+}
+
+// "Level_07" -> "level07": the pictures' names in the game's own levels.
+std::string PicturePrefix(const std::string& name) {
+  std::string prefix;
+  for (char c : name)
+    if (c != '_') prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return prefix;
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) {
+    std::fprintf(stderr, "[error] %s: cannot write\n", path.c_str());
+    return false;
+  }
+  std::printf("%s\n", path.c_str());
+  return true;
+}
+
+bool WriteImage(const std::filesystem::path& path, const Image& image) {
+  std::filesystem::create_directories(path.parent_path());
+  std::string error;
+  if (!rulo::app::WritePng(path.string(), image, error, rulo::app::PngAlpha::Keep)) {
+    std::fprintf(stderr, "[error] %s\n", error.c_str());
+    return false;
+  }
+  std::printf("%s\n", path.c_str());
+  return true;
+}
+
+bool SafeName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+  return true;
+}
+
+int Run(const Arguments& args) {
+  const auto& v = args.values;
+  const std::string name = v.at("--name");
+  const std::string prefix = v.count("--pictures") ? v.at("--pictures") : PicturePrefix(name);
+  if (!SafeName(name) || !SafeName(prefix)) {
+    std::fprintf(stderr, "[error] --name and --pictures take letters, digits, '_' and '-' only\n");
+    return 2;
+  }
+  std::string error;
+  const std::optional<Image> source = ReadPng(v.at("--picture"), error);
+  if (!source) {
+    std::fprintf(stderr, "[error] %s\n", error.c_str());
+    return 1;
+  }
+  Picture picture;
+  const Image fitted = FitToBoard(*source, picture);
+
+  Layout layout;
+  std::string layoutName;
+  if (v.count("--layout")) {
+    layoutName = v.at("--layout");
+    std::ifstream in(layoutName);
+    if (!in) {
+      std::fprintf(stderr, "[error] %s: cannot read\n", layoutName.c_str());
+      return 1;
+    }
+    try {
+      layout = ReadLayout(nlohmann::json::parse(in), picture);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "[error] %s: %s\n", layoutName.c_str(), e.what());
+      return 1;
+    }
+  } else {
+    const std::optional<int> rolls = Integer(v.at("--rolls"));
+    const std::optional<int> difficulty = v.count("--difficulty") ? Integer(v.at("--difficulty")) : 3;
+    const std::optional<int> seed = v.count("--seed") ? Integer(v.at("--seed")) : 1;
+    if (!rolls || *rolls < 1 || *rolls > 16 || !difficulty || *difficulty < 1 || *difficulty > 5 || !seed) {
+      std::fprintf(stderr, "[error] --rolls takes 1 to 16, --difficulty 1 to 5, --seed a whole number\n");
+      return 2;
+    }
+    std::optional<Layout> proposed = Propose(picture, *rolls, *difficulty, static_cast<unsigned>(*seed));
+    if (!proposed) {
+      std::fprintf(stderr, "[error] no playable layout of %d strips found on this picture; try fewer rolls or give a layout\n",
+                   *rolls);
+      return 1;
+    }
+    layout = *proposed;
+    layoutName = "proposed layout";
+  }
+
+  const Findings findings = Check(layout, picture);
+  for (const std::string& warning : findings.warnings) std::fprintf(stderr, "[warning] %s: %s\n", layoutName.c_str(), warning.c_str());
+  if (!findings.refusal.empty()) {
+    std::fprintf(stderr, "[error] %s: %s\n", layoutName.c_str(), findings.refusal.c_str());
+    return 1;
+  }
+  if (v.count("--write-layout") && !WriteText(v.at("--write-layout"), Pretty(WriteLayout(layout, picture)))) return 1;
+  if (args.check) return 0;
+
+  std::optional<Image> mask;
+  if (v.count("--silhouette")) {
+    mask = ReadPng(v.at("--silhouette"), error);
+    if (!mask) {
+      std::fprintf(stderr, "[error] %s\n", error.c_str());
+      return 1;
+    }
+  }
+  rulo::Color board = MeanColour(fitted);
+  board = {0.8f * (0.5f * board.r + 0.25f), 0.8f * (0.5f * board.g + 0.25f), 0.8f * (0.5f * board.b + 0.25f), 1};
+  if (v.count("--board-color")) {
+    const std::optional<rulo::Color> colour = HexColour(v.at("--board-color"));
+    if (!colour) {
+      std::fprintf(stderr, "[error] --board-color takes #rrggbb\n");
+      return 2;
+    }
+    board = *colour;
+  }
+
+  const std::filesystem::path content = v.count("--content") ? v.at("--content") : RULO_DEFAULT_CONTENT_DIR;
+  const LevelNames names{name, prefix};
+  const std::filesystem::path pictures = content / "pictures";
+  if (!WriteImage(pictures / (prefix + ".png"), fitted)) return 1;
+  if (!WriteImage(pictures / (prefix + "_siluet.png"), RenderSilhouette(mask, picture))) return 1;
+  for (std::size_t i = 0; i < layout.strips.size(); ++i)
+    if (!WriteImage(pictures / (prefix + "_rulo_" + std::to_string(i) + ".png"), RenderStrip(layout, i, fitted, picture)))
+      return 1;
+  if (!WriteText(content / "materials" / (prefix + "_board.json"), BoardMaterial(names, board).dump() + "\n")) return 1;
+  if (!WriteText(content / "levels" / (name + ".json"), Pretty(LevelTemplate(layout, picture, names)))) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Arguments args = Parse(argc, argv);
+  if (!args.error.empty()) {
+    std::fprintf(stderr, "[error] %s\n%s", args.error.c_str(), kUsage);
+    return 2;
+  }
+  return Run(args);
+}
