@@ -1,0 +1,95 @@
+// Text: font assets, rich-text runs, shaping and layout into quads over one signed-distance atlas.
+//
+//   auto& text = engine.Service<TextService>();
+//   TextMesh mesh = text.Layout(style, "<b>Claim</b> 2x", {300, 80});  // again only when something changed
+//   // draw mesh.quads over text.Atlas() (R8, re-upload when its version changes)
+//
+// Shaping and rasterising happen once per new text or glyph; the atlas only grows and keeps what it holds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/math.h"
+
+namespace rulo {
+
+// An asset: content.Load<Font>("fonts/<file>.ttf"); a missing or corrupt file is a ContentError naming the
+// file. Usable as a component field std::shared_ptr<Font> ({"asset": "fonts/..."} in JSON).
+struct Font;
+
+enum class TextAlignH { Left, Center, Right };
+enum class TextAlignV { Top, Middle, Bottom };
+
+struct TextStyle {
+  std::shared_ptr<Font> font;  // null: the game's default display font
+  float size = 36.0f;          // em size in layout pixels (reference-layout pixels)
+  Color color{1, 1, 1, 1};
+  TextAlignH alignH = TextAlignH::Center;
+  TextAlignV alignV = TextAlignV::Middle;
+  bool wrap = true;      // wrap at word boundaries to the box width
+  bool richText = true;  // parse <b>, <color=#RRGGBB>, <size=N>; bad markup shows as plain text
+  float lineSpacing = 1.0f;
+};
+
+// One glyph to draw: a quad in label-local layout pixels (origin at the box's bottom-left, +y up), its
+// rectangle in the atlas as normalised uv (uvMin is the texel corner at min), its colour, and a weight
+// offset for bold (added to the SDF edge threshold in the shader; 0 for regular).
+struct GlyphQuad {
+  Vec2 min, max;
+  Vec2 uvMin, uvMax;
+  Color color;
+  float weight = 0.0f;
+};
+
+struct TextMesh {
+  std::vector<GlyphQuad> quads;
+  Vec2 extent{0, 0};     // size of the laid-out text block
+  float pixelRange = 0;  // SDF spread in atlas texels (for the shader's smoothing)
+};
+
+// The single-channel signed-distance atlas: 128 is the glyph edge, larger is inside. It only grows; what it
+// holds keeps its place when it grows (uv of old glyphs may be rescaled: re-read quads when version changes).
+// Rows are stored bottom row first, like textures.
+struct GlyphAtlas {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  std::uint64_t version = 0;
+};
+
+class TextEngine;
+
+// Per-engine service: engine.Service<TextService>().
+class TextService {
+ public:
+  explicit TextService(Engine& engine);
+  ~TextService();
+  TextService(const TextService&) = delete;
+  TextService& operator=(const TextService&) = delete;
+
+  // Shapes and rasterises what is new; pure function of its inputs otherwise. The caller keeps the result
+  // and calls again only when text, style, box size or atlas version changes.
+  TextMesh Layout(const TextStyle& style, std::string_view text, Vec2 boxSize);
+  const GlyphAtlas& Atlas() const;
+
+ private:
+  Engine& engine_;
+  std::unique_ptr<TextEngine> impl_;
+};
+
+// Rich-text subset, exposed for tests and for the label: runs of plain text with their attributes.
+struct TextRun {
+  std::string text;
+  bool bold = false;
+  std::optional<Color> color;
+  std::optional<float> size;
+  bool operator==(const TextRun&) const = default;
+};
+std::vector<TextRun> ParseRichText(std::string_view markup);
+
+}  // namespace rulo
