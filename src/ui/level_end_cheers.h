@@ -1,0 +1,20 @@
+// The cheers of the completion screen, in their fixed order, and the pick among them.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "platform/engine.h"
+
+namespace rulo::level_end {
+
+inline constexpr std::array<std::string_view, 8> kCheers = {
+    "Well done!", "Amazing!", "Great work!", "Congratulations!", "You rock!", "Unbelievable!", "Good job!",
+    "Incredible!"};
+
+// One of the cheers, each as likely as the others.
+inline std::string_view ChooseCheer(Random& random) {
+  return kCheers[static_cast<std::size_t>(random.Range(0, static_cast<int>(kCheers.size())))];
+}
+
+}  // namespace rulo::level_end
