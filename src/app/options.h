@@ -23,6 +23,8 @@ struct Options {
   std::string scriptFile;
   bool autoplay = false;                   // headless: play the level by synthetic finger taps
   std::optional<std::vector<int>> taps;    // autoplay: roll container indices to tap, in order
+  int levels = 1;                          // autoplay: levels to play in a row, through the level-end flow
+  std::optional<std::vector<std::string>> levelEnd;  // autoplay: buttons to press after each level, in order
   bool help = false;
 };
 
