@@ -73,5 +73,21 @@ TEST_F(UnlockDataTest, BadFilesStopAtLoadNamingTheFileAndTheField) {
   }
 }
 
+TEST(UnlockContentTest, TheGameOffersAtLeastFourItemsWithBothPictures) {
+  SetLogToStderr(false);
+  Engine engine;
+  engine.Service<Content>().SetRoot(std::string(RULO_SOURCE_DIR) + "/content");
+  const auto data = engine.Service<Content>().Load<UnlockSystemData>("data/UnlockSystemData.json");
+  ASSERT_GE(data->UnlockAssets.size(), 4u);
+  for (const UnlockAssets& item : data->UnlockAssets) {
+    EXPECT_GE(item.UnlockLevelCount, 1);
+    ASSERT_TRUE(item.UnlockStrokeSprite.texture);
+    ASSERT_TRUE(item.UnlockColourfulSprite.texture);
+    EXPECT_EQ(item.UnlockStrokeSprite.texture->width, item.UnlockColourfulSprite.texture->width)
+        << "the colour picture fills over its outline, so both are one size";
+  }
+  SetLogToStderr(true);
+}
+
 }  // namespace
 }  // namespace rulo
