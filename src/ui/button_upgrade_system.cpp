@@ -1,0 +1,74 @@
+#include "ui/button_upgrade_system.h"
+
+#include "economy/m_ads.h"
+#include "economy/m_money.h"
+#include "economy/m_upgrade.h"
+#include "platform/scene_data.h"
+#include "platform/tween.h"
+
+namespace rulo {
+namespace {
+
+const ComponentRegistration<Button_UpgradeSystem> kRegistration(
+    "Button_UpgradeSystem", [](FieldTable<Button_UpgradeSystem>& f) {
+      f.AddEnum("CurrentUpgradeType", &Button_UpgradeSystem::CurrentUpgradeType,
+                {{"Speed", UpgradeType::Speed}, {"Power", UpgradeType::Power}, {"Asdf", UpgradeType::Asdf}});
+      f.Add("NumberOfUpgradesForRW", &Button_UpgradeSystem::NumberOfUpgradesForRW);
+    });
+
+}  // namespace
+
+void Button_UpgradeSystem::OnShowVirtual() {
+  currentNumberOfUpgrades = 0;
+  beginScale = Object().LocalScale();
+  beginLocalEulerAngles = Object().LocalEulerAngles();
+  RefreshUI();
+  M_Upgrade::OnUpgradeSuccessful.Add(this, &Button_UpgradeSystem::UpgradeSuccessful);
+  M_Money::OnNoMoney.Add(this, &Button_UpgradeSystem::NoMoney);
+  M_Ads::OnRewardedAvaileableChanged.Add(this, &Button_UpgradeSystem::RefreshUI);
+}
+
+void Button_UpgradeSystem::OnHideVirtual() {
+  M_Upgrade::OnUpgradeSuccessful.Remove(this, &Button_UpgradeSystem::UpgradeSuccessful);
+  M_Money::OnNoMoney.Remove(this, &Button_UpgradeSystem::NoMoney);
+  M_Ads::OnRewardedAvaileableChanged.Remove(this, &Button_UpgradeSystem::RefreshUI);
+}
+
+void Button_UpgradeSystem::CurrentButtonOnClick() {
+  ButtonBehaviour::CurrentButtonOnClick();
+  M_Upgrade::I()->OnClickUpgradeButton(this);
+}
+
+void Button_UpgradeSystem::RefreshUI() {
+  const M_Upgrade* upgrades = M_Upgrade::I();
+  const int target = upgrades->GetTargetMoney(CurrentUpgradeType);
+  if (target == -1) {
+    CurrentUpgradeButtonStatus = UpgradeButtonStatus::MaxLevel;
+    return;
+  }
+  const M_Ads* ads = M_Ads::I();
+  const bool tooLittle = M_Money::TotalMoney() < target;
+  if (ads && ads->IsRewardedAvaileable && (currentNumberOfUpgrades >= NumberOfUpgradesForRW || tooLittle)) {
+    CurrentUpgradeButtonStatus = UpgradeButtonStatus::UpgradeableWithRW;
+    return;
+  }
+  const bool noVideo = !ads || !ads->IsRewardedAvaileable;
+  CurrentUpgradeButtonStatus =
+      noVideo && tooLittle ? UpgradeButtonStatus::NoMoney : UpgradeButtonStatus::UpgradeableWithMoney;
+}
+
+void Button_UpgradeSystem::UpgradeSuccessful(UpgradeType type) {
+  if (type == CurrentUpgradeType) ++currentNumberOfUpgrades;
+  RefreshUI();
+}
+
+void Button_UpgradeSystem::NoMoney(GameObject* node) {
+  if (node != &Object()) return;
+  Tween::KillAll(&Object());
+  Object().SetLocalScale(beginScale);
+  Object().SetLocalEulerAngles(beginLocalEulerAngles);
+  Tween::PunchScale(&Object(), {0.05f, 0.05f, 0.05f}, 0.5f, 10, 1);
+  Tween::PunchRotation(&Object(), {5, 5, 5}, 0.5f, 10, 1);
+}
+
+}  // namespace rulo
