@@ -17,11 +17,49 @@
 #include "platform/engine.h"
 #include "platform/math.h"
 
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+struct hb_blob_t;
+struct hb_face_t;
+struct hb_font_t;
+struct hb_buffer_t;
+
 namespace rulo {
+
+// One shaped glyph, in em units (1 = the font's em), relative to the pen.
+struct ShapedGlyph {
+  std::uint32_t glyph = 0;
+  float advance = 0, offsetX = 0, offsetY = 0;
+};
 
 // An asset: content.Load<Font>("fonts/<file>.ttf"); a missing or corrupt file is a ContentError naming the
 // file. Usable as a component field std::shared_ptr<Font> ({"asset": "fonts/..."} in JSON).
-struct Font;
+// Its members belong to the text engine (text_*.cpp).
+struct Font {
+  Font() = default;
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // Whether the font has a glyph for this code point.
+  bool Has(char32_t codepoint) const;
+  // Shapes one run of UTF-8 text of a single script in this font.
+  std::vector<ShapedGlyph> Shape(std::string_view utf8) const;
+  // The advance of a space, in em.
+  float SpaceAdvance() const { return spaceAdvance; }
+
+  std::string file;
+  std::string bytes;  // the file's bytes: both libraries read the font from here
+  FT_LibraryRec_* library = nullptr;
+  FT_FaceRec_* face = nullptr;  // sized to the atlas base size
+  hb_blob_t* blob = nullptr;
+  hb_face_t* hbFace = nullptr;
+  hb_font_t* hbFont = nullptr;  // scaled to font units
+  hb_buffer_t* buffer = nullptr;  // reused for every shaping call
+  float unitsPerEm = 1000;
+  float ascender = 0.8f, descender = -0.2f, lineHeight = 1.2f;  // em units; descender below 0
+  float spaceAdvance = 0.25f;
+};
 
 enum class TextAlignH { Left, Center, Right };
 enum class TextAlignV { Top, Middle, Bottom };

@@ -1,0 +1,119 @@
+// Font assets: the file read once into memory, opened by FreeType (rasterising) and HarfBuzz (shaping).
+#include <fstream>
+#include <iterator>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include "platform/resources.h"
+#include "platform/text_engine.h"
+
+namespace rulo {
+
+Font::~Font() {
+  if (buffer) hb_buffer_destroy(buffer);
+  if (hbFont) hb_font_destroy(hbFont);
+  if (hbFace) hb_face_destroy(hbFace);
+  if (blob) hb_blob_destroy(blob);
+  if (face) FT_Done_Face(face);
+  if (library) FT_Done_FreeType(library);
+}
+
+bool Font::Has(char32_t codepoint) const {
+  hb_codepoint_t glyph = 0;
+  return hb_font_get_nominal_glyph(hbFont, codepoint, &glyph) && glyph != 0;
+}
+
+std::vector<ShapedGlyph> Font::Shape(std::string_view utf8) const {
+  hb_buffer_clear_contents(buffer);
+  hb_buffer_add_utf8(buffer, utf8.data(), static_cast<int>(utf8.size()), 0, static_cast<int>(utf8.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(hbFont, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+  std::vector<ShapedGlyph> glyphs(count);
+  const float em = 1.0f / unitsPerEm;
+  for (unsigned i = 0; i < count; ++i)
+    glyphs[i] = {infos[i].codepoint, positions[i].x_advance * em, positions[i].x_offset * em,
+                 positions[i].y_offset * em};
+  return glyphs;
+}
+
+namespace {
+
+std::string ReadBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ContentError(file + ": expected a font file, found none");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+[[noreturn]] void NotAFont(const std::string& file, const std::string& found) {
+  throw ContentError(file + ": expected a TrueType or OpenType font, found " + found);
+}
+
+}  // namespace
+
+std::shared_ptr<Font> LoadFont(const std::string& file) {
+  auto font = std::make_shared<Font>();
+  font->file = file;
+  font->bytes = ReadBytes(file);
+  if (font->bytes.empty()) NotAFont(file, "an empty file");
+  if (FT_Init_FreeType(&font->library)) throw ContentError(file + ": expected a font engine, found none");
+  if (FT_New_Memory_Face(font->library, reinterpret_cast<const FT_Byte*>(font->bytes.data()),
+                         static_cast<FT_Long>(font->bytes.size()), 0, &font->face))
+    NotAFont(file, "data that is not a font");
+  if (!FT_IS_SCALABLE(font->face) || font->face->units_per_EM == 0) NotAFont(file, "a font without outlines");
+  if (FT_Set_Pixel_Sizes(font->face, 0, kSdfBaseSize)) NotAFont(file, "a font that cannot be sized");
+  // A font whose table of characters is damaged opens but draws nothing: refuse it here.
+  if (FT_Get_Char_Index(font->face, '0') == 0 && FT_Get_Char_Index(font->face, 'A') == 0 &&
+      FT_Get_Char_Index(font->face, 0x25A1) == 0)
+    NotAFont(file, "a font without a usable character map");
+
+  font->blob = hb_blob_create(font->bytes.data(), static_cast<unsigned>(font->bytes.size()),
+                              HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  font->hbFace = hb_face_create(font->blob, 0);
+  font->hbFont = hb_font_create(font->hbFace);
+  font->unitsPerEm = static_cast<float>(font->face->units_per_EM);
+  const int upem = static_cast<int>(font->face->units_per_EM);
+  hb_font_set_scale(font->hbFont, upem, upem);
+  font->buffer = hb_buffer_create();
+
+  const float em = 1.0f / font->unitsPerEm;
+  font->ascender = font->face->ascender * em;
+  font->descender = font->face->descender * em;
+  font->lineHeight = font->face->height * em;
+  if (font->ascender <= font->descender || font->lineHeight <= 0) NotAFont(file, "a font with broken line metrics");
+  hb_codepoint_t space = 0;
+  if (hb_font_get_nominal_glyph(font->hbFont, ' ', &space))
+    font->spaceAdvance = hb_font_get_glyph_h_advance(font->hbFont, space) * em;
+  return font;
+}
+
+char32_t NextCodepoint(std::string_view text, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || at + length > text.size()) {
+    ++at;
+    return 0xFFFD;
+  }
+  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) {
+      ++at;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (byte(at + i) & 0x3F);
+  }
+  at += length;
+  return cp;
+}
+
+namespace {
+const AssetLoaderRegistration<Font> kTtfLoader("ttf", &LoadFont);
+const AssetLoaderRegistration<Font> kOtfLoader("otf", &LoadFont);
+}  // namespace
+
+}  // namespace rulo
