@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "economy/money_math.h"
+
 namespace rulo::level_end {
 
 std::optional<int> ArrowZoneMultiplier(float x) {
@@ -16,12 +18,6 @@ std::optional<int> ArrowZoneMultiplier(float x) {
 }
 
 std::string ClaimLabel(int multiplier) { return "Claim " + std::to_string(multiplier) + "x"; }
-
-int SaturateMoney(std::int64_t amount) {
-  constexpr std::int64_t kMin = std::numeric_limits<int>::min();
-  constexpr std::int64_t kMax = std::numeric_limits<int>::max();
-  return static_cast<int>(amount < kMin ? kMin : amount > kMax ? kMax : amount);
-}
 
 int ClaimedMoney(int collected, int multiplier) {
   return SaturateMoney(static_cast<std::int64_t>(collected) * multiplier);

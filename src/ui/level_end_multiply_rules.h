@@ -17,9 +17,6 @@ std::optional<int> ArrowZoneMultiplier(float x);
 // "Claim 2x" ... "Claim 5x".
 std::string ClaimLabel(int multiplier);
 
-// A 64-bit amount held to the range of the 32-bit purse.
-int SaturateMoney(std::int64_t amount);
-
 // c x m, the collected label's end value.
 int ClaimedMoney(int collected, int multiplier);
 // t + c x (m - 1), the total's end value (the total already holds c).
