@@ -83,9 +83,22 @@ class TextEngine {
   void AddToWord(std::string_view text, const Font& primary, float size, Color color, bool bold, Word& word);
   const Font& FontFor(char32_t cp, const Font& primary, const Font* previous) const;
 
+  TextMesh LayoutNew(const TextStyle& style, std::string_view text, Vec2 boxSize);
+  // The key of a layout's inputs: every style field, the box and the text, as bytes.
+  void MakeKey(const TextStyle& style, std::string_view text, Vec2 boxSize);
+
   std::shared_ptr<Font> display_, fallback_;
   GlyphPacker packer_;
   ShapeCache shapes_;
+  // Recent layouts, so that laying out an unchanged label again is a lookup. Kept with the atlas size
+  // their uv were made for.
+  struct Recent {
+    TextMesh mesh;
+    int atlasWidth, atlasHeight;
+  };
+  static constexpr std::size_t kRecentCapacity = 256;
+  std::unordered_map<std::string, Recent> recent_;
+  std::string key_;
 };
 
 }  // namespace rulo

@@ -123,7 +123,37 @@ std::vector<TextEngine::Word> TextEngine::Words(const TextStyle& style, std::str
   return words;
 }
 
+void TextEngine::MakeKey(const TextStyle& style, std::string_view text, Vec2 boxSize) {
+  const auto put = [this](const auto& value) {
+    key_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  key_.clear();
+  put(style.font.get());
+  put(style.size);
+  put(style.color);
+  put(style.alignH);
+  put(style.alignV);
+  put(style.wrap);
+  put(style.richText);
+  put(style.lineSpacing);
+  put(boxSize);
+  key_.append(text);
+}
+
 TextMesh TextEngine::Layout(const TextStyle& style, std::string_view text, Vec2 boxSize) {
+  MakeKey(style, text, boxSize);
+  const GlyphAtlas& atlas = packer_.Atlas();
+  if (auto it = recent_.find(key_); it != recent_.end()) {
+    if (it->second.atlasWidth == atlas.width && it->second.atlasHeight == atlas.height) return it->second.mesh;
+    recent_.erase(it);
+  }
+  TextMesh mesh = LayoutNew(style, text, boxSize);
+  if (recent_.size() >= kRecentCapacity) recent_.clear();
+  recent_.emplace(key_, Recent{mesh, atlas.width, atlas.height});
+  return mesh;
+}
+
+TextMesh TextEngine::LayoutNew(const TextStyle& style, std::string_view text, Vec2 boxSize) {
   TextMesh mesh;
   mesh.pixelRange = kSdfSpread;
   if (!display_ && !style.font) return mesh;

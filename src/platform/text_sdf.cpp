@@ -44,10 +44,10 @@ void DistanceLine(float* f, int n, int stride, std::vector<float>& d, std::vecto
   for (int q = 0; q < n; ++q) f[q * stride] = d[q];
 }
 
-// Squared distances over a w x h grid to the nearest cell where `site` holds.
-std::vector<float> DistanceTransform(const std::vector<bool>& site, int w, int h) {
-  std::vector<float> f(site.size());
-  for (std::size_t i = 0; i < site.size(); ++i) f[i] = site[i] ? 0.0f : kFar;
+// Squared distances over a w x h grid of coverage to the nearest cell inside the glyph (or outside it).
+std::vector<float> DistanceTransform(const std::vector<float>& coverage, bool toInside, int w, int h) {
+  std::vector<float> f(coverage.size());
+  for (std::size_t i = 0; i < coverage.size(); ++i) f[i] = (coverage[i] >= 0.5f) == toInside ? 0.0f : kFar;
   std::vector<float> d;
   std::vector<int> v;
   std::vector<float> z;
@@ -67,20 +67,15 @@ std::vector<std::uint8_t> DistanceField(const std::uint8_t* coverage, int width,
     for (int x = 0; x < width; ++x)
       c[static_cast<std::size_t>(spread + height - 1 - y) * w + spread + x] =
           coverage[static_cast<std::ptrdiff_t>(y) * pitch + x] / 255.0f;
-  std::vector<bool> inside(c.size()), outside(c.size());
-  for (std::size_t i = 0; i < c.size(); ++i) {
-    inside[i] = c[i] >= 0.5f;
-    outside[i] = !inside[i];
-  }
-  const std::vector<float> toInside = DistanceTransform(inside, w, h);
-  const std::vector<float> toOutside = DistanceTransform(outside, w, h);
+  const std::vector<float> toInside = DistanceTransform(c, true, w, h);
+  const std::vector<float> toOutside = DistanceTransform(c, false, w, h);
 
   std::vector<std::uint8_t> field(c.size());
   const float scale = 127.0f / static_cast<float>(spread);
   for (std::size_t i = 0; i < c.size(); ++i) {
     // The edge lies about half a pixel from the nearest pixel of the other side; on a pixel the edge
     // crosses, its coverage says where.
-    float d = inside[i] ? std::sqrt(toOutside[i]) - 0.5f : 0.5f - std::sqrt(toInside[i]);
+    float d = c[i] >= 0.5f ? std::sqrt(toOutside[i]) - 0.5f : 0.5f - std::sqrt(toInside[i]);
     if (c[i] > 0.0f && c[i] < 1.0f) d = c[i] - 0.5f;
     field[i] = static_cast<std::uint8_t>(std::clamp(128.0f + d * scale, 0.0f, 255.0f));
   }
