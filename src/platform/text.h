@@ -49,6 +49,7 @@ struct Font {
   float SpaceAdvance() const { return spaceAdvance; }
 
   std::string file;
+  std::uint64_t id = 0;  // unique in the process: caches key by it, never by address
   std::string bytes;  // the file's bytes: both libraries read the font from here
   FT_LibraryRec_* library = nullptr;
   FT_FaceRec_* face = nullptr;  // sized to the atlas base size

@@ -23,8 +23,7 @@ GlyphPacker::GlyphPacker(int width, int height) {
 }
 
 const AtlasGlyph& GlyphPacker::Get(const Font& font, std::uint32_t glyph) {
-  const std::uint32_t fontId = fontIds_.emplace(&font, static_cast<std::uint32_t>(fontIds_.size())).first->second;
-  const std::uint64_t key = (static_cast<std::uint64_t>(fontId) << 32) | glyph;
+  const std::uint64_t key = (font.id << 32) | glyph;  // ids stay far below 2^32
   if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
 
   AtlasGlyph placed;

@@ -51,7 +51,6 @@ class GlyphPacker {
   GlyphAtlas atlas_;
   int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
   std::unordered_map<std::uint64_t, AtlasGlyph> glyphs_;
-  std::unordered_map<const Font*, std::uint32_t> fontIds_;
 };
 
 // Shaped words, kept by font and text so that a changed label only shapes what it has not seen.

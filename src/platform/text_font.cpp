@@ -1,4 +1,5 @@
 // Font assets: the file read once into memory, opened by FreeType (rasterising) and HarfBuzz (shaping).
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -58,6 +59,8 @@ std::string ReadBytes(const std::string& file) {
 std::shared_ptr<Font> LoadFont(const std::string& file) {
   auto font = std::make_shared<Font>();
   font->file = file;
+  static std::atomic<std::uint64_t> nextId{1};
+  font->id = nextId++;
   font->bytes = ReadBytes(file);
   if (font->bytes.empty()) NotAFont(file, "an empty file");
   if (FT_Init_FreeType(&font->library)) throw ContentError(file + ": expected a font engine, found none");

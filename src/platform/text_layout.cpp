@@ -19,8 +19,7 @@ bool IsCombiningMark(char32_t cp) { return (cp >= 0x300 && cp < 0x370) || (cp >=
 }  // namespace
 
 const std::vector<ShapedGlyph>& ShapeCache::Get(const Font& font, std::string_view text) {
-  const Font* address = &font;
-  key_.assign(reinterpret_cast<const char*>(&address), sizeof address);
+  key_.assign(reinterpret_cast<const char*>(&font.id), sizeof font.id);
   key_.append(text);
   if (auto it = entries_.find(key_); it != entries_.end()) return it->second;
   // Labels that count money make new words every frame: start over rather than grow without end.
@@ -128,7 +127,7 @@ void TextEngine::MakeKey(const TextStyle& style, std::string_view text, Vec2 box
     key_.append(reinterpret_cast<const char*>(&value), sizeof value);
   };
   key_.clear();
-  put(style.font.get());
+  put(style.font ? style.font->id : std::uint64_t{0});
   put(style.size);
   put(style.color);
   put(style.alignH);
