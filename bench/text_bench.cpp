@@ -41,17 +41,21 @@ void BM_LayoutUnchangedLabel(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(engine.Layout(style, text, {300, 90}));
 }
 
+// Inputs are made before timing, many more than the engine's caches hold, so none is seen twice while it
+// could still be cached.
+constexpr int kRing = 2000;
+
 // New words every time: shaping is paid, glyphs come from the atlas.
 void BM_LayoutChangedMoneyLabel(benchmark::State& state) {
   TextEngine engine(SharedFonts().display, SharedFonts().fallback);
   const TextStyle style = MoneyStyle();
   engine.Layout(style, "0123456789,$", {400, 90});
-  int n = 0;
+  std::vector<std::string> labels;
+  for (int n = 0; n < 10 * kRing; ++n) labels.push_back(MoneyLabel(n * 7919));
+  std::size_t next = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    const std::string text = MoneyLabel(n++ * 7919);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(engine.Layout(style, text, {400, 90}));
+    benchmark::DoNotOptimize(engine.Layout(style, labels[next], {400, 90}));
+    next = (next + 1) % labels.size();
   }
 }
 
@@ -61,17 +65,16 @@ void BM_LayoutFifteenChangedLabels(benchmark::State& state) {
   const TextStyle style = MoneyStyle();
   const std::vector<std::string> words = {"Level", "completed!", "Claim", "2x", "No,", "thanks", "Coins", "Shop"};
   for (const auto& w : words) engine.Layout(style, w + " 0123456789,$%", {400, 90});
-  int frame = 0;
-  std::vector<std::string> labels(15);
-  for (auto _ : state) {
-    state.PauseTiming();
+  std::vector<std::string> frames;  // 15 labels a frame
+  for (int frame = 0; frame < kRing; ++frame)
     for (int i = 0; i < 15; ++i)
-      labels[i] = i % 3 == 0 ? MoneyLabel(frame * 131 + i)
-                  : i % 3 == 1 ? std::to_string(frame * 15 + i) + "% completed!"
-                               : "<b>" + words[i % words.size()] + "</b> " + std::to_string(frame + i);
-    ++frame;
-    state.ResumeTiming();
-    for (const auto& label : labels) benchmark::DoNotOptimize(engine.Layout(style, label, {400, 90}));
+      frames.push_back(i % 3 == 0   ? MoneyLabel(frame * 131 + i)
+                       : i % 3 == 1 ? std::to_string(frame * 15 + i) + "% completed!"
+                                    : "<b>" + words[i % words.size()] + "</b> " + std::to_string(frame * 15 + i));
+  std::size_t next = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 15; ++i) benchmark::DoNotOptimize(engine.Layout(style, frames[next + i], {400, 90}));
+    next = (next + 15) % frames.size();
   }
 }
 
