@@ -11,6 +11,8 @@ namespace {
 
 // SDF threshold offset for <b>, and the advance it adds: the edge moves out by this many base pixels.
 constexpr float kBoldWeight = 0.1f;
+// Sizes past this are a mistake in content, not text anyone could see.
+constexpr float kMaxSize = 100000.0f;
 constexpr float kBoldGrowth = kBoldWeight * 255.0f * kSdfSpread / 127.0f / kSdfBaseSize;  // em, each side
 
 bool IsCombiningMark(char32_t cp) { return (cp >= 0x300 && cp < 0x370) || (cp >= 0x1AB0 && cp < 0x1B00) ||
@@ -106,14 +108,15 @@ std::vector<TextEngine::Word> TextEngine::Words(const TextStyle& style, std::str
     const Color color = run.color.value_or(style.color);
     std::string_view rest = run.text;
     while (!rest.empty()) {
-      const auto cut = rest.find_first_of(" \n\t");
+      const auto cut = rest.find_first_of(" \n\t\r");
       AddToWord(rest.substr(0, cut), styleFont, size, color, run.bold, words.back());
       if (cut == std::string_view::npos) break;
       startWord();
+      // A '\r' (text written with "\r\n" line ends) only ends the word.
       if (rest[cut] == '\n') {
         words.back().breaksBefore++;
         words.back().spaceBefore = 0;
-      } else {
+      } else if (rest[cut] != '\r') {
         words.back().spaceBefore += styleFont.SpaceAdvance() * size * (rest[cut] == '\t' ? 4 : 1);
       }
       rest.remove_prefix(cut + 1);
@@ -155,7 +158,7 @@ TextMesh TextEngine::Layout(const TextStyle& style, std::string_view text, Vec2 
 TextMesh TextEngine::LayoutNew(const TextStyle& style, std::string_view text, Vec2 boxSize) {
   TextMesh mesh;
   mesh.pixelRange = kSdfSpread;
-  if (!display_ && !style.font) return mesh;
+  if ((!display_ && !style.font) || !(style.size > 0) || !(style.size < kMaxSize)) return mesh;
   const std::vector<Word> words = Words(style, text);
   const Font& styleFont = style.font ? *style.font : *display_;
 

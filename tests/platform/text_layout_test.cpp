@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 
 #include "platform/text_engine.h"
@@ -77,6 +79,24 @@ TEST_F(TextLayout, WrittenLineBreaksAndLineSpacingSetTheBlockHeight) {
   EXPECT_NEAR(spaced.extent.y, 3 * LineHeight(), 0.01f);
   ASSERT_EQ(spaced.quads.size(), 2u);
   EXPECT_NEAR(spaced.quads[0].min.y - spaced.quads[1].min.y, 1.5f * LineHeight(), 0.5f);
+}
+
+TEST_F(TextLayout, DegenerateInputsLayOutNothingOrSomethingSaneAndNeverCrash) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float size : {0.0f, -12.0f, nan, std::numeric_limits<float>::infinity()}) {
+    const TextMesh mesh = engine_.Layout(Style(size), "Claim 2x", {300, 100});
+    EXPECT_TRUE(mesh.quads.empty()) << size;
+    EXPECT_EQ(mesh.extent, Vec2(0, 0)) << size;
+  }
+  // No box: one line per written line, however long.
+  EXPECT_NEAR(engine_.Layout(Style(), "a long line of words\nb", {0, 0}).extent.y, 2 * LineHeight(), 0.01f);
+  // Malformed UTF-8 and "\r\n" line ends.
+  EXPECT_NEAR(engine_.Layout(Style(), "a\xFF\xC3" "b\r\nc", {300, 100}).extent.y, 2 * LineHeight(), 0.01f);
+  // A word wider than the box overflows on its own line rather than vanishing.
+  const TextMesh wide = engine_.Layout(Style(), "a 1234567890123 b", {100, 100});
+  EXPECT_EQ(wide.quads.size(), 15u);
+  EXPECT_NEAR(wide.extent.y, 3 * LineHeight(), 0.01f);
+  EXPECT_GT(wide.extent.x, 100);
 }
 
 TEST_F(TextLayout, AlignsTheBlockInTheBox) {
