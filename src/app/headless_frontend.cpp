@@ -2,6 +2,7 @@
 
 #include "app/autoplay.h"
 #include "app/frontends.h"
+#include "app/press_by_name.h"
 #include "app/script.h"
 #include "app/session.h"
 
@@ -16,7 +17,16 @@ int RunHeadless(const Options& options) {
   constexpr float kFrameSeconds = 1.0f / 60.0f;
   std::optional<Autoplay> autoplay;
   if (options.autoplay) autoplay.emplace(options.taps);
+  std::optional<PressList> beforePlay;  // --before-play: pressed before autoplay's first tap
+  if (options.beforePlay) beforePlay.emplace(*options.beforePlay);
   for (int frame = 0; !session.ExitCode() && (!options.frames || frame < *options.frames); ++frame) {
+    if (beforePlay && !beforePlay->Done()) {
+      beforePlay->BeforeFrame(session.GetEngine());
+      if (beforePlay->Failed()) return 1;
+      if (script) script->Feed(session.GetEngine(), kFrameSeconds);
+      session.Frame(kFrameSeconds);
+      continue;
+    }
     if (autoplay) {
       autoplay->BeforeFrame(session.GetEngine());
       if (autoplay->Finished()) {
@@ -26,6 +36,7 @@ int RunHeadless(const Options& options) {
       }
     }
     if (script) script->Feed(session.GetEngine(), kFrameSeconds);
+    if (script && script->Failed()) return 1;
     session.Frame(kFrameSeconds);
   }
   return session.ExitCode().value_or(0);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/press_by_name.h"
+
 namespace rulo::app {
 namespace {
 
@@ -54,7 +56,8 @@ bool ParseNameList(const std::string& text, std::vector<std::string>& out) {
 const char* Usage() {
   return "usage: rulo [--headless] [--frames N] [--data-dir DIR] [--content DIR] [--seed N] [--trace]\n"
          "            [--debug] [--log FILE] [--window WxH] [--screenshot FILE --at SECONDS]\n"
-         "            [--script FILE] [--autoplay [--taps I,J,K] [--levels N] [--level-end NAME,...]] [--help]\n";
+         "            [--script FILE] [--autoplay [--taps I,J,K] [--levels N] [--level-end NAME,...]\n"
+         "            [--before-play NAME,...]] [--help]\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -116,6 +119,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       std::vector<std::string> names;
       if (!value(v) || !ParseNameList(v, names)) return fail("--level-end needs button names, like Button_LevelEndMultiplyCollectedMoney_LoseIt");
       o.levelEnd = std::move(names);
+    } else if (a == "--before-play") {
+      std::vector<std::string> entries;
+      bool good = value(v) && ParseNameList(v, entries);
+      for (const std::string& entry : entries) good = good && IsPressEntry(entry);
+      if (!good) return fail("--before-play needs object names or wait:SECONDS, like Button_Settings,wait:0.5");
+      o.beforePlay = std::move(entries);
     } else {
       return fail("unknown option: " + a);
     }
@@ -125,6 +134,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   if (o.taps && !o.autoplay) return fail("--taps needs --autoplay");
   if (levelsGiven && !o.autoplay) return fail("--levels needs --autoplay");
   if (o.levelEnd && !o.autoplay) return fail("--level-end needs --autoplay");
+  if (o.beforePlay && !o.autoplay) return fail("--before-play needs --autoplay");
   if (o.autoplay && !o.headless) return fail("--autoplay needs --headless");
   return result;
 }

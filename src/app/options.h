@@ -25,6 +25,7 @@ struct Options {
   std::optional<std::vector<int>> taps;    // autoplay: roll container indices to tap, in order
   int levels = 1;                          // autoplay: levels to play in a row, through the level-end flow
   std::optional<std::vector<std::string>> levelEnd;  // autoplay: buttons to press after each level, in order
+  std::optional<std::vector<std::string>> beforePlay;  // autoplay: objects to press (or "wait:S") before the first tap
   bool help = false;
 };
 

@@ -3,17 +3,22 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "platform/ui_button.h"
 
 namespace rulo {
 
 class ButtonBehaviour : public Component {
  public:
+  // The button whose click this handles: the one on its own object when unset.
+  Handle<UiButton> currentButton;
+
   std::string_view TypeName() const override { return "ButtonBehaviour"; }
 
   // The click handler; the base plays the button-click feedback of M_Haptic.
   virtual void CurrentButtonOnClick();
 
  protected:
+  void OnCreated() override;
   void OnShown() override;
   void OnHidden() override;
   virtual void OnShowVirtual() {}

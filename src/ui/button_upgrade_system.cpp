@@ -5,6 +5,7 @@
 #include "economy/m_upgrade.h"
 #include "platform/scene_data.h"
 #include "platform/tween.h"
+#include "ui/buttons.h"
 
 namespace rulo {
 namespace {
@@ -13,7 +14,13 @@ const ComponentRegistration<Button_UpgradeSystem> kRegistration(
     "Button_UpgradeSystem", [](FieldTable<Button_UpgradeSystem>& f) {
       f.AddEnum("CurrentUpgradeType", &Button_UpgradeSystem::CurrentUpgradeType,
                 {{"Speed", UpgradeType::Speed}, {"Power", UpgradeType::Power}, {"Asdf", UpgradeType::Asdf}});
+      DescribeButton(f);
       f.Add("NumberOfUpgradesForRW", &Button_UpgradeSystem::NumberOfUpgradesForRW);
+      f.Add("upgradeMoneyText", &Button_UpgradeSystem::upgradeMoneyText);
+      f.Add("upgradeLevelText", &Button_UpgradeSystem::upgradeLevelText);
+      f.Add("RWImage", &Button_UpgradeSystem::RWImage);
+      f.Add("upgradeMoneyTextColorDisable", &Button_UpgradeSystem::upgradeMoneyTextColorDisable);
+      f.Add("upgradeMoneyTextColor", &Button_UpgradeSystem::upgradeMoneyTextColor);
     });
 
 }  // namespace
@@ -44,17 +51,33 @@ void Button_UpgradeSystem::RefreshUI() {
   const int target = upgrades->GetTargetMoney(CurrentUpgradeType);
   if (target == -1) {
     CurrentUpgradeButtonStatus = UpgradeButtonStatus::MaxLevel;
+    Show(upgradeMoneyTextColor, true, "Max...", "Max...");
     return;
   }
+  const std::string price = "$" + std::to_string(target);
+  const std::string level = upgrades->GetLevelText(CurrentUpgradeType);
   const M_Ads* ads = M_Ads::I();
+  const bool video = ads && ads->IsRewardedAvaileable;
   const bool tooLittle = M_Money::TotalMoney() < target;
-  if (ads && ads->IsRewardedAvaileable && (currentNumberOfUpgrades >= NumberOfUpgradesForRW || tooLittle)) {
+  if (video && (currentNumberOfUpgrades >= NumberOfUpgradesForRW || tooLittle)) {
     CurrentUpgradeButtonStatus = UpgradeButtonStatus::UpgradeableWithRW;
+    Show(upgradeMoneyTextColorDisable, false, price, level);
     return;
   }
-  const bool noVideo = !ads || !ads->IsRewardedAvaileable;
-  CurrentUpgradeButtonStatus =
-      noVideo && tooLittle ? UpgradeButtonStatus::NoMoney : UpgradeButtonStatus::UpgradeableWithMoney;
+  const bool refused = !video && tooLittle;
+  CurrentUpgradeButtonStatus = refused ? UpgradeButtonStatus::NoMoney : UpgradeButtonStatus::UpgradeableWithMoney;
+  Show(refused ? upgradeMoneyTextColorDisable : upgradeMoneyTextColor, true, price, level);
+}
+
+void Button_UpgradeSystem::Show(const Color& priceColor, bool showPrice, const std::string& price,
+                                const std::string& level) {
+  if (UiLabel* label = upgradeMoneyText.Get()) {
+    label->color = priceColor;
+    label->SetText(price);
+    label->Object().SetActive(showPrice);
+  }
+  if (UiImage* badge = RWImage.Get()) badge->Object().SetActive(!showPrice);
+  if (UiLabel* label = upgradeLevelText.Get()) label->SetText(level);
 }
 
 void Button_UpgradeSystem::UpgradeSuccessful(UpgradeType type) {

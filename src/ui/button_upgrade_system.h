@@ -4,6 +4,8 @@
 
 #include "economy/upgrade_types.h"
 #include "platform/math.h"
+#include "platform/ui_image.h"
+#include "platform/ui_label.h"
 #include "ui/button_behaviour.h"
 
 namespace rulo {
@@ -13,6 +15,11 @@ class Button_UpgradeSystem : public ButtonBehaviour {
   UpgradeType CurrentUpgradeType = UpgradeType::Speed;
   UpgradeButtonStatus CurrentUpgradeButtonStatus = UpgradeButtonStatus::UpgradeableWithMoney;
   int NumberOfUpgradesForRW = 2;
+  Handle<UiLabel> upgradeMoneyText;
+  Handle<UiLabel> upgradeLevelText;
+  Handle<UiImage> RWImage;
+  Color upgradeMoneyTextColorDisable{0.6f, 0.6f, 0.6f, 1};
+  Color upgradeMoneyTextColor{1, 1, 1, 1};
   Vec3 beginScale{1, 1, 1};
   Vec3 beginLocalEulerAngles{0, 0, 0};
   int currentNumberOfUpgrades = 0;
@@ -29,6 +36,8 @@ class Button_UpgradeSystem : public ButtonBehaviour {
  private:
   void UpgradeSuccessful(UpgradeType type);
   void NoMoney(GameObject* node);
+  // The price label in this colour, shown or swapped for the video badge, and both labels' texts.
+  void Show(const Color& priceColor, bool showPrice, const std::string& price, const std::string& level);
 };
 
 }  // namespace rulo

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
        }},
       // The drop-down's arrow, pointing down.
       {"arrow_down.png", 48, 48, [](Vec2 p) {
-         const float side = std::max(std::abs(p.x) * 0.866f + p.y * 0.5f, -p.y) - 10;
+         const float side = std::max(std::abs(p.x) * 0.866f - p.y * 0.5f, p.y) - 10;
          return side;
        }},
   };
