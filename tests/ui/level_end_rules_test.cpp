@@ -152,7 +152,7 @@ TEST(CheerTest, EveryPickIsOneOfTheEightAndEachTurnsUp) {
   std::set<std::string_view> seen;
   Random random(7);
   for (int i = 0; i < 400; ++i) {
-    const std::string_view cheer = ChooseCheer(random);
+    const std::string_view cheer = ChooseCheer(kCheers, random);
     ASSERT_TRUE(all.count(cheer)) << cheer;
     seen.insert(cheer);
   }
