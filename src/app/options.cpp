@@ -56,7 +56,7 @@ bool ParseNameList(const std::string& text, std::vector<std::string>& out) {
 const char* Usage() {
   return "usage: rulo [--headless] [--frames N] [--data-dir DIR] [--content DIR] [--seed N] [--trace]\n"
          "            [--debug] [--log FILE] [--window WxH] [--screenshot FILE --at SECONDS]\n"
-         "            [--script FILE] [--autoplay [--taps I,J,K] [--levels N] [--level-end NAME,...]\n"
+         "            [--script FILE] [--scene N] [--autoplay [--taps I,J,K] [--levels N] [--level-end NAME,...]\n"
          "            [--before-play NAME,...]] [--help]\n";
 }
 
@@ -106,6 +106,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.screenshotAt = at;
     } else if (a == "--script") {
       if (!value(o.scriptFile) || o.scriptFile.empty()) return fail("--script needs a file");
+    } else if (a == "--scene") {
+      if (!value(v) || !ParseNumber(v, o.scene) || o.scene < 0) return fail("--scene needs a scene's build index");
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--taps") {

@@ -21,6 +21,7 @@ struct Options {
   std::string screenshotFile;
   std::optional<float> screenshotAt;
   std::string scriptFile;
+  int scene = 0;  // build index of the first scene (the UI gallery is 2)
   bool autoplay = false;                   // headless: play the level by synthetic finger taps
   std::optional<std::vector<int>> taps;    // autoplay: roll container indices to tap, in order
   int levels = 1;                          // autoplay: levels to play in a row, through the level-end flow

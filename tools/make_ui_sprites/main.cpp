@@ -45,7 +45,7 @@ float Star(Vec2 p, float r, int points, float inner) {
   const float h = std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
   const float d = glm::length(w - e * h);
   const float side = e.x * w.y - e.y * w.x;  // which side of the edge
-  return side > 0 ? -d : d;
+  return side > 0 ? d : -d;
 }
 
 struct Sprite {
