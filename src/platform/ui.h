@@ -15,3 +15,4 @@
 #include "platform/ui_rect.h"
 #include "platform/ui_slider.h"
 #include "platform/ui_system.h"
+#include "platform/ui_tween.h"
