@@ -76,12 +76,34 @@ class TextEngine {
   GlyphPacker& Packer() { return packer_; }
 
  private:
-  struct Glyph;
-  struct Word;
-  std::vector<Word> Words(const TextStyle& style, std::string_view text);
+  struct Glyph {
+    const Font* font;
+    std::uint32_t glyph;
+    float x, y;  // pen position within its word, layout pixels
+    float size;
+    Color color;
+    bool bold;
+  };
+  struct Word {
+    std::size_t first = 0, count = 0;  // its glyphs in glyphs_
+    float width = 0;
+    float spaceBefore = 0;  // width of the spaces between this word and the one before
+    int breaksBefore = 0;   // line breaks written before it
+    float ascent = 0, descent = 0, lineHeight = 0;  // largest over its runs, layout pixels
+  };
+  struct Line {
+    std::size_t first = 0, last = 0;  // words [first, last)
+    bool wrapped = false;             // begun by wrapping: the spaces before its first word are dropped
+    float width = 0, ascent = 0, descent = 0, height = 0;
+  };
+
+  void SplitWords(const TextStyle& style, std::string_view text);
   void AddToWord(std::string_view text, const Font& primary, float size, Color color, bool bold, Word& word);
   const Font& FontFor(char32_t cp, const Font& primary, const Font* previous) const;
-
+  void BreakLines(float width);
+  bool SpaceCounts(const Line& line, std::size_t i) const;
+  Vec2 MeasureLines(const TextStyle& style);
+  void PlaceQuads(const TextStyle& style, Vec2 boxSize, TextMesh& mesh);
   TextMesh LayoutNew(const TextStyle& style, std::string_view text, Vec2 boxSize);
   // The key of a layout's inputs: every style field, the box and the text, as bytes.
   void MakeKey(const TextStyle& style, std::string_view text, Vec2 boxSize);
@@ -98,6 +120,12 @@ class TextEngine {
   static constexpr std::size_t kRecentCapacity = 256;
   std::unordered_map<std::string, Recent> recent_;
   std::string key_;
+  // Working buffers of one layout, kept so that a changed label allocates little.
+  std::vector<TextRun> runs_;
+  std::vector<Word> words_;
+  std::vector<Glyph> glyphs_;
+  std::vector<Line> lines_;
+  std::vector<const AtlasGlyph*> placed_;
 };
 
 }  // namespace rulo

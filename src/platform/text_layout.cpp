@@ -1,7 +1,6 @@
 // Layout: runs into shaped words (each word shaped once and cached), words into lines wrapped to the box,
 // lines aligned in the box, glyphs into quads over the atlas.
 #include <algorithm>
-#include <cstring>
 
 #include "platform/text_engine.h"
 
@@ -9,14 +8,16 @@ namespace rulo {
 
 namespace {
 
-// SDF threshold offset for <b>, and the advance it adds: the edge moves out by this many base pixels.
+// SDF threshold offset for <b>, and the advance it adds on each side (em): the edge moves out this far.
 constexpr float kBoldWeight = 0.1f;
+constexpr float kBoldGrowth = kBoldWeight * 255.0f * kSdfSpread / 127.0f / kSdfBaseSize;
 // Sizes past this are a mistake in content, not text anyone could see.
 constexpr float kMaxSize = 100000.0f;
-constexpr float kBoldGrowth = kBoldWeight * 255.0f * kSdfSpread / 127.0f / kSdfBaseSize;  // em, each side
 
-bool IsCombiningMark(char32_t cp) { return (cp >= 0x300 && cp < 0x370) || (cp >= 0x1AB0 && cp < 0x1B00) ||
-                                           (cp >= 0x20D0 && cp < 0x2100) || (cp >= 0xFE20 && cp < 0xFE30); }
+bool IsCombiningMark(char32_t cp) {
+  return (cp >= 0x300 && cp < 0x370) || (cp >= 0x1AB0 && cp < 0x1B00) || (cp >= 0x20D0 && cp < 0x2100) ||
+         (cp >= 0xFE20 && cp < 0xFE30);
+}
 
 }  // namespace
 
@@ -28,23 +29,6 @@ const std::vector<ShapedGlyph>& ShapeCache::Get(const Font& font, std::string_vi
   if (entries_.size() >= kCapacity) entries_.clear();
   return entries_.emplace(key_, font.Shape(text)).first->second;
 }
-
-struct TextEngine::Glyph {
-  const Font* font;
-  std::uint32_t glyph;
-  float x, y;  // pen position within the word, layout pixels
-  float size;
-  Color color;
-  bool bold;
-};
-
-struct TextEngine::Word {
-  std::vector<Glyph> glyphs;
-  float width = 0;
-  float spaceBefore = 0;  // width of the spaces between this word and the one before
-  int breaksBefore = 0;   // line breaks written before it
-  float ascent = 0, descent = 0, lineHeight = 0;  // largest over its glyphs, layout pixels
-};
 
 TextEngine::TextEngine(std::shared_ptr<Font> display, std::shared_ptr<Font> fallback)
     : display_(std::move(display)), fallback_(std::move(fallback)) {}
@@ -70,8 +54,9 @@ void TextEngine::AddToWord(std::string_view text, const Font& primary, float siz
     if (!segmentFont || end == segmentStart) return;
     const float grow = bold ? 2 * kBoldGrowth * size : 0.0f;
     for (const ShapedGlyph& g : shapes_.Get(*segmentFont, text.substr(segmentStart, end - segmentStart))) {
-      word.glyphs.push_back({segmentFont, g.glyph, word.width + g.offsetX * size + grow / 2, g.offsetY * size,
-                             size, color, bold});
+      glyphs_.push_back({segmentFont, g.glyph, word.width + g.offsetX * size + grow / 2, g.offsetY * size, size,
+                         color, bold});
+      ++word.count;
       word.width += g.advance * size + grow;
     }
   };
@@ -91,38 +76,35 @@ void TextEngine::AddToWord(std::string_view text, const Font& primary, float siz
   flush(text.size());
 }
 
-std::vector<TextEngine::Word> TextEngine::Words(const TextStyle& style, std::string_view text) {
-  std::vector<TextRun> runs;
+void TextEngine::SplitWords(const TextStyle& style, std::string_view text) {
+  runs_.clear();
   if (style.richText)
-    runs = ParseRichText(text);
+    runs_ = ParseRichText(text);
   else
-    runs.push_back(TextRun{std::string(text)});
+    runs_.push_back(TextRun{std::string(text)});
   const Font& styleFont = style.font ? *style.font : *display_;
 
-  std::vector<Word> words(1);
-  const auto startWord = [&] {
-    if (!words.back().glyphs.empty()) words.emplace_back();
-  };
-  for (const TextRun& run : runs) {
+  words_.assign(1, Word{});
+  glyphs_.clear();
+  for (const TextRun& run : runs_) {
     const float size = run.size.value_or(style.size);
     const Color color = run.color.value_or(style.color);
     std::string_view rest = run.text;
     while (!rest.empty()) {
       const auto cut = rest.find_first_of(" \n\t\r");
-      AddToWord(rest.substr(0, cut), styleFont, size, color, run.bold, words.back());
+      AddToWord(rest.substr(0, cut), styleFont, size, color, run.bold, words_.back());
       if (cut == std::string_view::npos) break;
-      startWord();
+      if (words_.back().count > 0) words_.push_back(Word{glyphs_.size()});
       // A '\r' (text written with "\r\n" line ends) only ends the word.
       if (rest[cut] == '\n') {
-        words.back().breaksBefore++;
-        words.back().spaceBefore = 0;
+        words_.back().breaksBefore++;
+        words_.back().spaceBefore = 0;
       } else if (rest[cut] != '\r') {
-        words.back().spaceBefore += styleFont.SpaceAdvance() * size * (rest[cut] == '\t' ? 4 : 1);
+        words_.back().spaceBefore += styleFont.SpaceAdvance() * size * (rest[cut] == '\t' ? 4 : 1);
       }
       rest.remove_prefix(cut + 1);
     }
   }
-  return words;
 }
 
 void TextEngine::MakeKey(const TextStyle& style, std::string_view text, Vec2 boxSize) {
@@ -159,65 +141,75 @@ TextMesh TextEngine::LayoutNew(const TextStyle& style, std::string_view text, Ve
   TextMesh mesh;
   mesh.pixelRange = kSdfSpread;
   if ((!display_ && !style.font) || !(style.size > 0) || !(style.size < kMaxSize)) return mesh;
-  const std::vector<Word> words = Words(style, text);
-  const Font& styleFont = style.font ? *style.font : *display_;
+  SplitWords(style, text);
+  BreakLines(style.wrap && boxSize.x > 0 ? boxSize.x : 0);
+  mesh.extent = MeasureLines(style);
+  PlaceQuads(style, boxSize, mesh);
+  return mesh;
+}
 
-  // Break into lines: at written breaks, and before a word that would cross the box's right edge.
-  struct Line {
-    std::size_t first = 0, last = 0;  // words [first, last)
-    bool wrapped = false;             // begun by wrapping: the spaces before its first word are dropped
-    float width = 0, ascent = 0, descent = 0, height = 0;
-  };
-  const auto spaceCounts = [](const Line& line, std::size_t i, const Word& word) {
-    return !word.glyphs.empty() && !(line.wrapped && i == line.first);
-  };
-  std::vector<Line> lines(1);
-  const bool wrap = style.wrap && boxSize.x > 0;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const Word& word = words[i];
-    for (int b = 0; b < word.breaksBefore; ++b) lines.push_back({i, i});
-    if (wrap && lines.back().last > lines.back().first && !word.glyphs.empty() &&
-        lines.back().width + word.spaceBefore + word.width > boxSize.x)
-      lines.push_back({i, i, true});
-    Line& line = lines.back();
-    line.width += (spaceCounts(line, i, word) ? word.spaceBefore : 0) + word.width;
+bool TextEngine::SpaceCounts(const Line& line, std::size_t i) const {
+  return words_[i].count > 0 && !(line.wrapped && i == line.first);
+}
+
+// Lines end at written breaks, and before a word that would cross the box's right edge (width > 0).
+void TextEngine::BreakLines(float width) {
+  lines_.assign(1, Line{});
+  for (std::size_t i = 0; i < words_.size(); ++i) {
+    const Word& word = words_[i];
+    for (int b = 0; b < word.breaksBefore; ++b) lines_.push_back({i, i});
+    const Line& current = lines_.back();
+    if (width > 0 && current.last > current.first && word.count > 0 &&
+        current.width + word.spaceBefore + word.width > width)
+      lines_.push_back({i, i, true});
+    Line& line = lines_.back();
+    line.width += (SpaceCounts(line, i) ? word.spaceBefore : 0) + word.width;
     line.last = i + 1;
   }
-  // Metrics of each line: its largest glyphs, or the style's size when it is empty.
-  float blockHeight = 0;
-  for (Line& line : lines) {
+}
+
+// Each line's height from its largest glyphs (the style's size when it has none); the block's size.
+Vec2 TextEngine::MeasureLines(const TextStyle& style) {
+  const Font& styleFont = style.font ? *style.font : *display_;
+  Vec2 extent{0, 0};
+  for (Line& line : lines_) {
     line.ascent = styleFont.ascender * style.size;
     line.descent = styleFont.descender * style.size;
     float natural = styleFont.lineHeight * style.size;
     bool any = false;
     for (std::size_t i = line.first; i < line.last; ++i) {
-      if (words[i].glyphs.empty()) continue;
+      const Word& word = words_[i];
+      if (word.count == 0) continue;
       if (!any) line.ascent = line.descent = natural = 0;
       any = true;
-      line.ascent = std::max(line.ascent, words[i].ascent);
-      line.descent = std::min(line.descent, words[i].descent);
-      natural = std::max(natural, words[i].lineHeight);
+      line.ascent = std::max(line.ascent, word.ascent);
+      line.descent = std::min(line.descent, word.descent);
+      natural = std::max(natural, word.lineHeight);
     }
     line.height = natural * style.lineSpacing;
-    blockHeight += line.height;
-    mesh.extent.x = std::max(mesh.extent.x, line.width);
+    extent.x = std::max(extent.x, line.width);
+    extent.y += line.height;
   }
-  mesh.extent.y = blockHeight;
+  return extent;
+}
 
+void TextEngine::PlaceQuads(const TextStyle& style, Vec2 boxSize, TextMesh& mesh) {
   float top = style.alignV == TextAlignV::Top      ? boxSize.y
-              : style.alignV == TextAlignV::Bottom ? blockHeight
-                                                   : (boxSize.y + blockHeight) / 2;
-  std::vector<const AtlasGlyph*> placed;
-  for (const Line& line : lines) {
+              : style.alignV == TextAlignV::Bottom ? mesh.extent.y
+                                                   : (boxSize.y + mesh.extent.y) / 2;
+  placed_.clear();
+  mesh.quads.reserve(glyphs_.size());
+  for (const Line& line : lines_) {
     // The glyphs' own height sits centred in the line's height.
     const float baseline = top - (line.height - (line.ascent - line.descent)) / 2 - line.ascent;
     float x = style.alignH == TextAlignH::Left    ? 0
               : style.alignH == TextAlignH::Right ? boxSize.x - line.width
                                                   : (boxSize.x - line.width) / 2;
     for (std::size_t i = line.first; i < line.last; ++i) {
-      const Word& word = words[i];
-      if (spaceCounts(line, i, word)) x += word.spaceBefore;
-      for (const Glyph& g : word.glyphs) {
+      const Word& word = words_[i];
+      if (SpaceCounts(line, i)) x += word.spaceBefore;
+      for (std::size_t k = word.first; k < word.first + word.count; ++k) {
+        const Glyph& g = glyphs_[k];
         const AtlasGlyph& atlasGlyph = packer_.Get(*g.font, g.glyph);
         if (atlasGlyph.width == 0) continue;
         const float scale = g.size / kSdfBaseSize;
@@ -227,7 +219,7 @@ TextMesh TextEngine::LayoutNew(const TextStyle& style, std::string_view text, Ve
         quad.color = g.color;
         quad.weight = g.bold ? kBoldWeight : 0.0f;
         mesh.quads.push_back(quad);
-        placed.push_back(&atlasGlyph);
+        placed_.push_back(&atlasGlyph);
       }
       x += word.width;
     }
@@ -236,11 +228,11 @@ TextMesh TextEngine::LayoutNew(const TextStyle& style, std::string_view text, Ve
   // Texture coordinates last: placing new glyphs may have grown the atlas.
   const GlyphAtlas& atlas = packer_.Atlas();
   const Vec2 texel(1.0f / atlas.width, 1.0f / atlas.height);
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    mesh.quads[i].uvMin = Vec2(placed[i]->x, placed[i]->y) * texel;
-    mesh.quads[i].uvMax = Vec2(placed[i]->x + placed[i]->width, placed[i]->y + placed[i]->height) * texel;
+  for (std::size_t i = 0; i < placed_.size(); ++i) {
+    const AtlasGlyph& a = *placed_[i];
+    mesh.quads[i].uvMin = Vec2(a.x, a.y) * texel;
+    mesh.quads[i].uvMax = Vec2(a.x + a.width, a.y + a.height) * texel;
   }
-  return mesh;
 }
 
 }  // namespace rulo
