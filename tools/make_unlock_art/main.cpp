@@ -1,5 +1,5 @@
 // Draws the level-end pictures: every unlockable item as a colour picture and as its outline, the
-// light rays behind an unlocked item, the coin of the money burst and the multiplier arrow.
+// light rays behind an unlocked item and the multiplier arrow (the coins are the HUD's own).
 // Usage: make_unlock_art [content dir]; writes pictures/unlock/*.png and pictures/level_end/*.png.
 #include <algorithm>
 #include <cmath>
@@ -162,14 +162,6 @@ Color Rays(Vec2 p) {
   return {1, 0.95f, 0.7f, std::clamp(ray * ray * glow * 1.2f + glow * glow * 0.35f, 0.0f, 1.0f)};
 }
 
-Color Coin(Vec2 p) {
-  const float d = glm::length(p);
-  if (d > 0.95f) return {0, 0, 0, 0};
-  if (d > 0.85f) return Hex(0xa86a0a);
-  if (d > 0.62f && d < 0.7f) return Hex(0xd9941a);
-  return Shade(Hex(0xffc93c), p, 0.4f);
-}
-
 // An arrow pointing down, at the bar below it.
 Color Arrow(Vec2 p) {
   const float d = Union(Polygon(p, {{-0.7f, 0.1f}, {0.7f, 0.1f}, {0, -0.9f}}), Box(p, {0, 0.5f}, {0.26f, 0.42f}));
@@ -199,7 +191,6 @@ int main(int argc, char** argv) {
     ok &= Write(content / "pictures/unlock" / (item.name + "_stroke.png"), Render(256, Stroke(item.shape)));
   }
   ok &= Write(content / "pictures/level_end/god_light.png", Render(512, Rays));
-  ok &= Write(content / "pictures/level_end/coin.png", Render(64, Coin));
   ok &= Write(content / "pictures/level_end/arrow.png", Render(64, Arrow));
   return ok ? 0 : 1;
 }
