@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/autoplay_level_end.h"
+#include "app/press_by_name.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
@@ -236,7 +237,7 @@ void Autoplay::LevelEnd(Engine& engine) {
   const float now = engine.Time().unscaledTime;
   if (custom && nextPress_ < plan_.levelEnd->size()) {
     const std::string& name = (*plan_.levelEnd)[nextPress_];
-    if (const std::optional<Vec2> point = ButtonPressPoint(engine, name)) {
+    if (const std::optional<Vec2> point = PressPoint(engine, name)) {
       ++nextPress_;
       StartPress(engine, name, *point);
       return;
@@ -245,14 +246,14 @@ void Autoplay::LevelEnd(Engine& engine) {
     // player taps again, while the button is still there to take it.
     if (nextPress_ > 0 && now >= lastPressAt_ + kRepressSeconds) {
       const std::string& previous = (*plan_.levelEnd)[nextPress_ - 1];
-      if (const std::optional<Vec2> point = ButtonPressPoint(engine, previous)) {
+      if (const std::optional<Vec2> point = PressPoint(engine, previous)) {
         StartPress(engine, previous, *point);
         return;
       }
     }
   } else if (!custom) {
     for (std::string_view name : {kLoseIt, kNextLevel})
-      if (const std::optional<Vec2> point = ButtonPressPoint(engine, name)) {
+      if (const std::optional<Vec2> point = PressPoint(engine, std::string(name))) {
         StartPress(engine, std::string(name), *point);
         return;
       }

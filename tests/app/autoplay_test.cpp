@@ -233,6 +233,34 @@ TEST_F(AutoplayTest, ThreeLevelsInARowThroughTheLevelEndScreens) {
   EXPECT_EQ(presses, 2) << "nothing collected: the money screen passes on, one next-level press between levels";
 }
 
+// Three debug add-money presses before play collect 300; the level end then either loses the extra or
+// claims it with a watched video at whatever multiplier the sweeping arrow gave.
+TEST_F(AutoplayTest, CollectedMoneyIsKeptByLoseItAndMultipliedByAWatchedClaim) {
+  const std::string addMoney =
+      "--debug --before-play Button_DebugAddMoney,Button_DebugAddMoney,Button_DebugAddMoney ";
+  const GameRun lost = Autoplay(addMoney);
+  EXPECT_EQ(lost.status, 0);
+  EXPECT_EQ(AutoplayLines(lost), std::vector<std::string>{"autoplay level 0: complete after 3 taps"});
+  EXPECT_EQ(CountLines(lost, "click Button_LevelEndMultiplyCollectedMoney_LoseIt"), 1);
+  EXPECT_EQ(Prefs::Open(dir.string())->GetInt("TotalMoney", -1), 300);
+
+  std::filesystem::remove_all(dir);
+  const GameRun claimed = Autoplay(addMoney +
+                                   "--level-end Button_LevelEndMultiplyCollectedMoney_Claim,Button_RewardedWatched,"
+                                   "Button_LevelEndCompleteAnimation_NextLevel");
+  EXPECT_EQ(claimed.status, 0);
+  EXPECT_EQ(AutoplayLines(claimed), std::vector<std::string>{"autoplay level 0: complete after 3 taps"});
+  EXPECT_EQ(CountLines(claimed, "click Button_RewardedWatched"), 1);
+  const int total = Prefs::Open(dir.string())->GetInt("TotalMoney", -1);
+  EXPECT_EQ(total % 300, 0) << total;
+  EXPECT_GE(total / 300, 2);
+  EXPECT_LE(total / 300, 5);
+  EXPECT_EQ(TraceTexts(claimed, {"push LevelEndMultiplyCollectedMoney", "pop LevelEndMultiplyCollectedMoney",
+                                 "push LevelEndCompleteAnimation"}),
+            (std::vector<std::string>{"push LevelEndMultiplyCollectedMoney", "pop LevelEndMultiplyCollectedMoney",
+                                      "push LevelEndCompleteAnimation"}));
+}
+
 TEST_F(AutoplayTest, ALevelEndPressThatNeverComesStopsTheRun) {
   const GameRun run = Autoplay("--levels 2 --level-end Button_NoSuchButton");
   EXPECT_EQ(run.status, 0);

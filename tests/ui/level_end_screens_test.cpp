@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/autoplay_level_end.h"
+#include "app/press_by_name.h"
 #include "core/game_fixture.h"
 #include "core/m_data.h"
 #include "core/m_level.h"
@@ -91,7 +92,7 @@ class LevelEndScreensTest : public testing::GameTest {
   }
   // Presses the named button where a finger would: false when nothing there takes the press.
   bool Press(std::string_view name) {
-    const std::optional<Vec2> at = app::ButtonPressPoint(*engine, name);
+    const std::optional<Vec2> at = app::PressPoint(*engine, std::string(name));
     if (!at) return false;
     engine->Service<PointerInput>().Push({PointerEvent::Kind::Down, 0, *at});
     Frames(1);
@@ -219,7 +220,7 @@ TEST_F(LevelEndScreensTest, TheCheerGrowsAfterItsPauseAndTheNextLevelButtonAfter
   ASSERT_TRUE(button);
   Advance(1.95f);
   EXPECT_EQ(button->LocalScale().x, 0);
-  EXPECT_FALSE(app::ButtonPressPoint(*engine, "Button_LevelEndCompleteAnimation_NextLevel"))
+  EXPECT_FALSE(app::PressPoint(*engine, "Button_LevelEndCompleteAnimation_NextLevel"))
       << "a button at scale 0 takes no press";
   EXPECT_EQ(screen->GreetingText->Object().LocalScale().x, 0);
   Advance(0.6f);
