@@ -78,6 +78,11 @@ TEST(Options, GoodCommandLines) {
          EXPECT_EQ(o.levelEnd,
                    (std::vector<std::string>{"Button_LevelEndMultiplyCollectedMoney_Claim", "Button_RewardedWatched"}));
        }},
+      {{"--headless", "--autoplay", "--before-play", "Button_Shop,wait:5,Button_UpgradeSystem_Speed,wait:0"},
+       [](const Options& o) {
+         EXPECT_EQ(o.beforePlay,
+                   (std::vector<std::string>{"Button_Shop", "wait:5", "Button_UpgradeSystem_Speed", "wait:0"}));
+       }},
   };
   for (const GoodCase& c : cases) {
     const ParseResult r = ParseOptions(c.args);
@@ -134,6 +139,11 @@ TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
       {{"--headless", "--autoplay", "--level-end", "A,,B"}, "--level-end needs button names"},
       {{"--headless", "--autoplay", "--level-end", "A B"}, "--level-end needs button names"},
       {{"--headless", "--level-end", "A"}, "--level-end needs --autoplay"},
+      {{"--headless", "--autoplay", "--before-play", "A,wait:soon"}, "--before-play needs object names or wait:SECONDS"},
+      {{"--headless", "--autoplay", "--before-play", "wait:-1"}, "--before-play needs object names or wait:SECONDS"},
+      {{"--headless", "--autoplay", "--before-play", "wait:inf"}, "--before-play needs object names or wait:SECONDS"},
+      {{"--headless", "--autoplay", "--before-play", "A,"}, "--before-play needs object names or wait:SECONDS"},
+      {{"--headless", "--before-play", "A"}, "--before-play needs --autoplay"},
   };
   for (const BadCase& c : cases) {
     const ParseResult r = ParseOptions(c.args);
@@ -145,7 +155,7 @@ TEST(Options, UsageListsEveryOption) {
   const std::string usage = Usage();
   for (const char* option : {"--headless", "--frames", "--data-dir", "--content", "--seed", "--trace", "--debug",
                              "--log", "--window", "--screenshot", "--at", "--script", "--autoplay", "--taps", "--levels",
-                             "--level-end", "--help"})
+                             "--level-end", "--before-play", "--help"})
     EXPECT_THAT(usage, HasSubstr(option));
 }
 
