@@ -60,6 +60,14 @@ struct Font {
   float unitsPerEm = 1000;
   float ascender = 0.8f, descender = -0.2f, lineHeight = 1.2f;  // em units; descender below 0
   float spaceAdvance = 0.25f;
+  // Characters (ASCII digits and money punctuation) whose shaping among themselves is each one's glyph
+  // alone plus a kerning adjustment per pair, checked at load over every pair and triple; words of only
+  // these skip the shaper. Indexed by character; kerning by first * 128 + second.
+  std::vector<bool> contextFree;
+  std::vector<ShapedGlyph> alone;
+  std::vector<float> kerning;
+  // A word of context-free characters shaped from those tables (false, untouched: some character is not).
+  bool ShapeFromAlone(std::string_view text, std::vector<ShapedGlyph>& out) const;
 };
 
 enum class TextAlignH { Left, Center, Right };

@@ -56,9 +56,11 @@ class GlyphPacker {
 // Shaped words, kept by font and text so that a changed label only shapes what it has not seen.
 class ShapeCache {
  public:
+  // Valid until the next call.
   const std::vector<ShapedGlyph>& Get(const Font& font, std::string_view text);
 
  private:
+  std::vector<ShapedGlyph> scratch_;
   static constexpr std::size_t kCapacity = 4096;
   std::unordered_map<std::string, std::vector<ShapedGlyph>> entries_;
   std::string key_;

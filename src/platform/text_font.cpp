@@ -44,6 +44,80 @@ std::vector<ShapedGlyph> Font::Shape(std::string_view utf8) const {
 
 namespace {
 
+constexpr std::string_view kContextFreeCandidates = "0123456789.,:+-%$/";
+
+bool SameShape(const ShapedGlyph& a, const ShapedGlyph& b) {
+  return a.glyph == b.glyph && a.advance == b.advance && a.offsetX == b.offsetX && a.offsetY == b.offsetY;
+}
+
+unsigned Index(char c) { return static_cast<unsigned char>(c); }
+
+// Shapes a pair and, when it is the two glyphs alone with only the first one's advance changed, notes the
+// change as their kerning.
+bool LearnPair(Font& font, char a, char b) {
+  const char pair[2] = {a, b};
+  const auto glyphs = font.Shape(std::string_view(pair, 2));
+  if (glyphs.size() != 2 || !SameShape(glyphs[1], font.alone[Index(b)])) return false;
+  ShapedGlyph first = glyphs[0];
+  const float kern = first.advance - font.alone[Index(a)].advance;
+  first.advance = font.alone[Index(a)].advance;
+  if (!SameShape(first, font.alone[Index(a)])) return false;
+  font.kerning[Index(a) * 128 + Index(b)] = kern;
+  return true;
+}
+
+// Every triple of taken characters must shape as the tables say, or the shaper keeps them all.
+bool TriplesAgree(const Font& font, const std::string& taken) {
+  std::vector<ShapedGlyph> fromTables;
+  for (char a : taken)
+    for (char b : taken)
+      for (char c : taken) {
+        const char triple[3] = {a, b, c};
+        const std::string_view text(triple, 3);
+        const auto shaped = font.Shape(text);
+        if (!font.ShapeFromAlone(text, fromTables) || shaped.size() != 3) return false;
+        for (int i = 0; i < 3; ++i)
+          if (!SameShape(shaped[i], fromTables[i])) return false;
+      }
+  return true;
+}
+
+// Candidates, digits first, that shape to one glyph alone and pair with themselves and every candidate
+// taken before them by kerning only.
+void FindContextFreeCharacters(Font& font) {
+  font.contextFree.assign(128, false);
+  font.alone.assign(128, ShapedGlyph{});
+  font.kerning.assign(128 * 128, 0.0f);
+  std::string taken;
+  for (char c : kContextFreeCandidates) {
+    const auto glyphs = font.Shape(std::string_view(&c, 1));
+    if (glyphs.size() != 1 || glyphs[0].glyph == 0) continue;
+    font.alone[Index(c)] = glyphs[0];
+    bool pairs = LearnPair(font, c, c);
+    for (std::size_t i = 0; pairs && i < taken.size(); ++i)
+      pairs = LearnPair(font, c, taken[i]) && LearnPair(font, taken[i], c);
+    if (pairs) taken += c;
+  }
+  for (char c : taken) font.contextFree[Index(c)] = true;
+  if (!TriplesAgree(font, taken)) font.contextFree.assign(128, false);
+}
+
+}  // namespace
+
+bool Font::ShapeFromAlone(std::string_view text, std::vector<ShapedGlyph>& out) const {
+  if (contextFree.empty()) return false;
+  for (char c : text)
+    if (Index(c) >= 128 || !contextFree[Index(c)]) return false;
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out.push_back(alone[Index(text[i])]);
+    if (i + 1 < text.size()) out.back().advance += kerning[Index(text[i]) * 128 + Index(text[i + 1])];
+  }
+  return true;
+}
+
+namespace {
+
 std::string ReadBytes(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ContentError(file + ": expected a font file, found none");
@@ -91,6 +165,7 @@ std::shared_ptr<Font> LoadFont(const std::string& file) {
   hb_codepoint_t space = 0;
   if (hb_font_get_nominal_glyph(font->hbFont, ' ', &space))
     font->spaceAdvance = hb_font_get_glyph_h_advance(font->hbFont, space) * em;
+  FindContextFreeCharacters(*font);
   return font;
 }
 

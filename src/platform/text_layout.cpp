@@ -22,6 +22,8 @@ bool IsCombiningMark(char32_t cp) {
 }  // namespace
 
 const std::vector<ShapedGlyph>& ShapeCache::Get(const Font& font, std::string_view text) {
+  // Money figures are new words every frame: their characters were shaped once, alone.
+  if (font.ShapeFromAlone(text, scratch_)) return scratch_;
   key_.assign(reinterpret_cast<const char*>(&font.id), sizeof font.id);
   key_.append(text);
   if (auto it = entries_.find(key_); it != entries_.end()) return it->second;

@@ -102,6 +102,27 @@ TEST(FontFallback, AGlyphTheDisplayFontLacksComesFromTheFallback) {
   EXPECT_NEAR(mixed.extent.y, withFallback.Layout(style, "58", {400, 100}).extent.y, 0.01f);
 }
 
+// Figures skip the shaper only where that changes nothing: for every shipped font, money figures built
+// from each character alone plus pair kerning shape exactly as the shaper does them.
+TEST(FontShaping, FiguresFromCharactersAloneMatchTheShaper) {
+  for (const char* file : {"Comfortaa-Bold.ttf", "DejaVuSans.ttf"}) {
+    const auto font = LoadFont(kFonts + file);
+    for (char digit = '0'; digit <= '9'; ++digit) ASSERT_TRUE(font->contextFree[digit]) << file << " " << digit;
+    for (std::string_view figure : {"1,234,567", "100%", "-5", "12:30", "$9.99", "1/2", "7777", "1.1", "717"}) {
+      std::vector<ShapedGlyph> fromTables;
+      if (!font->ShapeFromAlone(figure, fromTables)) continue;
+      const auto shaped = font->Shape(figure);
+      ASSERT_EQ(shaped.size(), fromTables.size()) << file << " " << figure;
+      for (std::size_t i = 0; i < shaped.size(); ++i) {
+        EXPECT_EQ(shaped[i].glyph, fromTables[i].glyph) << file << " " << figure;
+        EXPECT_FLOAT_EQ(shaped[i].advance, fromTables[i].advance) << file << " " << figure << " " << i;
+      }
+    }
+    std::vector<ShapedGlyph> unused;
+    EXPECT_FALSE(font->ShapeFromAlone("12a", unused)) << file;
+  }
+}
+
 TEST(Utf8, MalformedBytesReadAsReplacementCharacters) {
   const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\x80\xFFz\xE2\x82";
   std::vector<char32_t> read;
