@@ -1,5 +1,6 @@
 // The text engine's share of a UI frame: laying out a label that did not change, one whose money figure
-// changed, a screen of 15 labels that all changed, and rasterising a glyph the atlas has not seen.
+// changed, a screen of 15 labels that all changed, and rasterising a glyph the atlas has not seen; and
+// the one-off cost of opening a font.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -94,10 +95,16 @@ void BM_FirstRasterisationOfAGlyph(benchmark::State& state) {
   }
 }
 
+// Opening the display font, with the check of its figures' pairs and triples against the shaper.
+void BM_LoadDisplayFont(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(LoadFont(kFonts + "Comfortaa-Bold.ttf"));
+}
+
 BENCHMARK(BM_LayoutUnchangedLabel);
 BENCHMARK(BM_LayoutChangedMoneyLabel);
 BENCHMARK(BM_LayoutFifteenChangedLabels)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstRasterisationOfAGlyph)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadDisplayFont)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rulo

@@ -60,7 +60,7 @@ struct Font {
   float unitsPerEm = 1000;
   float ascender = 0.8f, descender = -0.2f, lineHeight = 1.2f;  // em units; descender below 0
   float spaceAdvance = 0.25f;
-  // Characters (ASCII digits and money punctuation) whose shaping among themselves is each one's glyph
+  // Characters (ASCII digits and . , % + -) whose shaping among themselves is each one's glyph
   // alone plus a kerning adjustment per pair, checked at load over every pair and triple; words of only
   // these skip the shaper. Indexed by character; kerning by first * 128 + second.
   std::vector<bool> contextFree;

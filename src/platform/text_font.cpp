@@ -44,7 +44,8 @@ std::vector<ShapedGlyph> Font::Shape(std::string_view utf8) const {
 
 namespace {
 
-constexpr std::string_view kContextFreeCandidates = "0123456789.,:+-%$/";
+// What counting labels show; every triple of them is checked at load, so the set stays small.
+constexpr std::string_view kContextFreeCandidates = "0123456789.,%+-";
 
 bool SameShape(const ShapedGlyph& a, const ShapedGlyph& b) {
   return a.glyph == b.glyph && a.advance == b.advance && a.offsetX == b.offsetX && a.offsetY == b.offsetY;
