@@ -34,7 +34,8 @@ struct ShapedGlyph {
 
 // An asset: content.Load<Font>("fonts/<file>.ttf"); a missing or corrupt file is a ContentError naming the
 // file. Usable as a component field std::shared_ptr<Font> ({"asset": "fonts/..."} in JSON).
-// Its members belong to the text engine (text_*.cpp).
+// Defined here (not only declared) because component fields name their asset type by typeid; its members
+// belong to the text engine (text_*.cpp). Not for use from several threads at once.
 struct Font {
   Font() = default;
   ~Font();
@@ -45,17 +46,20 @@ struct Font {
   bool Has(char32_t codepoint) const;
   // Shapes one run of UTF-8 text of a single script in this font.
   std::vector<ShapedGlyph> Shape(std::string_view utf8) const;
+  // A word of context-free characters (below) from the tables, without the shaper; false, and `out`
+  // untouched, when some character is not one of them.
+  bool ShapeFromAlone(std::string_view text, std::vector<ShapedGlyph>& out) const;
   // The advance of a space, in em.
   float SpaceAdvance() const { return spaceAdvance; }
 
   std::string file;
   std::uint64_t id = 0;  // unique in the process: caches key by it, never by address
-  std::string bytes;  // the file's bytes: both libraries read the font from here
+  std::string bytes;     // the file's bytes: both libraries read the font from here
   FT_LibraryRec_* library = nullptr;
   FT_FaceRec_* face = nullptr;  // sized to the atlas base size
   hb_blob_t* blob = nullptr;
   hb_face_t* hbFace = nullptr;
-  hb_font_t* hbFont = nullptr;  // scaled to font units
+  hb_font_t* hbFont = nullptr;    // scaled to font units
   hb_buffer_t* buffer = nullptr;  // reused for every shaping call
   float unitsPerEm = 1000;
   float ascender = 0.8f, descender = -0.2f, lineHeight = 1.2f;  // em units; descender below 0
@@ -66,8 +70,6 @@ struct Font {
   std::vector<bool> contextFree;
   std::vector<ShapedGlyph> alone;
   std::vector<float> kerning;
-  // A word of context-free characters shaped from those tables (false, untouched: some character is not).
-  bool ShapeFromAlone(std::string_view text, std::vector<ShapedGlyph>& out) const;
 };
 
 enum class TextAlignH { Left, Center, Right };
