@@ -52,7 +52,10 @@ void LevelEndUnlockScreen::FillAnimationPlay() {
   }
   TurnOffAllButtons();
 
-  const std::vector<UnlockAssets>& items = M_Data::I()->UnlockSystemData->UnlockAssets;
+  const UnlockSystemData* data = M_Data::I()->UnlockSystemData.get();
+  // The loader refuses an empty list; a scene that names no data at all is a setup fault.
+  if (!data || data->UnlockAssets.empty()) throw SetupError("M_Data has no UnlockSystemData for the unlock screen");
+  const std::vector<UnlockAssets>& items = data->UnlockAssets;
   std::vector<int> counts;
   for (const UnlockAssets& item : items) counts.push_back(item.UnlockLevelCount);
   const level_end::UnlockShare share = level_end::ComputeUnlockShare(counts, M_Level::LevelNumber());

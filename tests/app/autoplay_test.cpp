@@ -261,6 +261,13 @@ TEST_F(AutoplayTest, CollectedMoneyIsKeptByLoseItAndMultipliedByAWatchedClaim) {
                                       "push LevelEndCompleteAnimation"}));
 }
 
+TEST_F(AutoplayTest, TapsApplyToTheFirstLevelOnly) {
+  // Refused touches on the tutorial level count as taps; the next level is played in container order.
+  const GameRun run = Autoplay("--levels 2 --taps 1,0,1,2");
+  EXPECT_EQ(AutoplayLines(run), (std::vector<std::string>{"autoplay level 0: complete after 4 taps",
+                                                          "autoplay level 1: complete after 4 taps"}));
+}
+
 TEST_F(AutoplayTest, ALevelEndPressThatNeverComesStopsTheRun) {
   const GameRun run = Autoplay("--levels 2 --level-end Button_NoSuchButton");
   EXPECT_EQ(run.status, 0);
