@@ -46,19 +46,36 @@ void UiCanvas::OnDestroyed() {
 }
 
 bool UiCanvas::IsRoot() const {
-  for (const GameObject* o = Object().Parent(); o; o = o->Parent())
-    if (o->GetComponent<UiCanvas>()) return false;
-  return true;
+  if (!Object().Parent()) return true;
+  if (!ui_) ui_ = &GetEngine().Service<UiSystem>();
+  return ui_->IsRootLayer(*this);
 }
 
 float UiCanvas::ScaleFactor() const {
-  if (!IsRoot()) {
+  if (!ui_) ui_ = &GetEngine().Service<UiSystem>();
+  UiSystem& ui = *ui_;
+  if (!ui.IsRootLayer(*this)) {
     for (const GameObject* o = Object().Parent(); o; o = o->Parent())
-      if (const UiCanvas* c = o->GetComponent<UiCanvas>(); c && c->IsRoot()) return c->ScaleFactor();
+      if (const UiSystem::Node* node = ui.NodeOf(o); node && node->canvas && ui.IsRootLayer(*node->canvas))
+        return node->canvas->ScaleFactor();
   }
   const ScreenState& screen = GetEngine().Screen();
-  const CanvasScalar* scalar = GetComponent<CanvasScalar>();
-  return scalar ? scalar->ScaleFor({static_cast<float>(screen.width), static_cast<float>(screen.height)}) : 1.0f;
+  const Vec2 size(static_cast<float>(screen.width), static_cast<float>(screen.height));
+  const CanvasScalar* scalar = scalar_.Get();
+  if (!scalar) {
+    scalar_ = Handle<CanvasScalar>(GetComponent<CanvasScalar>());
+    scalar = scalar_.Get();
+  }
+  if (!scalar) return 1.0f;
+  // The logarithms only when the screen or the scaler changed.
+  const CanvasScalar& s = *scalar;
+  if (!(size == scaledFor_.screen && s.uiScaleMode == scaledFor_.mode && s.referenceResolution == scaledFor_.reference &&
+        s.matchWidthOrHeight == scaledFor_.match && s.scaleFactor == scaledFor_.factor)) {
+    scaledFor_ = {size, s.uiScaleMode, s.referenceResolution, s.matchWidthOrHeight, s.scaleFactor,
+                  s.ScaleFor(size)};
+    ui.LayoutChanged();
+  }
+  return scaledFor_.scale;
 }
 
 Vec2 UiCanvas::Size() const {

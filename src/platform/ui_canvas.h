@@ -14,6 +14,7 @@
 namespace rulo {
 
 class CanvasScalar;
+enum class UiScaleMode;
 
 class UiCanvas : public Component {
  public:
@@ -39,6 +40,18 @@ class UiCanvas : public Component {
  protected:
   void OnCreated() override;
   void OnDestroyed() override;
+
+ private:
+  // The factor last computed and what it was computed from.
+  struct Scaled {
+    Vec2 screen{-1, -1};
+    UiScaleMode mode{};
+    Vec2 reference{0, 0};
+    float match = 0, factor = 0, scale = 1;
+  };
+  mutable Handle<CanvasScalar> scalar_;
+  mutable class UiSystem* ui_ = nullptr;
+  mutable Scaled scaledFor_;
 };
 
 enum class UiScaleMode { ConstantPixelSize, ScaleWithScreenSize };

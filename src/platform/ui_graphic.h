@@ -2,6 +2,8 @@
 // they catch the finger.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/tween.h"
@@ -28,6 +30,15 @@ class UiGraphic : public Component, public AlphaTarget {
 
   // Appends its triangles, in screen pixels, to the list; groupAlpha: the opacity of the groups above.
   virtual void Draw(UiDrawList& list, float groupAlpha) = 0;
+
+ protected:
+  void OnCreated() override;
+  void OnDestroyed() override;
+
+ private:
+  mutable class UiSystem* ui_ = nullptr;
+  mutable std::uint64_t rectGeneration_ = 0;
+  mutable UiRect* rect_ = nullptr;
 };
 
 }  // namespace rulo

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/scene_data.h"
+#include "platform/ui_system.h"
 
 namespace rulo {
 namespace {
@@ -16,8 +17,16 @@ const ComponentRegistration<UiGroup> kRegistration("UiGroup", [](FieldTable<UiGr
 
 }  // namespace
 
-void UiGroupState::Apply(const GameObject& object, bool& stop) {
-  for (const UiGroup* group : object.GetComponents<UiGroup>()) {
+void UiGroup::OnCreated() { GetEngine().Service<UiSystem>().Register(this); }
+
+void UiGroup::OnDestroyed() {
+  if (UiSystem* ui = GetEngine().FindService<UiSystem>()) ui->Unregister(this);
+}
+
+void UiGroupState::Apply(const GameObject& object, bool& stop) { Apply(object.GetComponents<UiGroup>(), stop); }
+
+void UiGroupState::Apply(const std::vector<UiGroup*>& groups, bool& stop) {
+  for (const UiGroup* group : groups) {
     if (!group->Enabled()) continue;
     alpha *= UiClamp01(group->alpha);
     interactable = interactable && group->interactable;

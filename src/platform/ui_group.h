@@ -1,6 +1,8 @@
 // Group visibility: opacity, interactable and blocks-input for a whole UI subtree.
 #pragma once
 
+#include <vector>
+
 #include "platform/engine.h"
 #include "platform/tween.h"
 
@@ -20,6 +22,10 @@ class UiGroup : public Component, public AlphaTarget {
   void SetAlpha(float a) override { alpha = a; }
 
   std::string_view TypeName() const override { return "UiGroup"; }
+
+ protected:
+  void OnCreated() override;
+  void OnDestroyed() override;
 };
 
 // What the groups above a node (and on it) say about it.
@@ -29,6 +35,7 @@ struct UiGroupState {
   bool blocksInput = true;
   // Folds in the enabled groups of one object.
   void Apply(const GameObject& object, bool& stop);
+  void Apply(const std::vector<UiGroup*>& groups, bool& stop);
 };
 // The combined state of the groups on the object and its parents (up to an ignoreParentGroups group).
 UiGroupState UiGroupStateOf(const GameObject& object);

@@ -7,6 +7,7 @@
 
 #include "platform/ui_group.h"
 #include "platform/ui_rect.h"
+#include "platform/ui_system.h"
 
 namespace rulo {
 namespace {
@@ -122,7 +123,21 @@ Color UiGraphic::DrawColor(float groupAlpha) const {
           UiClamp01(color.a) * UiClamp01(stateTint.a) * groupAlpha};
 }
 
-UiRect* UiGraphic::Rect() const { return GetComponent<UiRect>(); }
+void UiGraphic::OnCreated() { GetEngine().Service<UiSystem>().Register(this); }
+
+void UiGraphic::OnDestroyed() {
+  if (UiSystem* ui = GetEngine().FindService<UiSystem>()) ui->Unregister(this);
+}
+
+UiRect* UiGraphic::Rect() const {
+  if (!ui_) ui_ = &GetEngine().Service<UiSystem>();
+  if (const std::uint64_t generation = ui_->Generation(); generation != rectGeneration_) {
+    const UiSystem::Node* node = ui_->NodeOf(&Object());
+    rect_ = node ? node->rect : nullptr;
+    rectGeneration_ = generation;
+  }
+  return rect_;
+}
 
 float UiImage::FillAmount() const { return UiClamp01(fillAmount_); }
 void UiImage::SetFillAmount(float amount) { fillAmount_ = UiClamp01(amount); }

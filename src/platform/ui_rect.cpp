@@ -22,8 +22,10 @@ void UiRect::Describe(FieldTable<UiRect>& f) {
 }
 
 Rect UiLocalRectOf(const GameObject& object) {
-  if (const UiRect* rect = object.GetComponent<UiRect>()) return rect->LocalRect();
-  if (const UiCanvas* canvas = object.GetComponent<UiCanvas>(); canvas && canvas->IsRoot()) {
+  const UiSystem::Node* node = object.GetEngine().Service<UiSystem>().NodeOf(&object);
+  if (!node) return {};
+  if (const UiRect* rect = node->rect) return rect->LocalRect();
+  if (const UiCanvas* canvas = node->canvas; canvas && canvas->IsRoot()) {
     const Vec2 size = canvas->Size();
     return {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
   }
@@ -47,6 +49,29 @@ bool UiQuadContains(const std::array<Vec3, 4>& corners, Vec2 point) {
   return std::abs(d1.x * d2.y - d1.y * d2.x) > 1e-6f;
 }
 
+void UiRect::Link() const {
+  if (!ui_) ui_ = &GetEngine().Service<UiSystem>();
+  const GameObject* parent = Object().Parent();
+  const std::uint64_t generation = ui_->Generation();
+  if (generation == linkGeneration_ && parent == linkParent_) return;
+  if (parent != linkParent_) ui_->LayoutChanged();  // the sizes below it were measured in the old parent
+  ownNode_ = ui_->NodeOf(&Object());
+  parentNode_ = parent ? ui_->NodeOf(parent) : nullptr;
+  linkGeneration_ = generation;
+  linkParent_ = parent;
+}
+
+Rect UiRect::ParentRect() const {
+  Link();
+  if (!parentNode_) return {};
+  if (const UiRect* rect = parentNode_->rect) return rect->LocalRect();
+  if (const UiCanvas* canvas = parentNode_->canvas; canvas && canvas->IsRoot()) {
+    const Vec2 size = canvas->Size();
+    return {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+  }
+  return {};
+}
+
 void UiRect::OnCreated() {
   GetEngine().Service<UiSystem>().Register(this);
   Place(startPosition_);
@@ -57,34 +82,47 @@ void UiRect::OnDestroyed() {
 }
 
 Vec2 UiRect::Size() const {
-  Vec2 parentSize{0, 0};
-  if (const GameObject* parent = Object().Parent()) {
-    const Rect r = UiLocalRectOf(*parent);
-    parentSize = {r.width, r.height};
-  }
-  return parentSize * (anchorMax_ - anchorMin_) + sizeDelta_;
+  const Rect r = LocalRect();
+  return {r.width, r.height};
+}
+
+const UiCanvas* UiRect::RootLayerHere() const {
+  Link();
+  const UiCanvas* canvas = ownNode_ ? ownNode_->canvas : nullptr;
+  return canvas && canvas->IsRoot() ? canvas : nullptr;
 }
 
 Rect UiRect::LocalRect() const {
   // A root layer's own rect follows the screen, whatever its fields say.
-  if (const UiCanvas* canvas = GetComponent<UiCanvas>(); canvas && canvas->IsRoot()) {
+  if (const UiCanvas* canvas = RootLayerHere()) {
     const Vec2 size = canvas->Size();
     return {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
   }
-  const Vec2 size = Size();
-  return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+  // Kept while this node's fields and its parent's rectangle stay as they were (the parent checks its own
+  // parent the same way, so a change anywhere above is seen).
+  const Rect parent = ParentRect();
+  const std::uint64_t version = ui_->LayoutVersion();
+  if (rectVersion_ == version && parent == measuredIn_) return localRect_;
+  const Vec2 size = Vec2(parent.width, parent.height) * (anchorMax_ - anchorMin_) + sizeDelta_;
+  localRect_ = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+  measuredIn_ = parent;
+  rectVersion_ = version;
+  return localRect_;
+}
+
+void UiRect::Changed() {
+  Link();
+  ui_->LayoutChanged();
 }
 
 Vec2 UiRect::Reference() const {
-  const GameObject* parent = Object().Parent();
-  if (!parent) return {0, 0};
-  const Rect r = UiLocalRectOf(*parent);
+  const Rect r = ParentRect();
   const Vec2 anchor = anchorMin_ + (anchorMax_ - anchorMin_) * pivot_;
   return Vec2(r.x, r.y) + Vec2(r.width, r.height) * anchor;
 }
 
 void UiRect::Sync() {
-  if (const UiCanvas* canvas = GetComponent<UiCanvas>(); canvas && canvas->IsRoot()) return;
+  if (RootLayerHere()) return;
   const GameObject* parent = Object().Parent();
   const Vec2 reference = Reference();
   // A new parent keeps the node where it was put; a resized one carries it along with its anchors.
@@ -124,18 +162,21 @@ void UiRect::SetAnchors(Vec2 min, Vec2 max) {
   const Vec2 position = AnchoredPosition();
   anchorMin_ = min;
   anchorMax_ = max;
+  Changed();
   Place(position);
 }
 
 void UiRect::SetPivot(Vec2 pivot) {
   const Vec2 position = AnchoredPosition();
   pivot_ = pivot;
+  Changed();
   Place(position);
 }
 
 void UiRect::SetSizeDelta(Vec2 sizeDelta) {
   // The size does not move the pivot, so the local position stays.
   sizeDelta_ = sizeDelta;
+  Changed();
 }
 
 void UiRect::SetSize(Vec2 size) { SetSizeDelta(sizeDelta_ + size - Size()); }

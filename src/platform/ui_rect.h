@@ -13,6 +13,7 @@
 #include "platform/math.h"
 #include "platform/scene_data.h"
 #include "platform/tween.h"
+#include "platform/ui_system.h"
 
 namespace rulo {
 
@@ -47,6 +48,8 @@ class UiRect : public Component, public AnchoredPositionTarget {
 
   // Follows a change of the parent's rectangle (called every frame by the UI system).
   void Sync();
+  // Looks up this node's and its parent's UI components again after a change of either.
+  void Link() const;
 
   std::string_view TypeName() const override { return "UiRect"; }
   static void Describe(FieldTable<UiRect>& fields);
@@ -57,6 +60,11 @@ class UiRect : public Component, public AnchoredPositionTarget {
 
  private:
   Vec2 Reference() const;
+  // This object's layer when it is a root layer (its rect then follows the screen).
+  const class UiCanvas* RootLayerHere() const;
+  // The parent's rectangle in its own space (empty without a UI parent).
+  Rect ParentRect() const;
+  void Changed();
   void Place(Vec2 anchoredPosition);
 
   Vec2 anchorMin_{0.5f, 0.5f};
@@ -68,6 +76,15 @@ class UiRect : public Component, public AnchoredPositionTarget {
   // The anchor reference point the local position was last placed against, and in which parent.
   mutable Vec2 reference_{0, 0};
   mutable const GameObject* referenceParent_ = nullptr;
+
+  mutable UiSystem* ui_ = nullptr;
+  mutable std::uint64_t linkGeneration_ = 0;
+  mutable const GameObject* linkParent_ = nullptr;
+  mutable const UiSystem::Node* ownNode_ = nullptr;
+  mutable const UiSystem::Node* parentNode_ = nullptr;
+  mutable std::uint64_t rectVersion_ = 0;
+  mutable Rect localRect_;
+  mutable Rect measuredIn_{-1, -1, -1, -1};
 };
 
 // The rectangle of a UI node in its own space: its UiRect's, a root layer's screen rectangle, else empty.

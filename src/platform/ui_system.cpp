@@ -87,36 +87,100 @@ UiSystem::~UiSystem() {
   }
 }
 
-void UiSystem::Register(UiCanvas* canvas) { canvases_.emplace_back(canvas); }
-void UiSystem::Unregister(UiCanvas* canvas) { Drop(canvases_, canvas); }
-void UiSystem::Register(UiRect* rect) { rects_.emplace_back(rect); }
-void UiSystem::Unregister(UiRect* rect) { Drop(rects_, rect); }
+void UiSystem::Register(UiCanvas* canvas) {
+  canvases_.emplace_back(canvas);
+  indexStale_ = true;
+}
+void UiSystem::Unregister(UiCanvas* canvas) {
+  Drop(canvases_, canvas);
+  indexStale_ = true;
+}
+void UiSystem::Register(UiRect* rect) {
+  rects_.emplace_back(rect);
+  indexStale_ = true;
+}
+void UiSystem::Unregister(UiRect* rect) {
+  Drop(rects_, rect);
+  indexStale_ = true;
+}
+void UiSystem::Register(UiGraphic* graphic) {
+  graphics_.emplace_back(graphic);
+  indexStale_ = true;
+}
+void UiSystem::Unregister(UiGraphic* graphic) {
+  Drop(graphics_, graphic);
+  indexStale_ = true;
+}
+void UiSystem::Register(UiGroup* group) {
+  groups_.emplace_back(group);
+  indexStale_ = true;
+}
+void UiSystem::Unregister(UiGroup* group) {
+  Drop(groups_, group);
+  indexStale_ = true;
+}
+
+void UiSystem::Reindex() {
+  nodes_.clear();
+  // Handles of components being destroyed already read absent; the pointers below are dropped with them.
+  for (const Handle<UiRect>& h : rects_)
+    if (UiRect* r = h.Get()) nodes_[&r->Object()].rect = r;
+  for (const Handle<UiCanvas>& h : canvases_)
+    if (UiCanvas* c = h.Get()) nodes_[&c->Object()].canvas = c;
+  for (const Handle<UiGraphic>& h : graphics_)
+    if (UiGraphic* g = h.Get()) nodes_[&g->Object()].graphics.push_back(g);
+  for (const Handle<UiGroup>& h : groups_)
+    if (UiGroup* g = h.Get()) nodes_[&g->Object()].groups.push_back(g);
+  indexStale_ = false;
+  ++generation_;
+  ++layoutVersion_;
+}
+
+const UiSystem::Node* UiSystem::NodeOf(const GameObject* object) {
+  if (indexStale_) Reindex();
+  auto it = nodes_.find(object);
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+bool UiSystem::IsRootLayer(const UiCanvas& canvas) {
+  for (const GameObject* o = canvas.Object().Parent(); o; o = o->Parent())
+    if (const Node* node = NodeOf(o); node && node->canvas) return false;
+  return true;
+}
 
 void UiSystem::UpdateLayout() {
   for (const Handle<UiCanvas>& canvas : canvases_)
     if (UiCanvas* c = canvas.Get()) c->Apply();
+  // Every node notices a new parent first, so no size kept from the old one is used below.
+  for (const Handle<UiRect>& rect : rects_)
+    if (UiRect* r = rect.Get()) r->Link();
   for (const Handle<UiRect>& rect : rects_)
     if (UiRect* r = rect.Get()) r->Sync();
 }
 
 void UiSystem::Collect(GameObject& object, UiGroupState groups) {
   if (!object.ActiveSelf()) return;
-  bool stop = false;
-  UiGroupState own;
-  own.Apply(object, stop);
-  UiGroupState here = own;
-  if (!stop) {  // a group that ignores its parents starts afresh
-    here.alpha *= groups.alpha;
-    here.interactable = here.interactable && groups.interactable;
-    here.blocksInput = here.blocksInput && groups.blocksInput;
+  const Node* node = NodeOf(&object);
+  UiGroupState here = groups;
+  if (node && !node->groups.empty()) {
+    bool stop = false;
+    UiGroupState own;
+    own.Apply(node->groups, stop);
+    if (!stop) {  // a group that ignores its parents starts afresh
+      own.alpha *= groups.alpha;
+      own.interactable = own.interactable && groups.interactable;
+      own.blocksInput = own.blocksInput && groups.blocksInput;
+    }
+    here = own;
   }
-  for (Component* c : object.Components())
-    if (auto* g = dynamic_cast<UiGraphic*>(c); g && g->Enabled()) order_.push_back({g, here});
+  if (node)
+    for (UiGraphic* g : node->graphics)
+      if (g->Enabled()) order_.push_back({g, here});
   for (std::size_t i = 0; i < object.ChildCount(); ++i) {
     GameObject* child = object.Child(i);
     // A nested layer with its own draw order is drawn in its own turn.
-    if (const UiCanvas* canvas = child->GetComponent<UiCanvas>(); canvas && canvas->Enabled() && canvas->overrideSorting)
-      continue;
+    const Node* childNode = NodeOf(child);
+    if (childNode && childNode->canvas && childNode->canvas->Enabled() && childNode->canvas->overrideSorting) continue;
     Collect(*child, here);
   }
 }

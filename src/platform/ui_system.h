@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine.h"
@@ -24,6 +25,7 @@ namespace rulo {
 
 class UiCanvas;
 class UiGraphic;
+class UiGroup;
 class UiRect;
 class UiLabel;
 
@@ -87,6 +89,35 @@ class UiSystem {
   void Unregister(UiCanvas* canvas);
   void Register(UiRect* rect);
   void Unregister(UiRect* rect);
+  void Register(UiGraphic* graphic);
+  void Unregister(UiGraphic* graphic);
+  void Register(UiGroup* group);
+  void Unregister(UiGroup* group);
+
+  // The UI components of one object, indexed once per change of the UI's components, so that layout and
+  // drawing look them up instead of searching each object's components every frame.
+  struct Node {
+    UiRect* rect = nullptr;
+    UiCanvas* canvas = nullptr;
+    std::vector<UiGraphic*> graphics;
+    std::vector<UiGroup*> groups;
+  };
+  // nullptr for an object without UI components. Valid until the next change of the UI's components.
+  const Node* NodeOf(const GameObject* object);
+  // Counts the re-indexings: a Node pointer kept with this number is valid while it is unchanged.
+  std::uint64_t Generation() {
+    if (indexStale_) Reindex();
+    return generation_;
+  }
+  // Rect sizes are kept until this number changes: any change of anchors, pivot, size, parent, UI
+  // components or a root layer's scale moves it on.
+  std::uint64_t LayoutVersion() {
+    if (indexStale_) Reindex();
+    return layoutVersion_;
+  }
+  void LayoutChanged() { ++layoutVersion_; }
+  // Whether a layer is a root: no UI layer above it.
+  bool IsRootLayer(const UiCanvas& canvas);
 
  private:
   struct Pointer {
@@ -106,9 +137,17 @@ class UiSystem {
   void Collect(GameObject& object, UiGroupState groups);
   UiPointerData Data(const Pointer& pointer, Vec2 delta = {0, 0}) const;
 
+  void Reindex();
+
   Engine& engine_;
   std::vector<Handle<UiCanvas>> canvases_;  // in creation order
   std::vector<Handle<UiRect>> rects_;
+  std::vector<Handle<UiGraphic>> graphics_;
+  std::vector<Handle<UiGroup>> groups_;
+  std::unordered_map<const GameObject*, Node> nodes_;
+  bool indexStale_ = true;
+  std::uint64_t generation_ = 0;
+  std::uint64_t layoutVersion_ = 1;
   std::vector<Item> order_;
   std::vector<Pointer> pointers_;
   std::vector<UiLabel*> labels_;  // scratch for BuildDrawList

@@ -174,3 +174,34 @@ TEST_F(UiFixture, LayersBuiltFromSceneDataLayOutTheSame) {
 
 }  // namespace
 }  // namespace rulo
+
+namespace rulo {
+namespace {
+
+TEST_F(UiFixture, SizesFollowAChangeAnywhereAbove) {
+  GameObject* root = Canvas();
+  UiRect* wide = Box(root, "Wide", {0, 0}, {600, 200});
+  UiRect* narrow = Box(root, "Narrow", {0, 0}, {200, 200});
+  UiRect* panel = Node(&wide->Object(), "Panel", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  UiRect* fill = Node(&panel->Object(), "Fill", {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  EXPECT_FLOAT_EQ(fill->Size().x, 300);
+  // The grandparent moves to a narrower parent: the grandchild's size follows at once.
+  panel->Object().SetParent(&narrow->Object(), false);
+  EXPECT_FLOAT_EQ(fill->Size().x, 100);
+  // And a resize of the new parent, and a new screen, reach it too.
+  narrow->SetSizeDelta({400, 200});
+  EXPECT_FLOAT_EQ(fill->Size().x, 200);
+  engine.Screen().width = 1080;
+  engine.Screen().height = 1920;
+  Frame();
+  EXPECT_FLOAT_EQ(fill->Size().x, 200);  // reference pixels do not change with the screen
+  EXPECT_NEAR(fill->PixelRect().width, 200 * 1.5f, 1e-3f);
+  UiRect* stretched = Node(root, "Stretched", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  engine.Screen().width = 1280;
+  engine.Screen().height = 720;
+  Frame();
+  EXPECT_NEAR(stretched->PixelRect().width, 1280, 1e-2f);
+}
+
+}  // namespace
+}  // namespace rulo
