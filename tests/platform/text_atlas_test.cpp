@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/text_engine.h"
 
 namespace rulo {
@@ -83,6 +86,34 @@ TEST(DistanceField, IsInsideAboveTheEdgeAboveOutside) {
   EXPECT_LT(row(kSpread - 1), 128);  // last pixel outside
   EXPECT_GT(row(kSpread), 128);      // first pixel inside
   EXPECT_NEAR((row(kSpread - 1) + row(kSpread)) / 2.0, 128, 2);
+}
+
+// The transform against brute force on an irregular shape: every texel's distance to the nearest texel of
+// the other side, by trying them all.
+TEST(DistanceField, MatchesABruteForceDistanceOnAnIrregularShape) {
+  constexpr int kW = 17, kH = 13, kSpread = 4;
+  std::vector<std::uint8_t> coverage(kW * kH, 0);
+  std::uint32_t seed = 12345;
+  for (auto& c : coverage) {
+    seed = seed * 1664525u + 1013904223u;
+    c = (seed >> 24) < 110 ? 255 : 0;  // full or empty, so the edge refinement stays out of it
+  }
+  const auto field = DistanceField(coverage.data(), kW, kH, kW, kSpread);
+  const int w = kW + 2 * kSpread, h = kH + 2 * kSpread;
+  const auto inside = [&](int x, int y) {  // padded, bottom row first
+    const int cx = x - kSpread, cy = kH - 1 - (y - kSpread);
+    return cx >= 0 && cx < kW && cy >= 0 && cy < kH && coverage[cy * kW + cx] == 255;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float nearest = 1e9f;
+      for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u)
+          if (inside(u, v) != inside(x, y)) nearest = std::min(nearest, std::hypot(float(u - x), float(v - y)));
+      const float d = inside(x, y) ? nearest - 0.5f : 0.5f - nearest;
+      const float expected = std::clamp(128.0f + d * 127.0f / kSpread, 0.0f, 255.0f);
+      ASSERT_NEAR(field[y * w + x], expected, 1.0f) << x << "," << y;
+    }
 }
 
 TEST(DistanceField, ARealGlyphHasItsStrokeInsideAndItsHoleOutside) {
