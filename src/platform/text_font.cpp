@@ -1,5 +1,6 @@
 // Font assets: the file read once into memory, opened by FreeType (rasterising) and HarfBuzz (shaping).
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -47,8 +48,11 @@ namespace {
 // What counting labels show; every triple of them is checked at load, so the set stays small.
 constexpr std::string_view kContextFreeCandidates = "0123456789.,%+-";
 
+// Same glyph at the same place; positions within float rounding of em units (the tables add in floats).
 bool SameShape(const ShapedGlyph& a, const ShapedGlyph& b) {
-  return a.glyph == b.glyph && a.advance == b.advance && a.offsetX == b.offsetX && a.offsetY == b.offsetY;
+  constexpr float kTolerance = 1e-5f;
+  return a.glyph == b.glyph && std::abs(a.advance - b.advance) <= kTolerance &&
+         std::abs(a.offsetX - b.offsetX) <= kTolerance && std::abs(a.offsetY - b.offsetY) <= kTolerance;
 }
 
 unsigned Index(char c) { return static_cast<unsigned char>(c); }
