@@ -121,7 +121,13 @@ void UiDropdown::Show() {
   GameObject* list = engine.CreateObject("Dropdown List", &Object());
   AddLayer(*list, kListOrder);
   const float height = itemHeight * static_cast<float>(options.size());
-  AddRect(*list, {0, 0}, {1, 0}, {0.5f, 1}, {0, 0}, {0, height});
+  UiRect* listRect = AddRect(*list, {0, 0}, {1, 0}, {0.5f, 1}, {0, 0}, {0, height});
+  // No room below (a picker at the bottom of the screen): the list opens upwards.
+  if (const UiCanvas* layer = root->GetComponent<UiCanvas>(); listRect->PixelRect().y < layer->PixelRect().y) {
+    listRect->SetAnchors({0, 1}, {1, 1});
+    listRect->SetPivot({0.5f, 0});
+    listRect->SetAnchoredPosition({0, 0});
+  }
   list->AddComponent<UiImage>()->color = listColor;
   const UiLabel* caption = captionText.Get();
   for (std::size_t i = 0; i < options.size(); ++i) {
