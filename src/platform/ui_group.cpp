@@ -38,7 +38,10 @@ void UiGroupState::Apply(const std::vector<UiGroup*>& groups, bool& stop) {
 UiGroupState UiGroupStateOf(const GameObject& object) {
   UiGroupState state;
   bool stop = false;
-  for (const GameObject* o = &object; o && !stop; o = o->Parent()) state.Apply(*o, stop);
+  // Through the UI's index of components: controls ask this every frame.
+  UiSystem& ui = object.GetEngine().Service<UiSystem>();
+  for (const GameObject* o = &object; o && !stop; o = o->Parent())
+    if (const UiSystem::Node* node = ui.NodeOf(o); node && !node->groups.empty()) state.Apply(node->groups, stop);
   return state;
 }
 
