@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/autoplay_level_end.h"
+#include "app/press_by_name.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
@@ -10,6 +12,7 @@
 #include "platform/gestures.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "platform/ui_system.h"
 #include "puzzle/level.h"
 #include "puzzle/rulo.h"
 #include "puzzle/rulo_control.h"
@@ -25,6 +28,12 @@ constexpr float kResultWaitSeconds = 3;
 // Waits that should end long before these give up instead of running forever.
 constexpr float kPlayStartTimeoutSeconds = 30;
 constexpr float kSettleTimeoutSeconds = 30;
+constexpr float kPressTimeoutSeconds = 30;
+constexpr float kRepressSeconds = 1;
+constexpr float kReachWaitSeconds = 3;
+// The quickest way through the level-end flow, in the order a player meets the buttons.
+constexpr std::string_view kLoseIt = "Button_LevelEndMultiplyCollectedMoney_LoseIt";
+constexpr std::string_view kNextLevel = "Button_LevelEndCompleteAnimation_NextLevel";
 // Sampling grid over the roll's current shape: points along its length and across its width.
 constexpr int kAlongSamples = 41;
 constexpr float kAcrossFractions[] = {0.5f, 0.3f, 0.7f, 0.1f, 0.9f};
@@ -59,7 +68,9 @@ void Push(Engine& engine, PointerEvent::Kind kind, Vec2 at) {
 
 }  // namespace
 
-Autoplay::Autoplay(std::optional<std::vector<int>> taps) : taps_(std::move(taps)) {}
+Autoplay::Autoplay(AutoplayPlan plan) : plan_(std::move(plan)) {}
+
+std::vector<std::string> Autoplay::TakeLines() { return std::exchange(lines_, {}); }
 
 RuloControl* Autoplay::CurrentControl() {
   M_Level* levels = LookUpManager(M_Level::II, "M_Level", WhenMissing::ReturnNothing);
@@ -84,6 +95,8 @@ std::optional<Vec2> Autoplay::FindTapPoint(const RuloControl& control, const Rul
           onScreen.y >= static_cast<float>(screen.height))
         continue;
       const Vec2 point{onScreen.x, onScreen.y};
+      // A finger there would land on the UI (a HUD panel, a button) and never reach the rolls.
+      if (roll.GetEngine().Service<UiSystem>().Raycast(point)) continue;
       if (control.PickObject(point) == &object) return point;
     }
   }
@@ -98,6 +111,8 @@ void Autoplay::BeforeFrame(Engine& engine) {
     case State::Holding: Hold(engine); break;
     case State::Settling: Settle(engine); break;
     case State::Closing: Close(engine); break;
+    case State::LevelEnd: LevelEnd(engine); break;
+    case State::Pressing: Press(engine); break;
     case State::Done: break;
   }
 }
@@ -116,35 +131,42 @@ void Autoplay::WaitForPlay(Engine& engine) {
   if (!ready) {
     if (now >= deadline_) {
       LogWarning("autoplay: play did not start within 30 s");
-      Finish(" (play did not start)");
+      EndLevel(" (play did not start)");
     }
     return;
   }
   levelNumber_ = M_Level::LevelNumber();
-  if (taps_) {
-    plan_ = *taps_;
+  if (plan_.taps && levelsPlayed_ == 0) {
+    tapPlan_ = *plan_.taps;
   } else {
-    plan_.clear();
-    for (int i = 0; i < control->RuloCount(); ++i) plan_.push_back(i);
+    tapPlan_.clear();
+    for (int i = 0; i < control->RuloCount(); ++i) tapPlan_.push_back(i);
   }
   state_ = State::NextTap;
   NextTap(engine);
 }
 
 void Autoplay::NextTap(Engine& engine) {
-  if (nextTap_ == plan_.size()) {
+  if (nextTap_ == tapPlan_.size()) {
     deadline_ = engine.Time().unscaledTime + kResultWaitSeconds;
     state_ = State::Closing;
     return;
   }
-  const int index = plan_[nextTap_];
+  const int index = tapPlan_[nextTap_];
   const RuloControl* control = CurrentControl();
   const Rulo* roll = control ? RollAt(*control, index) : nullptr;
   const std::optional<Vec2> point = roll ? FindTapPoint(*control, *roll) : std::nullopt;
   if (!point) {
-    Finish(" (roll " + std::to_string(index) + " cannot be reached)");
+    // The camera may still be gliding to the play framing after a level change: look again a while.
+    if (!reachWaitStarted_) {
+      reachWaitStarted_ = true;
+      reachDeadline_ = engine.Time().unscaledTime + kReachWaitSeconds;
+    }
+    if (engine.Time().unscaledTime < reachDeadline_) return;
+    EndLevel(" (roll " + std::to_string(index) + " cannot be reached)");
     return;
   }
+  reachWaitStarted_ = false;
   ++nextTap_;
   tapPoint_ = *point;
   Trace("autoplay tap roll " + std::to_string(index) + " at " + std::to_string(static_cast<int>(tapPoint_.x)) + " " +
@@ -171,7 +193,7 @@ void Autoplay::Settle(Engine& engine) {
   }
   const RuloControl* control = CurrentControl();
   if (control && control->AnyRuloAnimating()) {
-    if (engine.Time().unscaledTime >= deadline_) Finish(" (rolls still moving after 30 s)");
+    if (engine.Time().unscaledTime >= deadline_) EndLevel(" (rolls still moving after 30 s)");
     return;
   }
   state_ = State::NextTap;
@@ -179,13 +201,104 @@ void Autoplay::Settle(Engine& engine) {
 }
 
 void Autoplay::Close(Engine& engine) {
-  if (engine.Time().unscaledTime >= deadline_) Finish("");
+  if (engine.Time().unscaledTime < deadline_) return;
+  EndLevel("");
+  if (state_ == State::LevelEnd) deadline_ = engine.Time().unscaledTime + kPressTimeoutSeconds;
 }
 
-void Autoplay::Finish(const std::string& note) {
+void Autoplay::EndLevel(const std::string& note) {
   if (state_ == State::WaitForPlay) levelNumber_ = M_Level::LevelNumber();
-  resultLine_ = "autoplay level " + std::to_string(levelNumber_) + ": " + (completed_ ? "complete" : "not complete") +
-                " after " + std::to_string(tapsDone_) + " taps" + note;
+  const std::string line = "autoplay level " + std::to_string(levelNumber_) + ": " +
+                           (completed_ ? "complete" : "not complete") + " after " + std::to_string(tapsDone_) +
+                           " taps" + note;
+  if (!completed_ || !note.empty()) {
+    lines_.push_back(line);
+    Finish();
+  } else if (IsLastLevel()) {
+    lastLine_ = line;  // printed once the flow stands on its last screen
+    state_ = State::LevelEnd;
+  } else {
+    lines_.push_back(line);
+    state_ = State::LevelEnd;
+  }
+  nextPress_ = 0;
+}
+
+void Autoplay::LevelEnd(Engine& engine) {
+  if (IsLastLevel() && LevelEndFlowAtLastScreen()) {
+    Finish();
+    return;
+  }
+  if (M_Observer::IsGameCreate) {  // the flow reached its end: the next level is being made
+    StartNextLevel();
+    return;
+  }
+  const bool custom = plan_.levelEnd.has_value();
+  const float now = engine.Time().unscaledTime;
+  if (custom && nextPress_ < plan_.levelEnd->size()) {
+    const std::string& name = (*plan_.levelEnd)[nextPress_];
+    if (const std::optional<Vec2> point = PressPoint(engine, name)) {
+      ++nextPress_;
+      StartPress(engine, name, *point);
+      return;
+    }
+    // A press that changed nothing (an offer made before its video was ready) is made again, as a
+    // player taps again, while the button is still there to take it.
+    if (nextPress_ > 0 && now >= lastPressAt_ + kRepressSeconds) {
+      const std::string& previous = (*plan_.levelEnd)[nextPress_ - 1];
+      if (const std::optional<Vec2> point = PressPoint(engine, previous)) {
+        StartPress(engine, previous, *point);
+        return;
+      }
+    }
+  } else if (!custom) {
+    for (std::string_view name : {kLoseIt, kNextLevel})
+      if (const std::optional<Vec2> point = PressPoint(engine, std::string(name))) {
+        StartPress(engine, std::string(name), *point);
+        return;
+      }
+  }
+  if (now >= deadline_) {
+    const std::string waiting =
+        custom && nextPress_ < plan_.levelEnd->size() ? (*plan_.levelEnd)[nextPress_] : "the next level";
+    LogWarning("autoplay: level end waited 30 s for " + waiting);
+    if (!lastLine_.empty()) lines_.push_back(std::exchange(lastLine_, {}));
+    lines_.push_back("autoplay level " + std::to_string(levelNumber_) + ": level end stopped waiting for " + waiting);
+    Finish();
+  }
+}
+
+void Autoplay::StartPress(Engine& engine, const std::string& name, Vec2 point) {
+  tapPoint_ = point;
+  lastPressAt_ = engine.Time().unscaledTime;
+  Trace("autoplay press " + name + " at " + std::to_string(static_cast<int>(point.x)) + " " +
+        std::to_string(static_cast<int>(point.y)));
+  Push(engine, PointerEvent::Kind::Down, point);
+  framesLeft_ = kHoldFrames;
+  state_ = State::Pressing;
+}
+
+void Autoplay::Press(Engine& engine) {
+  if (framesLeft_ > 0) {
+    if (--framesLeft_ == 0) Push(engine, PointerEvent::Kind::Up, tapPoint_);
+    return;
+  }
+  // The release has been handled: look again from the next press on.
+  deadline_ = engine.Time().unscaledTime + kPressTimeoutSeconds;
+  state_ = State::LevelEnd;
+}
+
+void Autoplay::StartNextLevel() {
+  ++levelsPlayed_;
+  nextTap_ = 0;
+  tapsDone_ = 0;
+  completed_ = false;
+  waitStarted_ = false;
+  state_ = State::WaitForPlay;
+}
+
+void Autoplay::Finish() {
+  if (!lastLine_.empty()) lines_.push_back(std::exchange(lastLine_, {}));
   state_ = State::Done;
 }
 

@@ -1,16 +1,24 @@
 // Headless autoplay (--autoplay [--taps i,j,k]): plays the current level with synthetic finger taps
 // through the gesture layer, exactly where a finger would touch, and tells whether it completed.
 //
-// For each tap it looks for a screen point where touch control's own pick returns the wanted roll
-// (sampling across the roll's current shape), presses, holds two frames, releases and waits until no
-// roll animates. After the last tap it waits 3 s and prints one line:
+// For each tap it looks for a screen point where touch control's own pick returns the wanted roll and
+// no UI element would take the finger (sampling across the roll's current shape; while the camera still
+// glides after a level change it looks again for up to 3 s), presses, holds two frames, releases and
+// waits until no roll animates. After the last tap it waits 3 s and prints one line:
 //   autoplay level <n>: complete after <k> taps
 //   autoplay level <n>: not complete after <k> taps
 // A roll it cannot reach ends the taps early with the same line and " (roll <i> cannot be reached)".
+//
+// With --levels N it plays N levels in a row: after each complete level it goes through the level-end
+// flow by pressing the screens' real buttons through the pointer path (by default the lose-it button if
+// the money screen waits, then the completion screen's next-level button as soon as it takes a press;
+// --level-end names the presses instead), waits for the next level's play and taps it in container
+// order. The last level's flow is followed up to its last screen, which is left standing.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -24,34 +32,53 @@ class RuloControl;
 
 namespace rulo::app {
 
+struct AutoplayPlan {
+  std::optional<std::vector<int>> taps;  // first level: roll container indices; none: container order
+  int levels = 1;
+  std::optional<std::vector<std::string>> levelEnd;  // button names; none: the quickest presses
+};
+
 class Autoplay {
  public:
-  // taps: roll container indices in order; none: every roll once, in the container's order.
-  explicit Autoplay(std::optional<std::vector<int>> taps);
+  explicit Autoplay(AutoplayPlan plan);
 
   // Call once per frame before Engine::Step: pushes the pointer events of this frame.
   void BeforeFrame(Engine& engine);
 
   bool Finished() const { return state_ == State::Done; }
-  // The result line, once finished.
-  const std::string& ResultLine() const { return resultLine_; }
+  // Result lines made since the last call, one per level played, in order.
+  std::vector<std::string> TakeLines();
 
   // A screen point where the control's pick returns the roll, or none (exposed for tests).
   static std::optional<Vec2> FindTapPoint(const RuloControl& control, const Rulo& roll);
 
  private:
-  enum class State { WaitForPlay, NextTap, Holding, Settling, Closing, Done };
+  enum class State { WaitForPlay, NextTap, Holding, Settling, Closing, LevelEnd, Pressing, Done };
 
   void WaitForPlay(Engine& engine);
   void NextTap(Engine& engine);
   void Hold(Engine& engine);
   void Settle(Engine& engine);
   void Close(Engine& engine);
-  void Finish(const std::string& note);
+  void LevelEnd(Engine& engine);
+  void Press(Engine& engine);
+  void StartPress(Engine& engine, const std::string& name, Vec2 point);
+  void StartNextLevel();
+  // Ends the level with its line; note: why it ended early ("" when it played out).
+  void EndLevel(const std::string& note);
+  void Finish();
+  bool IsLastLevel() const { return levelsPlayed_ + 1 >= plan_.levels; }
   static RuloControl* CurrentControl();
 
-  std::optional<std::vector<int>> taps_;
-  std::vector<int> plan_;
+  AutoplayPlan plan_;
+  std::vector<std::string> lines_;
+  std::string lastLine_;  // the last level's line waits for its flow
+  int levelsPlayed_ = 0;
+  std::size_t nextPress_ = 0;
+  float lastPressAt_ = 0;
+  bool reachWaitStarted_ = false;
+  float reachDeadline_ = 0;  // unscaled time at which a roll no point reaches counts as unreachable  // unscaled time of the last level-end press
+  std::vector<int> tapPlan_;
   std::size_t nextTap_ = 0;
   int tapsDone_ = 0;
   int levelNumber_ = 0;
@@ -61,7 +88,6 @@ class Autoplay {
   int framesLeft_ = 0;
   bool waitStarted_ = false;
   float deadline_ = 0;  // unscaled time at which the current wait gives up or ends
-  std::string resultLine_;
 };
 
 }  // namespace rulo::app

@@ -78,6 +78,8 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string& error) {
   if (!renderer->meshProgram_.id) return nullptr;
   renderer->spriteProgram_ = BuildSpriteProgram(error);
   if (!renderer->spriteProgram_.id) return nullptr;
+  renderer->ui_ = GlUiRenderer::Create(error);
+  if (!renderer->ui_) return nullptr;
   const float corners[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
   glGenVertexArrays(1, &renderer->quadVao_);
   glGenBuffers(1, &renderer->quadBuffer_);
@@ -148,6 +150,8 @@ void GlRenderer::Render(Engine& engine, int width, int height) {
   }
   for (std::size_t i = 0; i < cameras.size(); ++i) DrawCamera(frame, *cameras[i], i == 0);
   glBindVertexArray(0);
+  // The UI lies over every camera's picture.
+  ui_->Draw(engine, width, height, resources_);
   resources_.DropUnused();
 }
 

@@ -1,6 +1,6 @@
 // The OpenGL 3.3 renderer. It reads the scene every frame and draws what it finds: every shown
 // camera in depth order, the enabled mesh and sprite renderers of shown objects on the layers the
-// camera sees, lit by the first shown light. Game code never calls it.
+// camera sees, lit by the first shown light, then the UI above it all. Game code never calls it.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include "app/gl_offscreen.h"
 #include "app/gl_resource_cache.h"
 #include "app/gl_shaders.h"
+#include "app/gl_ui_renderer.h"
 #include "app/screenshot.h"
 #include "platform/engine.h"
 
@@ -37,6 +38,7 @@ class GlRenderer {
   Image RenderToImage(Engine& engine, int width, int height);
 
   const GlResourceCache& Resources() const { return resources_; }
+  const GlUiRenderer& Ui() const { return *ui_; }
 
  private:
   GlRenderer() = default;
@@ -48,6 +50,7 @@ class GlRenderer {
   SpriteProgram spriteProgram_;
   GLuint quadVao_ = 0, quadBuffer_ = 0;
   GlResourceCache resources_;
+  std::unique_ptr<GlUiRenderer> ui_;
   Engine* attached_ = nullptr;
   int hook_ = 0;
   int presentWidth_ = 0, presentHeight_ = 0;

@@ -116,6 +116,10 @@ GLuint Link(const char* vertexSource, const char* fragmentSource, const char* na
 
 }  // namespace
 
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* name, std::string& error) {
+  return Link(vertexSource, fragmentSource, name, error);
+}
+
 MeshProgram BuildMeshProgram(std::string& error) {
   MeshProgram p;
   p.id = Link(kMeshVertex, kMeshFragment, "mesh", error);

@@ -24,5 +24,7 @@ struct SpriteProgram {
 // Both return a program with id 0 and set `error` to one line when the driver rejects a shader.
 MeshProgram BuildMeshProgram(std::string& error);
 SpriteProgram BuildSpriteProgram(std::string& error);
+// A program from two sources; 0 with `error` set to one line (naming `name`) when the driver rejects it.
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* name, std::string& error);
 
 }  // namespace rulo::app

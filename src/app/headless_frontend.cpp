@@ -2,6 +2,7 @@
 
 #include "app/autoplay.h"
 #include "app/frontends.h"
+#include "app/press_by_name.h"
 #include "app/script.h"
 #include "app/session.h"
 
@@ -15,17 +16,25 @@ int RunHeadless(const Options& options) {
   if (!session.Boot()) return session.ExitCode().value_or(2);
   constexpr float kFrameSeconds = 1.0f / 60.0f;
   std::optional<Autoplay> autoplay;
-  if (options.autoplay) autoplay.emplace(options.taps);
+  if (options.autoplay) autoplay.emplace(AutoplayPlan{options.taps, options.levels, options.levelEnd});
+  std::optional<PressList> beforePlay;  // --before-play: pressed before autoplay's first tap
+  if (options.beforePlay) beforePlay.emplace(*options.beforePlay);
   for (int frame = 0; !session.ExitCode() && (!options.frames || frame < *options.frames); ++frame) {
+    if (beforePlay && !beforePlay->Done()) {
+      beforePlay->BeforeFrame(session.GetEngine());
+      if (beforePlay->Failed()) return 1;
+      if (script) script->Feed(session.GetEngine(), kFrameSeconds);
+      session.Frame(kFrameSeconds);
+      continue;
+    }
     if (autoplay) {
       autoplay->BeforeFrame(session.GetEngine());
-      if (autoplay->Finished()) {
-        std::printf("%s\n", autoplay->ResultLine().c_str());
-        std::fflush(stdout);
-        return 0;
-      }
+      for (const std::string& line : autoplay->TakeLines()) std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+      if (autoplay->Finished()) return 0;
     }
     if (script) script->Feed(session.GetEngine(), kFrameSeconds);
+    if (script && script->Failed()) return 1;
     session.Frame(kFrameSeconds);
   }
   return session.ExitCode().value_or(0);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/press_by_name.h"
+
 namespace rulo::app {
 namespace {
 
@@ -35,12 +37,27 @@ bool ParseIndexList(const std::string& text, std::vector<int>& out) {
   }
 }
 
+// "A,B,C": names without blanks, at least one.
+bool ParseNameList(const std::string& text, std::vector<std::string>& out) {
+  out.clear();
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (item.empty() || item.find_first_of(" \t") != std::string::npos) return false;
+    out.push_back(std::move(item));
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 const char* Usage() {
   return "usage: rulo [--headless] [--frames N] [--data-dir DIR] [--content DIR] [--seed N] [--trace]\n"
          "            [--debug] [--log FILE] [--window WxH] [--screenshot FILE --at SECONDS]\n"
-         "            [--script FILE] [--autoplay [--taps I,J,K]] [--help]\n";
+         "            [--script FILE] [--scene N] [--autoplay [--taps I,J,K] [--levels N] [--level-end NAME,...]\n"
+         "            [--before-play NAME,...]] [--help]\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -50,6 +67,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     result.error = std::move(message);
     return result;
   };
+  bool levelsGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -88,12 +106,27 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.screenshotAt = at;
     } else if (a == "--script") {
       if (!value(o.scriptFile) || o.scriptFile.empty()) return fail("--script needs a file");
+    } else if (a == "--scene") {
+      if (!value(v) || !ParseNumber(v, o.scene) || o.scene < 0) return fail("--scene needs a scene's build index");
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--taps") {
       std::vector<int> taps;
       if (!value(v) || !ParseIndexList(v, taps)) return fail("--taps needs roll indices, like 0,2,1");
       o.taps = std::move(taps);
+    } else if (a == "--levels") {
+      if (!value(v) || !ParseNumber(v, o.levels) || o.levels < 1) return fail("--levels needs a count of at least 1");
+      levelsGiven = true;
+    } else if (a == "--level-end") {
+      std::vector<std::string> names;
+      if (!value(v) || !ParseNameList(v, names)) return fail("--level-end needs button names, like Button_LevelEndMultiplyCollectedMoney_LoseIt");
+      o.levelEnd = std::move(names);
+    } else if (a == "--before-play") {
+      std::vector<std::string> entries;
+      bool good = value(v) && ParseNameList(v, entries);
+      for (const std::string& entry : entries) good = good && IsPressEntry(entry);
+      if (!good) return fail("--before-play needs object names or wait:SECONDS, like Button_Settings,wait:0.5");
+      o.beforePlay = std::move(entries);
     } else {
       return fail("unknown option: " + a);
     }
@@ -101,6 +134,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   if (!o.screenshotFile.empty() && !o.screenshotAt) return fail("--screenshot needs --at SECONDS");
   if (o.screenshotAt && o.screenshotFile.empty()) return fail("--at needs --screenshot FILE");
   if (o.taps && !o.autoplay) return fail("--taps needs --autoplay");
+  if (levelsGiven && !o.autoplay) return fail("--levels needs --autoplay");
+  if (o.levelEnd && !o.autoplay) return fail("--level-end needs --autoplay");
+  if (o.beforePlay && !o.autoplay) return fail("--before-play needs --autoplay");
   if (o.autoplay && !o.headless) return fail("--autoplay needs --headless");
   return result;
 }

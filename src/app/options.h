@@ -21,8 +21,12 @@ struct Options {
   std::string screenshotFile;
   std::optional<float> screenshotAt;
   std::string scriptFile;
+  int scene = 0;  // build index of the first scene (the UI gallery is 2)
   bool autoplay = false;                   // headless: play the level by synthetic finger taps
   std::optional<std::vector<int>> taps;    // autoplay: roll container indices to tap, in order
+  int levels = 1;                          // autoplay: levels to play in a row, through the level-end flow
+  std::optional<std::vector<std::string>> levelEnd;  // autoplay: buttons to press after each level, in order
+  std::optional<std::vector<std::string>> beforePlay;  // autoplay: objects to press (or "wait:S") before the first tap
   bool help = false;
 };
 

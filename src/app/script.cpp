@@ -87,15 +87,11 @@ class LineReader {
     const std::string_view content = text_.substr(0, text_.find('#'));
     const std::vector<std::string_view> fields = Fields(content);
     if (fields.empty()) return std::nullopt;
+    if (fields.size() == 3 && fields[1] == "press") return ReadPress(fields, earliest);
     if (fields.size() < 4 || fields.size() > 5)
       Fail("\"<seconds> down|move|up <x> <y> [finger]\"", std::to_string(fields.size()) + " fields");
 
-    ScriptStep step;
-    step.line = number_;
-    step.seconds = Require(ParseFloat(fields[0]), "a time in seconds", fields[0]);
-    if (step.seconds < 0) Fail("a time of at least 0", Quoted(fields[0]));
-    if (step.seconds < earliest)
-      Fail("a time of at least " + FormatSeconds(earliest) + " (times may not go backwards)", Quoted(fields[0]));
+    ScriptStep step = ReadTime(fields[0], earliest);
     step.event.kind = Require(ParseKind(fields[1]), "down, move or up", fields[1]);
     step.event.position.x = Require(ParseFloat(fields[2]), "an x position in pixels", fields[2]);
     step.event.position.y = Require(ParseFloat(fields[3]), "a y position in pixels", fields[3]);
@@ -107,6 +103,23 @@ class LineReader {
   }
 
  private:
+  ScriptStep ReadTime(std::string_view field, float earliest) const {
+    ScriptStep step;
+    step.line = number_;
+    step.seconds = Require(ParseFloat(field), "a time in seconds", field);
+    if (step.seconds < 0) Fail("a time of at least 0", Quoted(field));
+    if (step.seconds < earliest)
+      Fail("a time of at least " + FormatSeconds(earliest) + " (times may not go backwards)", Quoted(field));
+    return step;
+  }
+
+  ScriptStep ReadPress(const std::vector<std::string_view>& fields, float earliest) const {
+    ScriptStep step = ReadTime(fields[0], earliest);
+    step.press = std::string(fields[2]);
+    if (!IsPressEntry(step.press)) Fail("an object name or wait:SECONDS", Quoted(fields[2]));
+    return step;
+  }
+
   const std::string& name_;
   int number_;
   std::string_view text_;
@@ -151,8 +164,22 @@ void ScriptPlayer::Feed(Engine& engine, float frameSeconds) {
   // The game time the coming Step will reach, computed the way the engine computes it.
   const float frameDelta = frameSeconds * engine.Time().timeScale;
   const float frameTime = engine.Time().time + frameDelta;
-  while (next_ < steps_.size() && steps_[next_].seconds <= frameTime)
-    engine.Service<PointerInput>().Push(steps_[next_++].event);
+  if (press_) {
+    press_->BeforeFrame(engine);
+    if (!press_->Done() || press_->Failed()) return;
+    press_.reset();
+  }
+  while (next_ < steps_.size() && steps_[next_].seconds <= frameTime) {
+    const ScriptStep& step = steps_[next_++];
+    if (step.press.empty()) {
+      engine.Service<PointerInput>().Push(step.event);
+      continue;
+    }
+    press_.emplace(std::vector<std::string>{step.press});
+    press_->BeforeFrame(engine);
+    if (!press_->Done() || press_->Failed()) return;
+    press_.reset();
+  }
 }
 
 bool LoadScriptOption(const std::string& path, std::optional<ScriptPlayer>& player) {

@@ -2,6 +2,8 @@
 //   <seconds> down|move|up <x> <y> [finger]
 // with x, y in engine screen pixels (origin bottom left), finger a non-negative integer id
 // (default 0), '#' starting a comment, blank lines allowed. Times may not go backwards.
+// A line "<seconds> press NAME" presses the UI object of that name from that time on (see
+// press_by_name.h); later lines wait until the press is over.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/press_by_name.h"
 #include "platform/engine.h"
 #include "platform/gestures.h"
 
@@ -21,6 +24,7 @@ inline constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
 struct ScriptStep {
   float seconds = 0;   // game time (Time().time) from which the event is due
   PointerEvent event{};  // pointerId is the script's finger id
+  std::string press;     // a press by name instead of the event, when not empty
   int line = 0;        // line of the script, from 1
 };
 
@@ -39,11 +43,14 @@ class ScriptPlayer {
   // the first frame whose game time is at least the event's seconds.
   void Feed(Engine& engine, float frameSeconds = 1.0f / 60);
 
-  bool Finished() const { return next_ == steps_.size(); }
+  bool Finished() const { return next_ == steps_.size() && !press_; }
+  // A press could not happen within its time (its error line has been logged): the run stops with 1.
+  bool Failed() const { return press_ && press_->Failed(); }
 
  private:
   std::vector<ScriptStep> steps_;
   std::size_t next_ = 0;
+  std::optional<PressList> press_;  // the press under way
 };
 
 // For a frontend: the player of --script FILE (none for an empty path). A file that cannot be read

@@ -4,7 +4,8 @@
 
 namespace rulo::app {
 
-bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerEvent&)>& onPointer) {
+bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerEvent&)>& onPointer,
+                      const std::function<void()>& onBack) {
   bool open = true;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -17,6 +18,9 @@ bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const Pointe
         break;
       case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat) window.SetFullScreen(!window.FullScreen());
+        if ((event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) && !event.key.repeat &&
+            onBack)
+          onBack();
         break;
       default:
         if (auto pointer = PointerFromSdlEvent(event, window.WindowSize(), window.DrawableSize())) onPointer(*pointer);

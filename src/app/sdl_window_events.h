@@ -9,9 +9,10 @@
 
 namespace rulo::app {
 
-// Handles every pending event: pointers go to `onPointer`, F11 toggles desktop full screen.
-// Returns false once the window is closed.
-bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerEvent&)>& onPointer);
+// Handles every pending event: pointers go to `onPointer`, F11 toggles desktop full screen, Esc and
+// a phone's back key call `onBack`. Returns false once the window is closed.
+bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerEvent&)>& onPointer,
+                      const std::function<void()>& onBack = {});
 
 // The engine's screen follows the window: render size, density and full-screen state.
 void FollowWindow(ScreenState& screen, const SdlGlWindow& window);

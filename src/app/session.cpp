@@ -62,7 +62,10 @@ bool Session::Boot() {
     engine_->Service<Content>().SetRoot(options_.contentDir);
     SceneManager& scenes = engine_->Service<SceneManager>();
     scenes.CheckAll();
-    scenes.LoadSceneNow(0);
+    if (options_.scene >= scenes.SceneCount())
+      throw ContentError("--scene " + std::to_string(options_.scene) + ": the content lists " +
+                         std::to_string(scenes.SceneCount()) + " scenes");
+    scenes.LoadSceneNow(options_.scene);
   });
 }
 

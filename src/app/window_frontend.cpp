@@ -16,11 +16,14 @@
 #include "app/sdl_gl_window.h"
 #include "app/sdl_rumble.h"
 #include "app/sdl_window_events.h"
+#include "app/sdl_window_icon.h"
 #include "app/session.h"
 #include "platform/audio.h"
 #include "platform/gestures.h"
 #include "platform/haptics.h"
 #include "platform/log.h"
+#include "platform/resources.h"
+#include "ui/back_key.h"
 
 namespace rulo::app {
 namespace {
@@ -81,6 +84,7 @@ int RunWindow(const Options& options) {
   FollowWindow(engine.Screen(), *window);
   renderer->Attach(engine);
   if (!session.Boot()) return session.ExitCode().value_or(2);
+  SetWindowIcon(*window, engine.Service<Content>().FullPath("pictures/ui/app_icon.png"));
 
   // A script steps fixed frames, so that window and headless runs give the same trace.
   FrameClock clock(script.has_value());
@@ -92,11 +96,12 @@ int RunWindow(const Options& options) {
       p.position = WindowToRender(p.position, drawable.width, drawable.height, screen.width, screen.height);
       engine.Service<PointerInput>().Push(p);
     };
-    if (!PumpWindowEvents(*window, pushPointer)) return 0;
+    if (!PumpWindowEvents(*window, pushPointer, [] { PressBackScreen(); })) return 0;
     FollowWindow(engine.Screen(), *window);
     renderer->SetPresentSize(drawable.width, drawable.height);
     const float seconds = static_cast<float>(clock.FrameSeconds(frameStart));
     if (script) script->Feed(engine, seconds);
+    if (script && script->Failed()) return 1;
     session.Frame(seconds);
     if (auto code = session.ExitCode()) return EndWithoutScreenshot(options, *code);
     if (options.screenshotAt && engine.Time().time >= *options.screenshotAt)

@@ -6,6 +6,7 @@
 #include "core/manager_lookup.h"
 #include "platform/prefs.h"
 #include "platform/scene_data.h"
+#include "platform/ui_event.h"
 
 namespace rulo {
 namespace {
@@ -18,6 +19,11 @@ const ComponentRegistration<M_AB> kRegistration("M_AB", [](FieldTable<M_AB>& f) 
   f.Add("ABChangeDropdown", &M_AB::ABChangeDropdown);
 });
 
+// The picker's value change, bound in the scene: {"target": {"ref": "M_AB"}, "call": "M_AB.ChangeAB"}.
+const UiActionRegistration<M_AB> kChangeAB("M_AB.ChangeAB", [](M_AB& ab, float index) {
+  ab.ChangeAB(static_cast<int>(index));
+});
+
 }  // namespace
 
 M_AB* M_AB::I() { return LookUpManager(II, "M_AB", WhenMissing::ReturnNothing); }
@@ -25,7 +31,8 @@ M_AB* M_AB::I() { return LookUpManager(II, "M_AB", WhenMissing::ReturnNothing); 
 void M_AB::OnCreated() {
   II = Handle<M_AB>(this);
   if (M_Config::IsDebugOn()) return;
-  if (GameObject* picker = ABChangeDropdown.Get(); picker && picker->Parent()) picker->Parent()->SetActive(false);
+  if (UiDropdown* picker = ABChangeDropdown.Get(); picker && picker->Object().Parent())
+    picker->Object().Parent()->SetActive(false);
 }
 
 void M_AB::OnFirstFrame() { ABList.push_back("Control"); }

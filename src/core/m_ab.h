@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/ui_dropdown.h"
 
 namespace rulo {
 
@@ -15,8 +16,8 @@ enum class AB : std::int32_t { Control = 0, ChildCount = 1 };
 class M_AB : public Component {
  public:
   AB CurrentAB = AB::Control;
-  // The picker's object; its parent is hidden outside debug runs.
-  Handle<GameObject> ABChangeDropdown;
+  // The picker; its parent is hidden outside debug runs. Its value change is bound to ChangeAB in the scene.
+  Handle<UiDropdown> ABChangeDropdown;
   std::vector<std::string> ABList;
 
   static inline Handle<M_AB> II;

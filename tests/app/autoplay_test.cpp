@@ -1,6 +1,7 @@
 // Autoplay through the built game on the real first level: the completion rule played from outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +201,96 @@ TEST_F(AutoplayTest, OnTheTutorialLevelOnlyTheFirstRollOpensFirst) {
           {"1,2,0,1,2", "autoplay level 0: complete after 5 taps", 1},
       },
       [&](const std::string& taps) { return Autoplay(taps); }, dir);
+}
+
+// The trace lines with one of these texts, without their frame numbers, in order.
+std::vector<std::string> TraceTexts(const GameRun& run, const std::vector<std::string>& wanted) {
+  std::vector<std::string> texts;
+  for (const std::string& line : run.lines) {
+    if (line.rfind("[trace] ", 0) != 0) continue;
+    const std::string text = line.substr(line.find(' ', 8) + 1);
+    if (std::find(wanted.begin(), wanted.end(), text) != wanted.end()) texts.push_back(text);
+  }
+  return texts;
+}
+
+std::vector<std::string> AutoplayLines(const GameRun& run) {
+  std::vector<std::string> lines;
+  for (const std::string& line : run.lines)
+    if (line.rfind("autoplay level ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(AutoplayTest, ThreeLevelsInARowThroughTheLevelEndScreens) {
+  const GameRun run = Autoplay("--levels 3");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(AutoplayLines(run), (std::vector<std::string>{"autoplay level 0: complete after 3 taps",
+                                                          "autoplay level 1: complete after 4 taps",
+                                                          "autoplay level 2: complete after 5 taps"}));
+  auto prefs = Prefs::Open(dir.string());
+  EXPECT_EQ(prefs->GetInt("LevelNumber", -1), 3);
+  EXPECT_EQ(prefs->GetInt("LevelNumberFake", -1), 3);
+  std::ifstream in(dir / "analytics.jsonl");
+  int starts = 0, finishes = 0;
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json report = nlohmann::json::parse(line);
+    starts += report["event"] == "GameStarted";
+    finishes += report["event"] == "GameFinished";
+  }
+  EXPECT_EQ(starts, 3);
+  EXPECT_EQ(finishes, 3);
+  // Each level: created, played on the game screen, then the completion screen; the last one stays there.
+  std::vector<std::string> expected;
+  for (int level = 0; level < 3; ++level)
+    expected.insert(expected.end(), {"GameCreate", "push Game", "push LevelEndCompleteAnimation"});
+  EXPECT_EQ(TraceTexts(run, {"GameCreate", "push Game", "push LevelEndCompleteAnimation"}), expected);
+  int presses = 0;
+  for (const std::string& line : run.lines) presses += line.find("autoplay press ") != std::string::npos;
+  EXPECT_EQ(presses, 2) << "nothing collected: the money screen passes on, one next-level press between levels";
+}
+
+// Three debug add-money presses before play collect 300; the level end then either loses the extra or
+// claims it with a watched video at whatever multiplier the sweeping arrow gave.
+TEST_F(AutoplayTest, CollectedMoneyIsKeptByLoseItAndMultipliedByAWatchedClaim) {
+  const std::string addMoney =
+      "--debug --before-play Button_DebugAddMoney,Button_DebugAddMoney,Button_DebugAddMoney ";
+  const GameRun lost = Autoplay(addMoney);
+  EXPECT_EQ(lost.status, 0);
+  EXPECT_EQ(AutoplayLines(lost), std::vector<std::string>{"autoplay level 0: complete after 3 taps"});
+  EXPECT_EQ(CountLines(lost, "click Button_LevelEndMultiplyCollectedMoney_LoseIt"), 1);
+  EXPECT_EQ(Prefs::Open(dir.string())->GetInt("TotalMoney", -1), 300);
+
+  std::filesystem::remove_all(dir);
+  const GameRun claimed = Autoplay(addMoney +
+                                   "--level-end Button_LevelEndMultiplyCollectedMoney_Claim,Button_RewardedWatched,"
+                                   "Button_LevelEndCompleteAnimation_NextLevel");
+  EXPECT_EQ(claimed.status, 0);
+  EXPECT_EQ(AutoplayLines(claimed), std::vector<std::string>{"autoplay level 0: complete after 3 taps"});
+  EXPECT_EQ(CountLines(claimed, "click Button_RewardedWatched"), 1);
+  const int total = Prefs::Open(dir.string())->GetInt("TotalMoney", -1);
+  EXPECT_EQ(total % 300, 0) << total;
+  EXPECT_GE(total / 300, 2);
+  EXPECT_LE(total / 300, 5);
+  EXPECT_EQ(TraceTexts(claimed, {"push LevelEndMultiplyCollectedMoney", "pop LevelEndMultiplyCollectedMoney",
+                                 "push LevelEndCompleteAnimation"}),
+            (std::vector<std::string>{"push LevelEndMultiplyCollectedMoney", "pop LevelEndMultiplyCollectedMoney",
+                                      "push LevelEndCompleteAnimation"}));
+}
+
+TEST_F(AutoplayTest, TapsApplyToTheFirstLevelOnly) {
+  // Refused touches on the tutorial level count as taps; the next level is played in container order.
+  const GameRun run = Autoplay("--levels 2 --taps 1,0,1,2");
+  EXPECT_EQ(AutoplayLines(run), (std::vector<std::string>{"autoplay level 0: complete after 4 taps",
+                                                          "autoplay level 1: complete after 4 taps"}));
+}
+
+TEST_F(AutoplayTest, ALevelEndPressThatNeverComesStopsTheRun) {
+  const GameRun run = Autoplay("--levels 2 --level-end Button_NoSuchButton");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(AutoplayLines(run),
+            (std::vector<std::string>{"autoplay level 0: complete after 3 taps",
+                                      "autoplay level 0: level end stopped waiting for Button_NoSuchButton"}));
+  EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber", -1), 1);
 }
 
 }  // namespace

@@ -66,6 +66,23 @@ TEST(Options, GoodCommandLines) {
       {{"--taps", "2,0,1", "--headless", "--autoplay"},
        [](const Options& o) { EXPECT_EQ(o.taps, (std::vector<int>{2, 0, 1})); }},
       {{"--headless", "--autoplay", "--taps", "3"}, [](const Options& o) { EXPECT_EQ(o.taps, std::vector<int>{3}); }},
+      {{"--headless", "--autoplay"},
+       [](const Options& o) {
+         EXPECT_EQ(o.levels, 1);
+         EXPECT_FALSE(o.levelEnd) << "without --level-end the quickest presses are made";
+       }},
+      {{"--headless", "--autoplay", "--levels", "3", "--level-end",
+        "Button_LevelEndMultiplyCollectedMoney_Claim,Button_RewardedWatched"},
+       [](const Options& o) {
+         EXPECT_EQ(o.levels, 3);
+         EXPECT_EQ(o.levelEnd,
+                   (std::vector<std::string>{"Button_LevelEndMultiplyCollectedMoney_Claim", "Button_RewardedWatched"}));
+       }},
+      {{"--headless", "--autoplay", "--before-play", "Button_Shop,wait:5,Button_UpgradeSystem_Speed,wait:0"},
+       [](const Options& o) {
+         EXPECT_EQ(o.beforePlay,
+                   (std::vector<std::string>{"Button_Shop", "wait:5", "Button_UpgradeSystem_Speed", "wait:0"}));
+       }},
   };
   for (const GoodCase& c : cases) {
     const ParseResult r = ParseOptions(c.args);
@@ -114,6 +131,19 @@ TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
       {{"--headless", "--autoplay", "--taps", "99999999999"}, "--taps needs roll indices"},
       {{"--headless", "--taps", "0"}, "--taps needs --autoplay"},
       {{"--autoplay"}, "--autoplay needs --headless"},
+      {{"--headless", "--autoplay", "--levels", "0"}, "--levels needs a count of at least 1"},
+      {{"--headless", "--autoplay", "--levels", "two"}, "--levels needs a count of at least 1"},
+      {{"--headless", "--autoplay", "--levels"}, "--levels needs a count of at least 1"},
+      {{"--headless", "--levels", "2"}, "--levels needs --autoplay"},
+      {{"--headless", "--autoplay", "--level-end", ""}, "--level-end needs button names"},
+      {{"--headless", "--autoplay", "--level-end", "A,,B"}, "--level-end needs button names"},
+      {{"--headless", "--autoplay", "--level-end", "A B"}, "--level-end needs button names"},
+      {{"--headless", "--level-end", "A"}, "--level-end needs --autoplay"},
+      {{"--headless", "--autoplay", "--before-play", "A,wait:soon"}, "--before-play needs object names or wait:SECONDS"},
+      {{"--headless", "--autoplay", "--before-play", "wait:-1"}, "--before-play needs object names or wait:SECONDS"},
+      {{"--headless", "--autoplay", "--before-play", "wait:inf"}, "--before-play needs object names or wait:SECONDS"},
+      {{"--headless", "--autoplay", "--before-play", "A,"}, "--before-play needs object names or wait:SECONDS"},
+      {{"--headless", "--before-play", "A"}, "--before-play needs --autoplay"},
   };
   for (const BadCase& c : cases) {
     const ParseResult r = ParseOptions(c.args);
@@ -124,7 +154,8 @@ TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
 TEST(Options, UsageListsEveryOption) {
   const std::string usage = Usage();
   for (const char* option : {"--headless", "--frames", "--data-dir", "--content", "--seed", "--trace", "--debug",
-                             "--log", "--window", "--screenshot", "--at", "--script", "--autoplay", "--taps", "--help"})
+                             "--log", "--window", "--screenshot", "--at", "--script", "--autoplay", "--taps", "--levels",
+                             "--level-end", "--before-play", "--help"})
     EXPECT_THAT(usage, HasSubstr(option));
 }
 

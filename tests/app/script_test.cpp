@@ -54,6 +54,16 @@ TEST(Script, ReadsEventsSkippingCommentsAndBlankLines) {
   }
 }
 
+TEST(Script, ReadsPressLinesInTimeWithTheEvents) {
+  const auto steps = Parse("0.5 down 1 1\n0.5 up 1 1\n1.5 press Button_Settings # open it\n2 press wait:0.5\n");
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_EQ(steps[0].press, "");
+  EXPECT_EQ(steps[2].press, "Button_Settings");
+  EXPECT_EQ(steps[2].seconds, 1.5f);
+  EXPECT_EQ(steps[2].line, 3);
+  EXPECT_EQ(steps[3].press, "wait:0.5");
+}
+
 struct BadScript {
   const char* name;
   std::string text;
@@ -102,6 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"NegativeFinger", "0 down 1 1 -1\n",
                   "taps.txt: line 1: expected a finger id (an integer of at least 0), found \"-1\" in "
                   "\"0 down 1 1 -1\""},
+        BadScript{"PressWithoutAName", "1 press\n",
+                  "taps.txt: line 1: expected \"<seconds> down|move|up <x> <y> [finger]\", found 2 fields in \"1 press\""},
+        BadScript{"PressOfABadWait", "1 press wait:soon\n",
+                  "taps.txt: line 1: expected an object name or wait:SECONDS, found \"wait:soon\" in \"1 press wait:soon\""},
+        BadScript{"PressGoesBackwards", "2 down 1 1\n1 press Button_Shop\n",
+                  "taps.txt: line 2: expected a time of at least 2 (times may not go backwards), found \"1\" in "
+                  "\"1 press Button_Shop\""},
         BadScript{"FingerOutOfRange", "0 down 1 1 99999999999999999999\n",
                   "taps.txt: line 1: expected a finger id (an integer of at least 0), found "
                   "\"99999999999999999999\" in \"0 down 1 1 99999999999999999999\""}),

@@ -50,8 +50,8 @@ TEST_F(RegistriesTest, ThePickerIsHiddenOutsideDebugRunsAndListsOneVariant) {
     engine = std::make_unique<Engine>();
     Make<M_Config>("M_Config", [&](M_Config& c) { c.IsDebug = debug; });
     GameObject* panel = engine->CreateObject("DebugPanel");
-    GameObject* picker = engine->CreateObject("Picker", panel);
-    M_AB* ab = Make<M_AB>("M_AB", [&](M_AB& m) { m.ABChangeDropdown = Handle<GameObject>(picker); });
+    UiDropdown* picker = engine->CreateObject("Picker", panel)->AddComponent<UiDropdown>();
+    M_AB* ab = Make<M_AB>("M_AB", [&](M_AB& m) { m.ABChangeDropdown = Handle<UiDropdown>(picker); });
     EXPECT_EQ(panel->ActiveSelf(), debug);
     Frames(1);
     EXPECT_EQ(ab->ABList, std::vector<std::string>{"Control"});

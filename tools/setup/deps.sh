@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libepoxy-dev libopenal-dev libsqlite3-dev
-  libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
+  libglm-dev nlohmann-json3-dev libstb-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
   librsvg2-bin

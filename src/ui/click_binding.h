@@ -1,0 +1,16 @@
+// Binds a UI button's click to one handler while its object is shown (the UI system traces every
+// click as "click <object name>").
+#pragma once
+
+#include <functional>
+
+#include "platform/engine.h"
+#include "platform/ui_button.h"
+
+namespace rulo {
+
+// Removes every listener code has added to the button's click and adds this one.
+void BindClick(UiButton& button, std::function<void()> handler);
+void UnbindClick(UiButton& button);
+
+}  // namespace rulo

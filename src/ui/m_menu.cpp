@@ -1,0 +1,81 @@
+#include "ui/m_menu.h"
+
+#include "core/m_observer.h"
+#include "core/manager_lookup.h"
+#include "platform/scene_data.h"
+#include "ui/ui_manager.h"
+
+namespace rulo {
+namespace {
+
+const ComponentRegistration<M_Menu> kRegistration("M_Menu", [](FieldTable<M_Menu>& f) {
+  f.Add("getScreenIdIndex", &M_Menu::getScreenIdIndex);
+});
+
+UIManager& Screens() {
+  UIManager* screens = UIManager::I();
+  if (!screens) throw SetupError("scene has no UIManager");
+  return *screens;
+}
+
+}  // namespace
+
+M_Menu* M_Menu::I() { return LookUpManager(II, "M_Menu", WhenMissing::ReturnNothing); }
+
+void M_Menu::OnCreated() {
+  II = Handle<M_Menu>(this);
+  M_Observer::OnGameCreate.Add(this, &M_Menu::GameCreate);
+  M_Observer::OnGameReady.Add(this, &M_Menu::GameReady);
+  M_Observer::OnGameStart.Add(this, &M_Menu::GameStart);
+  M_Observer::OnGameFail.Add(this, &M_Menu::GameFail);
+  M_Observer::OnGameComplete.Add(this, &M_Menu::GameComplete);
+  M_Observer::OnGameRetry.Add(this, &M_Menu::GameRetry);
+  M_Observer::OnGameContinue.Add(this, &M_Menu::GameContinue);
+  M_Observer::OnGameNextLevel.Add(this, &M_Menu::GameNextLevel);
+}
+
+void M_Menu::OnDestroyed() {
+  M_Observer::OnGameCreate.Remove(this, &M_Menu::GameCreate);
+  M_Observer::OnGameReady.Remove(this, &M_Menu::GameReady);
+  M_Observer::OnGameStart.Remove(this, &M_Menu::GameStart);
+  M_Observer::OnGameFail.Remove(this, &M_Menu::GameFail);
+  M_Observer::OnGameComplete.Remove(this, &M_Menu::GameComplete);
+  M_Observer::OnGameRetry.Remove(this, &M_Menu::GameRetry);
+  M_Observer::OnGameContinue.Remove(this, &M_Menu::GameContinue);
+  M_Observer::OnGameNextLevel.Remove(this, &M_Menu::GameNextLevel);
+}
+
+void M_Menu::ShowOnly(const std::optional<ScreenUI::Id>& id) {
+  UIManager& screens = Screens();
+  screens.AllScreensPop();
+  screens.QueuePush(id);
+}
+
+void M_Menu::GameComplete() {
+  UIManager& screens = Screens();
+  screens.AllScreensPop();
+  screens.QueuePush(GetNextScreenId(true));
+}
+
+void M_Menu::GoToNextScreen() {
+  UIManager& screens = Screens();
+  // The pops are queued first, so the flow's end raises GameCreate with every screen gone.
+  screens.AllScreensPop();
+  screens.QueuePush(GetNextScreenId(false));
+}
+
+std::optional<ScreenUI::Id> M_Menu::GetNextScreenId(bool isFirst) {
+  if (isFirst) getScreenIdIndex = 0;
+  // A tampered or stray index past the flow reads as its end, never outside the list.
+  if (getScreenIdIndex < 0 || static_cast<std::size_t>(getScreenIdIndex) >= GameCompleteFlow.size())
+    getScreenIdIndex = static_cast<int>(GameCompleteFlow.size()) - 1;
+  const ScreenUI::Id& entry = GameCompleteFlow[static_cast<std::size_t>(getScreenIdIndex)];
+  if (entry == ScreenIds::MainMenu) {
+    M_Observer::RaiseIfHandled(M_Observer::OnGameCreate);
+    return std::nullopt;
+  }
+  ++getScreenIdIndex;
+  return entry;
+}
+
+}  // namespace rulo

@@ -1,0 +1,116 @@
+// The real game, booted from its content: a finger on a UI button over a roll presses the button and
+// leaves the roll alone; the same finger without the button opens the roll.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/session.h"
+#include "core/game_fixture.h"
+#include "core/m_observer.h"
+#include "platform/gestures.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "puzzle/rulo.h"
+#include "puzzle/rulo_control.h"
+#include "support/temp_dir.h"
+
+namespace rulo {
+namespace {
+
+class UiOverARollTest : public ::testing::Test {
+ protected:
+  UiOverARollTest() {
+    testing::ResetLifecycleFlags();
+    DontDestroy::created = false;
+    app::Options options;
+    options.headless = true;
+    options.dataDir = dir.string();
+    session = std::make_unique<app::Session>(options);
+  }
+  ~UiOverARollTest() override {
+    session.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  Engine& engine() { return session->GetEngine(); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) session->Frame(1.0f / 60.0f);
+  }
+  // Boots and plays until the level is on and its rolls are built.
+  void StartLevel() {
+    ASSERT_TRUE(session->Boot());
+    for (int i = 0; i < 600 && !M_Observer::IsGameStart; ++i) Frames(1);
+    ASSERT_TRUE(M_Observer::IsGameStart);
+    Frames(30);
+    control = engine().FindComponent<RuloControl>();
+    ASSERT_NE(control, nullptr);
+  }
+  // A point on the screen that picks this roll.
+  bool PointOn(const Rulo& roll, Vec2& at) {
+    const Camera* camera = Camera::Main();
+    const Bounds bounds = roll.deformHost->Bounds();
+    for (int along = 0; along <= 20; ++along)
+      for (float across : {0.0f, -0.3f, 0.3f}) {
+        const Vec3 size = bounds.Size();
+        const Vec3 local{across * size.x, 0, (along / 20.0f - 0.5f) * size.z};
+        const Vec3 s = camera->WorldToScreenPoint(roll.Object().TransformPoint(local));
+        if (control->PickObject({s.x, s.y}) == &roll.Object() && !engine().Service<UiSystem>().Raycast({s.x, s.y})) {
+          at = {s.x, s.y};
+          return true;
+        }
+      }
+    return false;
+  }
+  // A drag across the roll, as a finger that opens it would make.
+  void Swipe(Vec2 at) {
+    PointerInput& input = engine().Service<PointerInput>();
+    input.Push({PointerEvent::Kind::Down, 0, at});
+    Frames(2);
+    input.Push({PointerEvent::Kind::Move, 0, at + Vec2(0, 40)});
+    Frames(2);
+    input.Push({PointerEvent::Kind::Up, 0, at + Vec2(0, 40)});
+    Frames(90);
+  }
+
+  std::filesystem::path dir = testing::UniqueTempDir("rulo-ui-over-roll");
+  std::unique_ptr<app::Session> session;
+  RuloControl* control = nullptr;
+};
+
+TEST_F(UiOverARollTest, AFingerOnAButtonOverARollLeavesTheRollAlone) {
+  StartLevel();
+  std::vector<Rulo*> rolls;
+  for (GameObject* o : engine().FindAllWithTag("Rulo")) rolls.push_back(o->GetComponent<Rulo>());
+  ASSERT_FALSE(rolls.empty());
+  Rulo* roll = rolls.front();
+  Vec2 at;
+  ASSERT_TRUE(PointOn(*roll, at)) << "no free screen point on the first roll";
+
+  // A layer of our own with a button right there, over the game's screens.
+  GameObject* layer = engine().CreateObject("TestLayer");
+  layer->AddComponent<CanvasScalar>();
+  layer->AddComponent<UiCanvas>()->sortingOrder = 100;
+  GameObject* node = engine().CreateObject("Button_OverRoll", layer);
+  UiRect* rect = node->AddComponent<UiRect>();
+  rect->SetAnchors({0, 0}, {0, 0});
+  rect->SetSizeDelta({160, 160});
+  rect->SetAnchoredPosition(at / layer->GetComponent<UiCanvas>()->ScaleFactor());
+  node->AddComponent<UiImage>();
+  int clicks = 0;
+  node->AddComponent<UiButton>()->onClick.AddListener([&] { ++clicks; });
+
+  const bool openBefore = roll->IsOpen;
+  Swipe(at);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(roll->IsOpen, openBefore);
+  EXPECT_FALSE(control->AnyRuloAnimating());
+
+  // Without the button the same finger reaches the roll.
+  node->SetActive(false);
+  Swipe(at);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_NE(roll->IsOpen, openBefore);
+}
+
+}  // namespace
+}  // namespace rulo

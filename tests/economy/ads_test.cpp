@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "economy/economy_fixture.h"
+
+namespace rulo {
+namespace {
+
+using testing::EconomyTest;
+using Events = std::vector<std::string>;
+
+class AdsTest : public EconomyTest {
+ protected:
+  AdsTest() {
+    Listen();
+    ads = MakeAds();
+  }
+  // A caller whose answers are written into the event log under its name.
+  Callback<bool> Caller(const std::string& name) {
+    return Callback<bool>(owner, [this, name](bool watched) {
+      events.push_back(name + (watched ? " watched" : " cancelled") + ", time scale " +
+                       std::to_string(static_cast<int>(engine->Time().timeScale)));
+    });
+  }
+
+  std::shared_ptr<int> owner = std::make_shared<int>(0);
+  M_Ads* ads = nullptr;
+};
+
+TEST_F(AdsTest, AVideoBecomesAvailableFiveSecondsOfGameTimeAfterTheStart) {
+  EXPECT_EQ(events, (Events{"available false"}));
+  ads->ShowRewardedVideo(Caller("early"));
+  EXPECT_FALSE(ads->IsShowing());
+  Advance(4.9f);
+  EXPECT_FALSE(ads->IsRewardedAvaileable);
+  Advance(0.2f);
+  EXPECT_TRUE(ads->IsRewardedAvaileable);
+  EXPECT_EQ(events, (Events{"available false", "available true"}));
+}
+
+TEST_F(AdsTest, TheWatchedAnswerReachesTheCallerWhileTimeStandsStillAndStartsAReload) {
+  WaitForVideo();
+  events.clear();
+  ads->ShowRewardedVideo(Caller("claim"));
+  EXPECT_TRUE(panel->ActiveSelf());
+  EXPECT_EQ(engine->Time().timeScale, 0);
+  // Nothing on game time moves while the panel is up, however long it stays.
+  const float before = engine->Time().time;
+  Frames(600);
+  EXPECT_EQ(engine->Time().time, before);
+
+  M_Ads::OnRewardedReturn.Raise(true);
+  EXPECT_EQ(events, (Events{"claim watched, time scale 0", "available false"}));
+  EXPECT_FALSE(panel->ActiveSelf());
+  EXPECT_EQ(engine->Time().timeScale, 1);
+  EXPECT_EQ(M_Ads::OnRewardedReturn.Count(), 1u);  // the caller stays until the next request replaces it
+}
+
+TEST_F(AdsTest, ASecondVideoWithinFiveSecondsOfAWatchedOneIsIgnored) {
+  WaitForVideo();
+  ads->ShowRewardedVideo(Caller("first"));
+  M_Ads::OnRewardedReturn.Raise(true);
+  Advance(2);
+  events.clear();
+  ads->ShowRewardedVideo(Caller("second"));
+  EXPECT_FALSE(panel->ActiveSelf());
+  EXPECT_EQ(engine->Time().timeScale, 1);
+  Advance(3.1f);
+  EXPECT_EQ(events, (Events{"available true"}));
+}
+
+TEST_F(AdsTest, ACancelledAnswerKeepsTheVideoAvailableAndStartsNoReload) {
+  WaitForVideo();
+  events.clear();
+  ads->ShowRewardedVideo(Caller("continue"));
+  M_Ads::OnRewardedReturn.Raise(false);
+  EXPECT_EQ(events, (Events{"continue cancelled, time scale 0"}));
+  EXPECT_TRUE(ads->IsRewardedAvaileable);
+  EXPECT_FALSE(panel->ActiveSelf());
+  EXPECT_EQ(engine->Time().timeScale, 1);
+  Advance(6);
+  EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(AdsTest, ANewRequestReplacesTheCallerThatWaitedOrWasAnswered) {
+  WaitForVideo();
+  ads->ShowRewardedVideo(Caller("A"));
+  M_Ads::OnRewardedReturn.Raise(false);
+  ads->ShowRewardedVideo(Caller("B"));  // after an answer
+  ads->ShowRewardedVideo(Caller("C"));  // while B's panel is still up
+  events.clear();
+  M_Ads::OnRewardedReturn.Raise(false);
+  EXPECT_EQ(events, (Events{"C cancelled, time scale 0"}));
+}
+
+TEST_F(AdsTest, AccessorSearchesUntilTheObjectExists) {
+  engine.reset();
+  engine = std::make_unique<Engine>();
+  EXPECT_EQ(M_Ads::I(), nullptr);
+  MakeAds();
+  EXPECT_NE(M_Ads::I(), nullptr);
+}
+
+}  // namespace
+}  // namespace rulo

@@ -1,0 +1,254 @@
+// Draws the screens' art: rounded panels and pills for nine-slicing, a soft shadow, the switch
+// track and knob, the coin, the white icons the screens tint, the video badge and the window icon.
+// Usage: make_ui_art [content dir]; writes pictures/ui/*.png.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/screenshot.h"
+#include "platform/math.h"
+
+namespace {
+
+using rulo::Color;
+using rulo::Vec2;
+using rulo::app::Image;
+
+constexpr float kPi = 3.14159265f;
+
+// Signed distance in picture units (the picture spans -1..1): negative inside.
+using Shape = std::function<float(Vec2)>;
+
+float Circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
+float RoundBox(Vec2 p, Vec2 c, Vec2 half, float r) {
+  const Vec2 d = glm::abs(p - c) - half + Vec2(r);
+  return glm::length(glm::max(d, Vec2(0))) + std::min(std::max(d.x, d.y), 0.0f) - r;
+}
+float Ring(Vec2 p, Vec2 c, float r, float width) { return std::abs(Circle(p, c, r)) - width / 2; }
+// A thick segment from a to b.
+float Segment(Vec2 p, Vec2 a, Vec2 b, float width) {
+  const Vec2 ab = b - a;
+  const float t = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+  return glm::length(p - a - ab * t) - width / 2;
+}
+// A closed polygon, either winding.
+float Polygon(Vec2 p, const std::vector<Vec2>& v) {
+  float d = glm::dot(p - v[0], p - v[0]);
+  float sign = 1;
+  for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+    const Vec2 e = v[j] - v[i], w = p - v[i];
+    const Vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
+    d = std::min(d, glm::dot(b, b));
+    const bool c0 = p.y >= v[i].y, c1 = p.y < v[j].y, c2 = e.x * w.y > e.y * w.x;
+    if ((c0 && c1 && c2) || (!c0 && !c1 && !c2)) sign = -sign;
+  }
+  return sign * std::sqrt(d);
+}
+float Union(float a, float b) { return std::min(a, b); }
+float Cut(float a, float b) { return std::max(a, -b); }
+// The part of a ring between two angles (radians, counter-clockwise from +x).
+float Arc(Vec2 p, Vec2 c, float r, float width, float from, float to) {
+  float angle = std::atan2(p.y - c.y, p.x - c.x);
+  while (angle < from) angle += 2 * kPi;
+  if (angle <= to) return Ring(p, c, r, width);
+  const Vec2 a = c + r * Vec2(std::cos(from), std::sin(from));
+  const Vec2 b = c + r * Vec2(std::cos(to), std::sin(to));
+  return std::min(glm::length(p - a), glm::length(p - b)) - width / 2;
+}
+
+Color Hex(unsigned rgb, float a = 1) {
+  return {((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f, a};
+}
+Color Mix(Color a, Color b, float t) { return rulo::Lerp(a, b, std::clamp(t, 0.0f, 1.0f)); }
+
+// Pixels over -1..1 (height / width wide pictures span -1..1 in y and less in x), 4 x 4 samples a pixel.
+Image Render(int width, int height, const std::function<Color(Vec2)>& colourAt) {
+  constexpr int kSamples = 4;
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  const float scale = 2.0f / static_cast<float>(std::max(width, height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      float r = 0, g = 0, b = 0, a = 0;
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const Vec2 p{(x + (sx + 0.5f) / kSamples - width / 2.0f) * scale,
+                       (y + (sy + 0.5f) / kSamples - height / 2.0f) * scale};
+          const Color c = colourAt(p);
+          r += c.r * c.a, g += c.g * c.a, b += c.b * c.a, a += c.a;
+        }
+      const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+      std::uint8_t* px = &image.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+      px[0] = byte(a > 0 ? r / a : 0);
+      px[1] = byte(a > 0 ? g / a : 0);
+      px[2] = byte(a > 0 ? b / a : 0);
+      px[3] = byte(a / (kSamples * kSamples));
+    }
+  return image;
+}
+Image Render(int size, const std::function<Color(Vec2)>& colourAt) { return Render(size, size, colourAt); }
+
+// A white shape, anti-aliased by the sampling.
+std::function<Color(Vec2)> White(Shape shape) {
+  return [shape](Vec2 p) { return shape(p) < 0 ? Color{1, 1, 1, 1} : Color{1, 1, 1, 0}; };
+}
+
+// A rounded rectangle filling the picture with this corner radius (in picture units).
+Shape Panel(float radius) { return [radius](Vec2 p) { return RoundBox(p, {0, 0}, {0.98f, 0.98f}, radius); }; }
+
+// A soft dark blur around a rounded rectangle, for a card's drop shadow.
+Color Shadow(Vec2 p) {
+  const float d = RoundBox(p, {0, 0}, {0.6f, 0.6f}, 0.3f);
+  const float a = std::exp(-std::max(d, 0.0f) * std::max(d, 0.0f) * 18.0f) * 0.55f;
+  return {0.05f, 0.07f, 0.15f, a};
+}
+
+Color Coin(Vec2 p) {
+  const float rim = Circle(p, {0, 0}, 0.95f);
+  if (rim > 0) return {0, 0, 0, 0};
+  const Color gold = Hex(0xf7c948), deep = Hex(0xd99a1e), light = Hex(0xffe8a3);
+  if (Circle(p, {0, 0}, 0.74f) > 0) return Mix(deep, gold, 0.5f + 0.5f * p.y);
+  // A dollar sign: an S of two arcs and a bar.
+  const float s = Union(Union(Arc(p, {0, 0.2f}, 0.2f, 0.13f, 0.0f, 1.5f * kPi),
+                              Arc(p, {0, -0.2f}, 0.2f, 0.13f, -kPi, 0.5f * kPi)),
+                        Segment(p, {0, -0.56f}, {0, 0.56f}, 0.1f));
+  if (s < 0) return deep;
+  return Mix(gold, light, 0.4f + 0.4f * p.y);
+}
+
+// The rewarded-video badge: a purple rounded box with a white play sign.
+Color VideoBadge(Vec2 p) {
+  if (RoundBox(p, {0, 0}, {0.95f, 0.72f}, 0.3f) > 0) return {0, 0, 0, 0};
+  if (Polygon(p, {{-0.25f, -0.38f}, {-0.25f, 0.38f}, {0.42f, 0}}) < 0) return {1, 1, 1, 1};
+  return Mix(Hex(0x7b4fe0), Hex(0xa47cff), 0.5f + 0.6f * p.y);
+}
+
+// The window icon: a roll half unrolled over a warm square.
+Color AppIcon(Vec2 p) {
+  if (RoundBox(p, {0, 0}, {0.96f, 0.96f}, 0.36f) > 0) return {0, 0, 0, 0};
+  const Color back = Mix(Hex(0xff9a6b), Hex(0xffcf6b), 0.5f + 0.5f * p.y);
+  if (RoundBox(p, {0.14f, -0.32f}, {0.56f, 0.2f}, 0.04f) < 0) return Mix(Hex(0x4fb6a6), Hex(0x8fd3c7), p.x + 0.5f);
+  if (Circle(p, {-0.38f, -0.1f}, 0.36f) < 0) {
+    const float r = glm::length(p - Vec2(-0.38f, -0.1f));
+    const float swirl = std::sin(r * 38.0f + std::atan2(p.y + 0.1f, p.x + 0.38f));
+    return Mix(Hex(0x2e8c7e), Hex(0x8fd3c7), 0.5f + 0.5f * swirl);
+  }
+  if (Circle(p, {0.42f, 0.42f}, 0.16f) < 0) return Hex(0xfff4d6);
+  return back;
+}
+
+float Gear(Vec2 p) {
+  const float angle = std::atan2(p.y, p.x);
+  const float teeth = 0.72f + 0.14f * std::clamp(std::cos(angle * 8) * 3.0f, -1.0f, 1.0f);
+  return Cut(glm::length(p) - teeth, Circle(p, {0, 0}, 0.28f));
+}
+
+float Cart(Vec2 p) {
+  const float basket = Polygon(p, {{-0.55f, 0.35f}, {0.75f, 0.35f}, {0.55f, -0.25f}, {-0.4f, -0.25f}});
+  const float handle = Segment(p, {-0.85f, 0.6f}, {-0.55f, 0.35f}, 0.12f);
+  const float wheels = Union(Circle(p, {-0.3f, -0.55f}, 0.14f), Circle(p, {0.4f, -0.55f}, 0.14f));
+  return Union(Union(basket, handle), wheels);
+}
+
+float Back(Vec2 p) {
+  return Union(Segment(p, {-0.55f, 0}, {0.6f, 0}, 0.2f),
+               Union(Segment(p, {-0.55f, 0}, {-0.1f, 0.45f}, 0.2f), Segment(p, {-0.55f, 0}, {-0.1f, -0.45f}, 0.2f)));
+}
+
+float Close(Vec2 p) {
+  return Union(Segment(p, {-0.45f, -0.45f}, {0.45f, 0.45f}, 0.22f), Segment(p, {-0.45f, 0.45f}, {0.45f, -0.45f}, 0.22f));
+}
+
+float Music(Vec2 p) {
+  const float heads = Union(Circle(p, {-0.42f, -0.5f}, 0.22f), Circle(p, {0.42f, -0.36f}, 0.22f));
+  const float stems = Union(Segment(p, {-0.24f, -0.5f}, {-0.24f, 0.6f}, 0.1f), Segment(p, {0.6f, -0.36f}, {0.6f, 0.74f}, 0.1f));
+  const float beam = Polygon(p, {{-0.29f, 0.45f}, {-0.29f, 0.7f}, {0.65f, 0.84f}, {0.65f, 0.59f}});
+  return Union(Union(heads, stems), beam);
+}
+
+float Speaker(Vec2 p) {
+  const float body = Polygon(p, {{-0.75f, -0.25f}, {-0.75f, 0.25f}, {-0.4f, 0.25f}, {0.0f, 0.62f}, {0.0f, -0.62f}, {-0.4f, -0.25f}});
+  const float waves = Union(Arc(p, {0.0f, 0}, 0.36f, 0.1f, -0.9f, 0.9f), Arc(p, {0.0f, 0}, 0.66f, 0.1f, -0.9f, 0.9f));
+  return Union(body, waves);
+}
+
+float Vibration(Vec2 p) {
+  const float phone = Cut(RoundBox(p, {0, 0}, {0.3f, 0.58f}, 0.1f), RoundBox(p, {0, 0.04f}, {0.2f, 0.42f}, 0.04f));
+  const float waves = Union(Union(Segment(p, {-0.55f, 0.3f}, {-0.55f, -0.3f}, 0.09f), Segment(p, {-0.75f, 0.2f}, {-0.75f, -0.2f}, 0.09f)),
+                            Union(Segment(p, {0.55f, 0.3f}, {0.55f, -0.3f}, 0.09f), Segment(p, {0.75f, 0.2f}, {0.75f, -0.2f}, 0.09f)));
+  return Union(phone, waves);
+}
+
+float Play(Vec2 p) { return Polygon(p, {{-0.4f, -0.62f}, {-0.4f, 0.62f}, {0.62f, 0}}); }
+
+float Retry(Vec2 p) {
+  const float arc = Arc(p, {0, 0}, 0.52f, 0.18f, 0.5f, 2 * kPi - 0.1f);
+  const float head = Polygon(p, {{0.2f, 0.22f}, {0.78f, 0.28f}, {0.62f, 0.8f}});
+  return Union(arc, head);
+}
+
+float Shield(Vec2 p) {
+  const float outline = Polygon(p, {{0, 0.82f}, {0.66f, 0.56f}, {0.58f, -0.12f}, {0, -0.82f}, {-0.58f, -0.12f}, {-0.66f, 0.56f}});
+  const float tick = Union(Segment(p, {-0.28f, 0.0f}, {-0.06f, -0.24f}, 0.13f), Segment(p, {-0.06f, -0.24f}, {0.32f, 0.26f}, 0.13f));
+  return Cut(outline, tick);
+}
+
+float Lightning(Vec2 p) {
+  return Polygon(p, {{0.12f, 0.85f}, {-0.5f, -0.05f}, {-0.05f, -0.05f}, {-0.18f, -0.85f}, {0.5f, 0.12f}, {0.05f, 0.12f}});
+}
+
+float Fist(Vec2 p) {
+  // A dumbbell: a bar and two weights.
+  return Union(Segment(p, {-0.5f, 0}, {0.5f, 0}, 0.16f),
+               Union(Union(RoundBox(p, {-0.55f, 0}, {0.12f, 0.42f}, 0.06f), RoundBox(p, {0.55f, 0}, {0.12f, 0.42f}, 0.06f)),
+                     Union(RoundBox(p, {-0.78f, 0}, {0.08f, 0.26f}, 0.04f), RoundBox(p, {0.78f, 0}, {0.08f, 0.26f}, 0.04f))));
+}
+
+float Gem(Vec2 p) {
+  return Polygon(p, {{-0.7f, 0.3f}, {-0.35f, 0.7f}, {0.35f, 0.7f}, {0.7f, 0.3f}, {0, -0.75f}});
+}
+
+float Flag(Vec2 p) {
+  return Union(Segment(p, {-0.5f, -0.8f}, {-0.5f, 0.75f}, 0.12f),
+               Polygon(p, {{-0.45f, 0.75f}, {0.65f, 0.5f}, {-0.45f, 0.2f}}));
+}
+
+bool Write(const std::filesystem::path& path, const Image& image) {
+  std::string error;
+  std::filesystem::create_directories(path.parent_path());
+  if (!rulo::app::WritePng(path.string(), image, error, rulo::app::PngAlpha::Keep)) {
+    std::fprintf(stderr, "[error] %s\n", error.c_str());
+    return false;
+  }
+  std::printf("%s\n", path.string().c_str());
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path out = std::filesystem::path(argc > 1 ? argv[1] : RULO_DEFAULT_CONTENT_DIR) / "pictures/ui";
+  bool ok = true;
+  // Nine-sliced in the screens: a 128 px panel with 40 px corners, a pill with round ends.
+  ok &= Write(out / "panel.png", Render(128, White(Panel(0.62f))));
+  ok &= Write(out / "pill.png", Render(128, White(Panel(0.96f))));
+  ok &= Write(out / "circle.png", Render(128, White([](Vec2 p) { return Circle(p, {0, 0}, 0.96f); })));
+  ok &= Write(out / "shadow.png", Render(128, Shadow));
+  ok &= Write(out / "coin.png", Render(128, Coin));
+  ok &= Write(out / "video_badge.png", Render(128, 96, VideoBadge));
+  ok &= Write(out / "app_icon.png", Render(256, AppIcon));
+  const std::vector<std::pair<const char*, Shape>> icons = {
+      {"icon_gear", Gear},         {"icon_cart", Cart},     {"icon_back", Back},       {"icon_close", Close},
+      {"icon_music", Music},       {"icon_sound", Speaker}, {"icon_vibration", Vibration}, {"icon_play", Play},
+      {"icon_retry", Retry},       {"icon_shield", Shield}, {"icon_speed", Lightning}, {"icon_power", Fist},
+      {"icon_asdf", Gem},          {"icon_flag", Flag},
+  };
+  for (const auto& [name, shape] : icons) ok &= Write(out / (std::string(name) + ".png"), Render(128, White(shape)));
+  return ok ? 0 : 1;
+}
