@@ -75,9 +75,9 @@ class Autoplay {
   std::string lastLine_;  // the last level's line waits for its flow
   int levelsPlayed_ = 0;
   std::size_t nextPress_ = 0;
-  float lastPressAt_ = 0;
+  float lastPressAt_ = 0;  // unscaled time of the last level-end press
   bool reachWaitStarted_ = false;
-  float reachDeadline_ = 0;  // unscaled time at which a roll no point reaches counts as unreachable  // unscaled time of the last level-end press
+  float reachDeadline_ = 0;  // unscaled time at which a roll no point reaches counts as unreachable
   std::vector<int> tapPlan_;
   std::size_t nextTap_ = 0;
   int tapsDone_ = 0;

@@ -54,7 +54,9 @@ void Button_UpgradeSystem::RefreshUI() {
     Show(upgradeMoneyTextColor, true, "Max...", "Max...");
     return;
   }
-  const std::string price = "$" + std::to_string(target);
+  // Appended rather than "$" + text: GCC 12 at -O3 reports a false overlap for a one-letter prefix.
+  std::string price(1, '$');
+  price += std::to_string(target);
   const std::string level = upgrades->GetLevelText(CurrentUpgradeType);
   const M_Ads* ads = M_Ads::I();
   const bool video = ads && ads->IsRewardedAvaileable;

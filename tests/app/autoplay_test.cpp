@@ -224,9 +224,12 @@ std::vector<std::string> AutoplayLines(const GameRun& run) {
 TEST_F(AutoplayTest, ThreeLevelsInARowThroughTheLevelEndScreens) {
   const GameRun run = Autoplay("--levels 3");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(AutoplayLines(run), (std::vector<std::string>{"autoplay level 0: complete after 3 taps",
-                                                          "autoplay level 1: complete after 4 taps",
-                                                          "autoplay level 2: complete after 5 taps"}));
+  const std::vector<int> rolls = RollCountsOfLevels(std::string(RULO_SOURCE_DIR) + "/content");
+  std::vector<std::string> complete;
+  for (int level = 0; level < 3; ++level)
+    complete.push_back("autoplay level " + std::to_string(level) + ": complete after " +
+                       std::to_string(rolls.at(static_cast<std::size_t>(level))) + " taps");
+  EXPECT_EQ(AutoplayLines(run), complete);
   auto prefs = Prefs::Open(dir.string());
   EXPECT_EQ(prefs->GetInt("LevelNumber", -1), 3);
   EXPECT_EQ(prefs->GetInt("LevelNumberFake", -1), 3);
@@ -280,8 +283,10 @@ TEST_F(AutoplayTest, CollectedMoneyIsKeptByLoseItAndMultipliedByAWatchedClaim) {
 TEST_F(AutoplayTest, TapsApplyToTheFirstLevelOnly) {
   // Refused touches on the tutorial level count as taps; the next level is played in container order.
   const GameRun run = Autoplay("--levels 2 --taps 1,0,1,2");
+  const int secondLevelRolls = RollCountsOfLevels(std::string(RULO_SOURCE_DIR) + "/content").at(1);
   EXPECT_EQ(AutoplayLines(run), (std::vector<std::string>{"autoplay level 0: complete after 4 taps",
-                                                          "autoplay level 1: complete after 4 taps"}));
+                                                          "autoplay level 1: complete after " +
+                                                              std::to_string(secondLevelRolls) + " taps"}));
 }
 
 TEST_F(AutoplayTest, ALevelEndPressThatNeverComesStopsTheRun) {

@@ -172,17 +172,18 @@ inline ProofPlay PlayAndLook(const std::string& content, const std::filesystem::
                              const std::string& picturePath) {
   ProofPlay play;
   ProofSession session(content, dataDir, levelNumber);
-  app::Autoplay autoplay(std::nullopt);
+  app::Autoplay autoplay(app::AutoplayPlan{});
   bool looked = false;
   session.StepUntil(
       [&] {
         autoplay.BeforeFrame(session.GetEngine());
+        for (std::string& line : autoplay.TakeLines()) play.result = std::move(line);
         if (!looked && M_Observer::IsGameComplete) session.Look(picturePath, play), looked = true;
         return autoplay.Finished();
       },
       60 * 120);
   if (!looked) session.Look(picturePath, play);
-  play.result = autoplay.ResultLine();
+  for (std::string& line : autoplay.TakeLines()) play.result = std::move(line);
   return play;
 }
 
