@@ -9,74 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/screenshot.h"
-#include "platform/math.h"
+#include "../support/sdf_art.h"
 
 namespace {
 
 using rulo::Color;
 using rulo::Vec2;
-using rulo::app::Image;
-
-constexpr float kPi = 3.14159265f;
-
-// A shape as a signed distance in picture units (the picture spans -1..1): negative inside.
-using Distance = std::function<float(Vec2)>;
-// The colour of a point inside a shape.
-using Paint = std::function<Color(Vec2)>;
-
-float Circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
-
-float Box(Vec2 p, Vec2 c, Vec2 half) {
-  const Vec2 d = glm::abs(p - c) - half;
-  return glm::length(glm::max(d, Vec2(0))) + std::min(std::max(d.x, d.y), 0.0f);
-}
-
-// A closed polygon, either winding.
-float Polygon(Vec2 p, const std::vector<Vec2>& v) {
-  float d = glm::dot(p - v[0], p - v[0]);
-  float sign = 1;
-  for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
-    const Vec2 e = v[j] - v[i], w = p - v[i];
-    const Vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
-    d = std::min(d, glm::dot(b, b));
-    const bool c0 = p.y >= v[i].y, c1 = p.y < v[j].y, c2 = e.x * w.y > e.y * w.x;
-    if ((c0 && c1 && c2) || (!c0 && !c1 && !c2)) sign = -sign;
-  }
-  return sign * std::sqrt(d);
-}
-
-float Union(float a, float b) { return std::min(a, b); }
-
-Color Mix(Color a, Color b, float t) { return rulo::Lerp(a, b, std::clamp(t, 0.0f, 1.0f)); }
-Color Hex(unsigned rgb) {
-  return {((rgb >> 16) & 255) / 255.0f, ((rgb >> 8) & 255) / 255.0f, (rgb & 255) / 255.0f, 1};
-}
-
-// Pixels over -1..1 on both axes, rows bottom up, 4 x 4 samples a pixel.
-Image Render(int size, const std::function<Color(Vec2)>& colourAt) {
-  constexpr int kSamples = 4;
-  Image image;
-  image.width = image.height = size;
-  image.rgba.resize(static_cast<std::size_t>(size) * size * 4);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      float r = 0, g = 0, b = 0, a = 0;
-      for (int sy = 0; sy < kSamples; ++sy)
-        for (int sx = 0; sx < kSamples; ++sx) {
-          const Vec2 p{(x + (sx + 0.5f) / kSamples) / size * 2 - 1, (y + (sy + 0.5f) / kSamples) / size * 2 - 1};
-          const Color c = colourAt(p);
-          r += c.r * c.a, g += c.g * c.a, b += c.b * c.a, a += c.a;
-        }
-      const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-      std::uint8_t* px = &image.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
-      px[0] = byte(a > 0 ? r / a : 0);
-      px[1] = byte(a > 0 ? g / a : 0);
-      px[2] = byte(a > 0 ? b / a : 0);
-      px[3] = byte(a / (kSamples * kSamples));
-    }
-  return image;
-}
+using namespace rulo::art;
 
 constexpr float kOutline = 0.035f;  // outline width in picture units
 
@@ -169,16 +108,6 @@ Color Arrow(Vec2 p) {
   return d > -0.08f ? Hex(0x24324a) : Color{1, 1, 1, 1};
 }
 
-bool Write(const std::filesystem::path& path, const Image& image) {
-  std::string error;
-  std::filesystem::create_directories(path.parent_path());
-  if (!rulo::app::WritePng(path.string(), image, error, rulo::app::PngAlpha::Keep)) {
-    std::fprintf(stderr, "[error] %s\n", error.c_str());
-    return false;
-  }
-  std::printf("%s\n", path.string().c_str());
-  return true;
-}
 
 }  // namespace
 
