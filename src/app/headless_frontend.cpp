@@ -27,6 +27,7 @@ int RunHeadless(const Options& options) {
     }
     if (script) script->Feed(session.GetEngine(), kFrameSeconds);
     session.Frame(kFrameSeconds);
+    if (FrameProfile* profile = session.Profile()) profile->EndFrame(frame, session.GetEngine().Time().time, false);
   }
   return session.ExitCode().value_or(0);
 }
