@@ -48,7 +48,14 @@ GameObject* Roll(Engine& engine, const std::shared_ptr<Texture>& texture) {
   return roll;
 }
 
+// As the roll cuts: all 200 in one sweep.
 void Cut(GameObject& roll, const std::vector<float>& offsets) {
+  std::vector<CutSegment> cuts;
+  for (float g : offsets) cuts.push_back({{-10, g}, {10, g}});
+  Slicing::SliceChildrenOf(roll, cuts);
+}
+
+void CutOneByOne(GameObject& roll, const std::vector<float>& offsets) {
   for (float g : offsets) Slicing::SliceChildrenOf(roll, {-10, g}, {10, g});
 }
 
@@ -64,7 +71,8 @@ void Clear(Engine& engine, GameObject* roll) {
   engine.Step(1 / 60.0f);
 }
 
-void BM_RollCuts(benchmark::State& state) {
+template <void (*CutWith)(GameObject&, const std::vector<float>&)>
+void RollCuts(benchmark::State& state) {
   Engine engine;
   const auto texture = StripTexture(static_cast<float>(state.range(0)));
   const auto offsets = CutOffsets();
@@ -73,7 +81,7 @@ void BM_RollCuts(benchmark::State& state) {
     state.PauseTiming();
     GameObject* roll = Roll(engine, texture);
     state.ResumeTiming();
-    Cut(*roll, offsets);
+    CutWith(*roll, offsets);
     state.PauseTiming();
     pieces = Pieces(*roll).size();
     Clear(engine, roll);
@@ -81,7 +89,12 @@ void BM_RollCuts(benchmark::State& state) {
   }
   state.counters["pieces"] = static_cast<double>(pieces);
 }
+
+// The 200 cuts of a roll on scene objects, as the roll makes them (one sweep) and one call a cut.
+void BM_RollCuts(benchmark::State& state) { RollCuts<Cut>(state); }
 BENCHMARK(BM_RollCuts)->Arg(8)->Arg(20)->Unit(benchmark::kMicrosecond);
+void BM_RollCutsOneByOne(benchmark::State& state) { RollCuts<CutOneByOne>(state); }
+BENCHMARK(BM_RollCutsOneByOne)->Arg(8)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 // The geometry of the same cuts: every band ring cut by every segment, as the roll's children are.
 void BM_OutlineCuts(benchmark::State& state) {
