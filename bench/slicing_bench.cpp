@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_ratios.h"
 #include "platform/mesh_combine.h"
 #include "platform/polygon.h"
 #include "platform/slicing.h"
@@ -194,4 +195,9 @@ BENCHMARK(BM_CombinePieces)->Arg(8)->Arg(20)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace rulo
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return rulo::bench::RunWithRatios(argc, argv,
+                                    {{"roll_cuts_200", "BM_RollCuts/20", "BM_ClipperBands/20", 1},
+                                     {"roll_cuts_80", "BM_RollCuts/8", "BM_ClipperBands/8", 1},
+                                     {"roll_cuts_200_one_by_one", "BM_RollCutsOneByOne/20", "BM_ClipperBands/20", 1}});
+}

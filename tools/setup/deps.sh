@@ -9,9 +9,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
 )
-if [ "${1:-}" = "--bench" ]; then
-  packages+=(libembree-dev libbullet-dev libpolyclipping-dev)
-fi
+# --bench: the benchmarks' peers; --plots: what tools/plots/plot.sh draws with (neither is needed by ./test).
+for option in "$@"; do
+  case "$option" in
+    --bench) packages+=(libembree-dev libbullet-dev libpolyclipping-dev) ;;
+    --plots) packages+=(gnuplot-nox) ;;
+    *) echo "unknown option: $option (use --bench, --plots)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
