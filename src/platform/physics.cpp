@@ -277,7 +277,11 @@ void Physics::RefreshBroadPhase() {
     // Nothing moved, was shown, hidden or put on another layer: only shapes may have changed.
     for (BroadEntry& entry : broad_) {
       Collider& collider = *entry.collider;
-      collider.SyncShape();
+      // Mesh colliders ask inline, without a virtual call: most casts find nothing to do.
+      if (!entry.mesh)
+        collider.SyncShape();
+      else if (entry.mesh->ShapeOutOfDate())
+        entry.mesh->UpdateShape();
       if (collider.boundsStamp_ == collider.shapeStamp_) continue;
       collider.RefreshWorldBounds(false);
       entry.box = collider.worldBounds_;
@@ -289,7 +293,8 @@ void Physics::RefreshBroadPhase() {
   for (Collider* collider : colliders_) {
     if (!TakesPart(*collider, ~0u)) continue;
     collider->RefreshWorldBounds(true);
-    broad_.push_back({collider->worldBounds_, 1u << collider->Object().Layer(), hittable(*collider), collider});
+    broad_.push_back({collider->worldBounds_, 1u << collider->Object().Layer(), hittable(*collider), collider,
+                      dynamic_cast<MeshCollider*>(collider)});
   }
   broadStamp_ = stamp;
   collidersChanged_ = false;
@@ -340,7 +345,8 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
     RaycastHit hit;
     hit.distance = local.distance;
     hit.point = ray.origin + direction * local.distance;
-    Vec3 normal = glm::transpose(glm::mat3(pose.ToLocal())) * local.normal;
+    // A plain move leaves normals as they are.
+    Vec3 normal = pose.TranslationOnly() ? local.normal : glm::transpose(glm::mat3(pose.ToLocal())) * local.normal;
     const float length = glm::length(normal);
     normal = length > 0 && std::isfinite(length) ? normal / length : -direction;
     hit.normal = glm::dot(normal, direction) > 0 ? -normal : normal;

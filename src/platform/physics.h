@@ -121,11 +121,14 @@ class MeshCollider : public Collider {
   void OnCreated() override;
 
  private:
+  friend class Physics;
   // Every cast asks every collider: the look that finds nothing to do stays inline.
+  bool ShapeOutOfDate() const {
+    return meshAssigned_ || mesh != syncedMesh_ ||
+           (mesh && (mesh->vertexVersion != vertexVersion_ || mesh->topologyVersion != topologyVersion_));
+  }
   void SyncShape() override {
-    if (meshAssigned_ || mesh != syncedMesh_ ||
-        (mesh && (mesh->vertexVersion != vertexVersion_ || mesh->topologyVersion != topologyVersion_)))
-      UpdateShape();
+    if (ShapeOutOfDate()) UpdateShape();
   }
   Aabb LocalBounds() const override { return bvh_.Bounds(); }
   bool IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const override;
@@ -229,6 +232,7 @@ class Physics {
     std::uint32_t layerBit;
     bool hittable;  // an invertible pose and a shape with a box
     Collider* collider;
+    MeshCollider* mesh;  // the same collider when it is a mesh collider
   };
 
   Engine& engine_;
