@@ -1,8 +1,12 @@
 // The rolls' build and their per-frame cost: one roll's build (200 cuts, extrusion, merge, collider),
-// the first level's whole build (three rolls and the picture), and one animating roll per frame.
+// each level's whole build (BM_BuildLevel/1 the first, /3 the largest: every roll and the picture,
+// all frames together), and one animating roll per frame.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "../tests/fixtures/rolls/roll_fixture.h"
+#include "bench_ratios.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/scene_data.h"
@@ -39,12 +43,13 @@ void BM_BuildOneRoll(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildOneRoll)->Unit(benchmark::kMillisecond);
 
-void BM_BuildFirstLevel(benchmark::State& state) {
+void BM_BuildLevel(benchmark::State& state) {
   SetLogToStderr(false);
   Engine engine;
   Content& content = engine.Service<Content>();
   content.SetRoot(RULO_DEFAULT_CONTENT_DIR);
-  const std::shared_ptr<Template> level = content.LoadTemplate("levels/Level_01.json");
+  const std::string file = "levels/Level_0" + std::to_string(state.range(0)) + ".json";
+  const std::shared_ptr<Template> level = content.LoadTemplate(file);
   for (auto _ : state) {
     GameObject* built = Instantiate(engine, *level);
     std::vector<Rulo*> rolls;
@@ -57,7 +62,7 @@ void BM_BuildFirstLevel(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_BuildFirstLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLevel)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
 
 // An opening in progress: the reference node moves every frame, the host deforms, the collider follows.
 void BM_AnimatingRollFrame(benchmark::State& state) {
@@ -82,4 +87,9 @@ BENCHMARK(BM_AnimatingRollFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return rulo::bench::RunWithRatios(argc, argv, {},
+                                    {{"one_roll_build", "BM_BuildOneRoll", 0.5},
+                                     {"first_level_build", "BM_BuildLevel/1", 5},
+                                     {"largest_level_build", "BM_BuildLevel/3", 5}});
+}

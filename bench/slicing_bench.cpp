@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_ratios.h"
 #include "platform/mesh_combine.h"
 #include "platform/polygon.h"
 #include "platform/slicing.h"
@@ -48,7 +49,14 @@ GameObject* Roll(Engine& engine, const std::shared_ptr<Texture>& texture) {
   return roll;
 }
 
+// As the roll cuts: all 200 in one sweep.
 void Cut(GameObject& roll, const std::vector<float>& offsets) {
+  std::vector<CutSegment> cuts;
+  for (float g : offsets) cuts.push_back({{-10, g}, {10, g}});
+  Slicing::SliceChildrenOf(roll, cuts);
+}
+
+void CutOneByOne(GameObject& roll, const std::vector<float>& offsets) {
   for (float g : offsets) Slicing::SliceChildrenOf(roll, {-10, g}, {10, g});
 }
 
@@ -64,7 +72,8 @@ void Clear(Engine& engine, GameObject* roll) {
   engine.Step(1 / 60.0f);
 }
 
-void BM_RollCuts(benchmark::State& state) {
+template <void (*CutWith)(GameObject&, const std::vector<float>&)>
+void RollCuts(benchmark::State& state) {
   Engine engine;
   const auto texture = StripTexture(static_cast<float>(state.range(0)));
   const auto offsets = CutOffsets();
@@ -73,7 +82,7 @@ void BM_RollCuts(benchmark::State& state) {
     state.PauseTiming();
     GameObject* roll = Roll(engine, texture);
     state.ResumeTiming();
-    Cut(*roll, offsets);
+    CutWith(*roll, offsets);
     state.PauseTiming();
     pieces = Pieces(*roll).size();
     Clear(engine, roll);
@@ -81,7 +90,12 @@ void BM_RollCuts(benchmark::State& state) {
   }
   state.counters["pieces"] = static_cast<double>(pieces);
 }
+
+// The 200 cuts of a roll on scene objects, as the roll makes them (one sweep) and one call a cut.
+void BM_RollCuts(benchmark::State& state) { RollCuts<Cut>(state); }
 BENCHMARK(BM_RollCuts)->Arg(8)->Arg(20)->Unit(benchmark::kMicrosecond);
+void BM_RollCutsOneByOne(benchmark::State& state) { RollCuts<CutOneByOne>(state); }
+BENCHMARK(BM_RollCutsOneByOne)->Arg(8)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 // The geometry of the same cuts: every band ring cut by every segment, as the roll's children are.
 void BM_OutlineCuts(benchmark::State& state) {
@@ -181,4 +195,9 @@ BENCHMARK(BM_CombinePieces)->Arg(8)->Arg(20)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace rulo
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return rulo::bench::RunWithRatios(argc, argv,
+                                    {{"roll_cuts_200", "BM_RollCuts/20", "BM_ClipperBands/20", 1},
+                                     {"roll_cuts_80", "BM_RollCuts/8", "BM_ClipperBands/8", 1},
+                                     {"roll_cuts_200_one_by_one", "BM_RollCutsOneByOne/20", "BM_ClipperBands/20", 1}});
+}

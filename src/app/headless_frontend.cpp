@@ -36,6 +36,7 @@ int RunHeadless(const Options& options) {
     if (script) script->Feed(session.GetEngine(), kFrameSeconds);
     if (script && script->Failed()) return 1;
     session.Frame(kFrameSeconds);
+    if (FrameProfile* profile = session.Profile()) profile->EndFrame(frame, session.GetEngine().Time().time, false);
   }
   return session.ExitCode().value_or(0);
 }

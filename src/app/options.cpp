@@ -56,8 +56,8 @@ bool ParseNameList(const std::string& text, std::vector<std::string>& out) {
 const char* Usage() {
   return "usage: rulo [--headless] [--frames N] [--data-dir DIR] [--content DIR] [--seed N] [--trace]\n"
          "            [--debug] [--log FILE] [--window WxH] [--screenshot FILE --at SECONDS]\n"
-         "            [--script FILE] [--scene N] [--autoplay [--taps I,J,K] [--levels N] [--level-end NAME,...]\n"
-         "            [--before-play NAME,...]] [--help]\n";
+         "            [--script FILE] [--scene N] [--profile FILE] [--autoplay [--taps I,J,K] [--levels N]\n"
+         "            [--level-end NAME,...] [--before-play NAME,...]] [--help]\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -96,6 +96,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(o.contentDir) || o.contentDir.empty()) return fail("--content needs a folder");
     } else if (a == "--log") {
       if (!value(o.logFile) || o.logFile.empty()) return fail("--log needs a file");
+    } else if (a == "--profile") {
+      if (!value(o.profileFile) || o.profileFile.empty()) return fail("--profile needs a file");
     } else if (a == "--window") {
       if (!value(v) || !ParseSize(v, o.windowWidth, o.windowHeight)) return fail("--window needs WxH, like 540x960");
     } else if (a == "--screenshot") {

@@ -16,6 +16,7 @@ struct Options {
   bool trace = false;
   bool debug = false;
   std::string logFile;
+  std::string profileFile;  // one CSV line a frame, a summary at exit
   int windowWidth = 540;
   int windowHeight = 960;
   std::string screenshotFile;

@@ -1,5 +1,6 @@
 #include "app/session.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "core/m_config.h"
@@ -29,9 +30,25 @@ Session::Session(const Options& options) : options_(options) {
   engine_->Rand().Seed(options_.seed);
   engine_->Screen().width = options_.windowWidth;
   engine_->Screen().height = options_.windowHeight;
+  if (!options_.profileFile.empty()) {
+    profile_ = std::make_unique<FrameProfile>();
+    std::string error;
+    if (profile_->Open(options_.profileFile, error)) {
+      profile_->Attach(*engine_);
+    } else {
+      LogError(error);
+      profile_.reset();
+      if (!exitCode_) exitCode_ = 3;
+    }
+  }
 }
 
 Session::~Session() {
+  if (profile_) {
+    profile_->Detach();
+    std::printf("%s\n", profile_->Summary().c_str());
+    std::fflush(stdout);
+  }
   // Components may still write settings while they are destroyed.
   engine_.reset();
   if (&Prefs::Current() == prefs_.get()) Prefs::SetCurrent(nullptr);
@@ -71,7 +88,10 @@ bool Session::Boot() {
 
 void Session::Frame(float seconds) {
   if (exitCode_) return;
-  if (Guarded([&] { engine_->Step(seconds); }) && engine_->QuitRequested()) exitCode_ = 0;
+  if (profile_) profile_->BeginStep();
+  const bool stepped = Guarded([&] { engine_->Step(seconds); });
+  if (profile_) profile_->EndStep();
+  if (stepped && engine_->QuitRequested()) exitCode_ = 0;
 }
 
 }  // namespace rulo::app

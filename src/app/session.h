@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/frame_profile.h"
 #include "app/options.h"
 #include "platform/engine.h"
 
@@ -29,6 +30,8 @@ class Session {
   std::optional<int> ExitCode() const { return exitCode_; }
 
   Engine& GetEngine() { return *engine_; }
+  // The frame profile of --profile, or none.
+  FrameProfile* Profile() { return profile_.get(); }
   const Options& GetOptions() const { return options_; }
 
  private:
@@ -39,6 +42,7 @@ class Session {
   Options options_;
   std::shared_ptr<Prefs> prefs_;
   std::unique_ptr<Engine> engine_;
+  std::unique_ptr<FrameProfile> profile_;
   std::optional<int> exitCode_;
 };
 

@@ -103,10 +103,20 @@ int RunWindow(const Options& options) {
     if (script) script->Feed(engine, seconds);
     if (script && script->Failed()) return 1;
     session.Frame(seconds);
-    if (auto code = session.ExitCode()) return EndWithoutScreenshot(options, *code);
+    FrameProfile* profile = session.Profile();
+    if (auto code = session.ExitCode()) {
+      if (profile) profile->EndFrame(frame, engine.Time().time, true);
+      return EndWithoutScreenshot(options, *code);
+    }
     if (options.screenshotAt && engine.Time().time >= *options.screenshotAt)
       return TakeScreenshot(*window, options.screenshotFile);
+    const double swapStart = NowSeconds();
     window->Swap();
+    // Presenting is part of rendering the frame (with software GL, most of it).
+    if (profile) {
+      profile->AddRenderSeconds(NowSeconds() - swapStart);
+      profile->EndFrame(frame, engine.Time().time, true);
+    }
     SleepSeconds(FrameClock::WaitSeconds(frameStart, NowSeconds(), engine.Time().targetFrameRate,
                                          window->VsyncActive(), window->RefreshRate()));
   }

@@ -69,6 +69,7 @@ Engine& Component::GetEngine() const { return object_->GetEngine(); }
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  if (object_) ++object_->GetEngine().changeStamp_;
   if (object_ && created_) object_->GetEngine().NotifyShownChanged(*object_);
 }
 
@@ -89,7 +90,10 @@ GameObject::GameObject(Engine& engine, std::string name) : engine_(&engine), nam
 
 GameObject::~GameObject() = default;
 
-void GameObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void GameObject::SetLayer(int layer) {
+  layer_ = std::clamp(layer, 0, 31);
+  Changed();
+}
 
 bool GameObject::ActiveInHierarchy() const {
   for (const GameObject* o = this; o; o = o->parent_)
@@ -100,6 +104,7 @@ bool GameObject::ActiveInHierarchy() const {
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  Changed();
   if (!building_) engine_->NotifyShownChanged(*this);
 }
 
@@ -110,7 +115,10 @@ bool GameObject::Persistent() const {
 }
 
 Vec3 GameObject::LocalEulerAngles() const { return EulerFromQuat(localRotation_); }
-void GameObject::SetLocalEulerAngles(Vec3 degrees) { localRotation_ = QuatFromEuler(degrees); }
+void GameObject::SetLocalEulerAngles(Vec3 degrees) {
+  localRotation_ = QuatFromEuler(degrees);
+  Changed();
+}
 
 Mat4 GameObject::LocalMatrix() const {
   Mat4 m = glm::mat4_cast(localRotation_);
@@ -133,6 +141,7 @@ Vec3 GameObject::Position() const { return parent_ ? parent_->TransformPoint(loc
 
 void GameObject::SetPosition(Vec3 world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  Changed();
 }
 
 Quat GameObject::Rotation() const {
@@ -143,6 +152,7 @@ Quat GameObject::Rotation() const {
 
 void GameObject::SetRotation(Quat world) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * world : world);
+  Changed();
 }
 
 Vec3 GameObject::EulerAngles() const { return EulerFromQuat(Rotation()); }
@@ -165,10 +175,12 @@ void GameObject::Translate(Vec3 offset, Space space) {
 
 void GameObject::Rotate(Vec3 degrees, Space space) {
   const Quat delta = QuatFromEuler(degrees);
-  if (space == Space::Self)
+  if (space == Space::Self) {
     localRotation_ = glm::normalize(localRotation_ * delta);
-  else
+    Changed();
+  } else {
     SetRotation(delta * Rotation());
+  }
 }
 
 std::vector<GameObject*> GameObject::Children() const {
@@ -244,6 +256,7 @@ void GameObject::DetachFromParent() {
   siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](const auto& s) { return s.get() == this; }),
                  siblings.end());
   parent_ = nullptr;
+  Changed();
 }
 
 void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
@@ -265,6 +278,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
                    parentScale.y != 0 ? worldScale.y / parentScale.y : worldScale.y,
                    parentScale.z != 0 ? worldScale.z / parentScale.z : worldScale.z};
   }
+  Changed();
   if (!building_) engine_->NotifyShownChanged(*this);
 }
 
@@ -352,6 +366,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
     raw->parent_ = parent;
     raw->building_ = parent->building_;
     parent->children_.push_back(std::move(object));
+    ++changeStamp_;
   } else {
     roots_.push_back(std::move(object));
   }
@@ -370,6 +385,7 @@ GameObject* Engine::Attach(std::shared_ptr<GameObject> root, GameObject* parent,
   const Quat worldRotation = raw->localRotation_;
   raw->parent_ = parent;
   (parent ? parent->children_ : roots_).push_back(std::move(root));
+  ++changeStamp_;
   if (!keepLocalPose) {
     raw->SetPosition(worldPosition);
     raw->SetRotation(worldRotation);
@@ -572,6 +588,7 @@ const std::string& Engine::LayerName(int layer) const {
 
 void Engine::SetLayerName(int layer, std::string name) {
   if (layer >= 0 && layer < 32) layerNames_[layer] = std::move(name);
+  defaultRaycastMask_ = 0;
 }
 
 std::uint32_t Engine::LayerMask(std::initializer_list<std::string_view> names) const {
@@ -584,8 +601,12 @@ std::uint32_t Engine::LayerMask(std::initializer_list<std::string_view> names) c
 }
 
 std::uint32_t Engine::DefaultRaycastMask() const {
-  const int ignore = LayerFromName("Ignore Raycast");
-  return ignore >= 0 ? ~(1u << ignore) : ~0u;
+  // Every cast asks; the names change rarely (0: not worked out since they last did).
+  if (defaultRaycastMask_ == 0) {
+    const int ignore = LayerFromName("Ignore Raycast");
+    defaultRaycastMask_ = ignore >= 0 ? ~(1u << ignore) : ~0u;
+  }
+  return defaultRaycastMask_;
 }
 
 int Engine::AddFrameHook(FramePhase phase, int order, std::function<void()> hook) {

@@ -150,13 +150,13 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
   // Local pose relative to the parent.
   Vec3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vec3 p);
   Quat LocalRotation() const { return localRotation_; }
-  void SetLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
+  void SetLocalRotation(Quat q);
   Vec3 LocalEulerAngles() const;
   void SetLocalEulerAngles(Vec3 degrees);
   Vec3 LocalScale() const { return localScale_; }
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalScale(Vec3 s);
 
   // World pose.
   Vec3 Position() const;
@@ -251,6 +251,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   }
   void DetachFromParent();
   void UpdateShownState();
+  void Changed();  // a pose, parent, shown flag or layer: bumps the engine's change stamp
 
   Engine* engine_;
   std::string name_;
@@ -375,6 +376,10 @@ class Engine {
   // Platform identifier: "Linux", "Windows", "macOS", "Android", "iOS" or "Web".
   std::string Platform() const;
 
+  // Bumped whenever a local pose, a parent, a shown flag, a layer or a component's enabled flag
+  // changes anywhere: a service that caches world state knows nothing moved while it is the same.
+  std::uint64_t ChangeStamp() const { return changeStamp_; }
+
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
 
@@ -453,9 +458,25 @@ class Engine {
   std::string layerNames_[32];
   bool quitRequested_ = false;
   bool inEndOfFrame_ = false;
+  std::uint64_t changeStamp_ = 1;
+  mutable std::uint32_t defaultRaycastMask_ = 0;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::type_index> serviceOrder_;
 };
+
+inline void GameObject::Changed() { ++engine_->changeStamp_; }
+inline void GameObject::SetLocalPosition(Vec3 p) {
+  localPosition_ = p;
+  Changed();
+}
+inline void GameObject::SetLocalRotation(Quat q) {
+  localRotation_ = glm::normalize(q);
+  Changed();
+}
+inline void GameObject::SetLocalScale(Vec3 s) {
+  localScale_ = s;
+  Changed();
+}
 
 template <class T>
 T* Component::GetComponent() const {

@@ -99,13 +99,18 @@ bool PoseCache::Refresh(const GameObject& object) {
 }
 
 void Collider::OnCreated() {
-  GetEngine().Service<Physics>().colliders_.push_back(this);
+  Physics& physics = GetEngine().Service<Physics>();
+  physics.colliders_.push_back(this);
+  physics.collidersChanged_ = true;
   registered_ = true;
 }
 
 void Collider::OnDestroyed() {
   if (!registered_) return;
-  if (auto* physics = GetEngine().FindService<Physics>()) Unregister(physics->colliders_, this);
+  if (auto* physics = GetEngine().FindService<Physics>()) {
+    Unregister(physics->colliders_, this);
+    physics->collidersChanged_ = true;
+  }
   registered_ = false;
 }
 
@@ -256,13 +261,43 @@ bool PolygonCollider2D::ContainsLocal(Vec2 point) const {
 
 Physics::Physics(Engine& engine) : engine_(engine) {}
 
-void Collider::RefreshWorldBounds() {
+void Collider::RefreshWorldBounds(bool poseMayHaveChanged) {
   SyncShape();
   const bool reshaped = boundsStamp_ != shapeStamp_;
-  if (pose_.Refresh(Object()) || reshaped) {
+  if ((poseMayHaveChanged && pose_.Refresh(Object())) || reshaped) {
     worldBounds_ = LocalBounds().Transformed(pose_.ToWorld());
     boundsStamp_ = shapeStamp_;
   }
+}
+
+void Physics::RefreshBroadPhase() {
+  const std::uint64_t stamp = engine_.ChangeStamp();
+  auto hittable = [](const Collider& c) { return c.pose_.Invertible() && !c.worldBounds_.Empty(); };
+  if (stamp == broadStamp_ && !collidersChanged_) {
+    // Nothing moved, was shown, hidden or put on another layer: only shapes may have changed.
+    for (BroadEntry& entry : broad_) {
+      Collider& collider = *entry.collider;
+      // Mesh colliders ask inline, without a virtual call: most casts find nothing to do.
+      if (!entry.mesh)
+        collider.SyncShape();
+      else if (entry.mesh->ShapeOutOfDate())
+        entry.mesh->UpdateShape();
+      if (collider.boundsStamp_ == collider.shapeStamp_) continue;
+      collider.RefreshWorldBounds(false);
+      entry.box = collider.worldBounds_;
+      entry.hittable = hittable(collider);
+    }
+    return;
+  }
+  broad_.clear();
+  for (Collider* collider : colliders_) {
+    if (!TakesPart(*collider, ~0u)) continue;
+    collider->RefreshWorldBounds(true);
+    broad_.push_back({collider->worldBounds_, 1u << collider->Object().Layer(), hittable(*collider), collider,
+                      dynamic_cast<MeshCollider*>(collider)});
+  }
+  broadStamp_ = stamp;
+  collidersChanged_ = false;
 }
 
 template <class Visit>
@@ -272,20 +307,32 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
   const PreparedRay worldRay(ray.origin, direction);
 
   // Broad phase: colliders whose world box the ray enters, nearest entry first.
+  RefreshBroadPhase();
   candidates_.clear();
-  for (Collider* collider : colliders_) {
-    if (!TakesPart(*collider, layerMask)) continue;
-    collider->RefreshWorldBounds();
-    float entry = 0;
-    if (collider->pose_.Invertible() && !collider->worldBounds_.Empty() &&
-        IntersectBox(worldRay, collider->worldBounds_, maxDistance, entry))
-      InsertCandidate({entry, collider}, closestOnly);
+  for (const BroadEntry& entry : broad_) {
+    float entryDistance = 0;
+    if ((entry.layerBit & layerMask) != 0 && entry.hittable && IntersectBox(worldRay, entry.box, maxDistance, entryDistance))
+      candidates_.push_back({entryDistance, entry.collider});
   }
 
+  // The closest hit takes the candidates nearest entry first (the first registered on a tie) and
+  // stops at the first one beyond the best hit; the others take them all in registration order.
   float limit = maxDistance;
-  for (const Candidate& candidate : candidates_) {
-    if (closestOnly && candidate.entry > limit) break;
-    Collider* collider = candidate.collider;
+  const std::size_t count = candidates_.size();
+  for (std::size_t taken = 0; taken < count; ++taken) {
+    std::size_t next = taken;
+    if (closestOnly) {
+      next = count;
+      float nearest = kInfiniteDistance;
+      for (std::size_t i = 0; i < count; ++i)
+        if (candidates_[i].collider && (next == count || candidates_[i].entry < nearest)) {
+          next = i;
+          nearest = candidates_[i].entry;
+        }
+      if (nearest > limit) break;
+    }
+    Collider* collider = candidates_[next].collider;
+    candidates_[next].collider = nullptr;  // taken
     // In local space with the direction left unnormalised, local distances are world distances.
     const PoseCache& pose = collider->pose_;
     const PreparedRay localRay = pose.TranslationOnly()
@@ -298,7 +345,8 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
     RaycastHit hit;
     hit.distance = local.distance;
     hit.point = ray.origin + direction * local.distance;
-    Vec3 normal = glm::transpose(glm::mat3(pose.ToLocal())) * local.normal;
+    // A plain move leaves normals as they are.
+    Vec3 normal = pose.TranslationOnly() ? local.normal : glm::transpose(glm::mat3(pose.ToLocal())) * local.normal;
     const float length = glm::length(normal);
     normal = length > 0 && std::isfinite(length) ? normal / length : -direction;
     hit.normal = glm::dot(normal, direction) > 0 ? -normal : normal;
@@ -308,16 +356,6 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
     if (closestOnly) limit = hit.distance;
     visit(hit);
   }
-}
-
-// Kept in entry order as they come (a handful, stable, no allocation per ray) when the cast
-// wants the closest hit only.
-void Physics::InsertCandidate(Candidate candidate, bool sorted) {
-  candidates_.push_back(candidate);
-  if (!sorted) return;
-  std::size_t i = candidates_.size() - 1;
-  for (; i > 0 && candidate.entry < candidates_[i - 1].entry; --i) candidates_[i] = candidates_[i - 1];
-  candidates_[i] = candidate;
 }
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {

@@ -85,8 +85,8 @@ class Collider : public Component {
 
  private:
   friend class Physics;
-  // Brings the shape, its pose and its world box up to date.
-  void RefreshWorldBounds();
+  // Brings the shape and its world box up to date, and the pose too when something may have moved.
+  void RefreshWorldBounds(bool poseMayHaveChanged);
   // Brings the shape up to date with its data.
   virtual void SyncShape() = 0;
   virtual Aabb LocalBounds() const = 0;
@@ -121,7 +121,15 @@ class MeshCollider : public Collider {
   void OnCreated() override;
 
  private:
-  void SyncShape() override { UpdateShape(); }
+  friend class Physics;
+  // Every cast asks every collider: the look that finds nothing to do stays inline.
+  bool ShapeOutOfDate() const {
+    return meshAssigned_ || mesh != syncedMesh_ ||
+           (mesh && (mesh->vertexVersion != vertexVersion_ || mesh->topologyVersion != topologyVersion_));
+  }
+  void SyncShape() override {
+    if (ShapeOutOfDate()) UpdateShape();
+  }
   Aabb LocalBounds() const override { return bvh_.Bounds(); }
   bool IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const override;
   void Rebuild();
@@ -214,10 +222,24 @@ class Physics {
     float entry;
     Collider* collider;
   };
-  void InsertCandidate(Candidate candidate, bool sorted);
+  // Brings the broad phase up to date: every collider's pose when anything in the engine changed
+  // since the last cast, otherwise only their shapes (a mesh refit moves no pose).
+  void RefreshBroadPhase();
+
+  // A collider taking part (enabled, shown), its layer and its world box, in registration order.
+  struct BroadEntry {
+    Aabb box;
+    std::uint32_t layerBit;
+    bool hittable;  // an invertible pose and a shape with a box
+    Collider* collider;
+    MeshCollider* mesh;  // the same collider when it is a mesh collider
+  };
 
   Engine& engine_;
   std::vector<Collider*> colliders_;  // registered while created and not destroyed
+  std::vector<BroadEntry> broad_;
+  std::uint64_t broadStamp_ = 0;  // the engine's change stamp that broad_ was made at
+  bool collidersChanged_ = true;  // one registered or left since broad_ was made
   std::vector<Collider2D*> colliders2D_;
   std::vector<Candidate> candidates_;  // scratch of one cast, kept to avoid allocating per ray
 };

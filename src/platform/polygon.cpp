@@ -119,9 +119,28 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
   if (!(length > epsilon) || !std::isfinite(length)) return {};
   const Vec2 dir = (b - a) / length;
 
+  // Scratch kept between calls: a roll makes hundreds of cuts in a frame, and these were most of
+  // their allocations. Only this call uses them (no cut runs inside another).
+  struct Node {
+    Vec2 point;
+    int partner = -1;  // the other end of a cut chord
+  };
+  struct Crossing {
+    float t;  // along the segment from a
+    int node;
+  };
+  thread_local struct {
+    std::vector<float> distance;
+    std::vector<char> left, visited;
+    std::vector<Node> nodes;
+    std::vector<Crossing> crossings;
+  } scratch;
+
   // Signed distances to the line, left positive, and which side each point counts on.
-  std::vector<float> distance(n);
-  std::vector<char> left(n);
+  std::vector<float>& distance = scratch.distance;
+  std::vector<char>& left = scratch.left;
+  distance.resize(n);
+  left.resize(n);
   bool anyLeft = false, anyRight = false;
   for (std::size_t i = 0; i < n; ++i) {
     float d = Cross(dir, ring[i] - a);
@@ -134,16 +153,10 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
   if (onLineCountsLeft ? !anyRight : !anyLeft) return {};
 
   // The ring with a node inserted wherever an edge crosses the line.
-  struct Node {
-    Vec2 point;
-    int partner = -1;  // the other end of a cut chord
-  };
-  struct Crossing {
-    float t;  // along the segment from a
-    int node;
-  };
-  std::vector<Node> nodes;
-  std::vector<Crossing> crossings;
+  std::vector<Node>& nodes = scratch.nodes;
+  std::vector<Crossing>& crossings = scratch.crossings;
+  nodes.clear();
+  crossings.clear();
   nodes.reserve(n + 4);
   for (std::size_t i = 0; i < n; ++i) {
     nodes.push_back({ring[i]});
@@ -172,7 +185,8 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
 
   // Walk the ring; at a chord end, jump to its other end. Each walk closes one piece.
   const std::size_t m = nodes.size();
-  std::vector<char> visited(m, 0);
+  std::vector<char>& visited = scratch.visited;
+  visited.assign(m, 0);
   std::vector<Ring> pieces;
   float total = 0;
   for (std::size_t start = 0; start < m; ++start) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "platform/log.h"
 #include "platform/polygon.h"
@@ -276,18 +277,23 @@ const SliceableSprite::Footprint& SliceableSprite::FootprintAt(const BoardPlacem
   footprint_ = {};
   footprint_.valid = true;
   footprint_.placement = placement;
-  footprint_.lo = Vec2(std::numeric_limits<float>::max());
-  footprint_.hi = Vec2(std::numeric_limits<float>::lowest());
-  if (points.size() < 3) return footprint_;
+  BoxOnBoard(points, placement, footprint_);
+  return footprint_;
+}
+
+void SliceableSprite::BoxOnBoard(const std::vector<Vec2>& points, const BoardPlacement& placement, Footprint& footprint) {
+  footprint.lo = Vec2(std::numeric_limits<float>::max());
+  footprint.hi = Vec2(std::numeric_limits<float>::lowest());
+  footprint.reachFromOrigin = 0;
+  if (points.size() < 3) return;
   for (const Vec2& p : points) {
     const Vec2 world(placement.a00 * p.x + placement.a01 * p.y + placement.t.x,
                      placement.a10 * p.x + placement.a11 * p.y + placement.t.y);
-    footprint_.lo = glm::min(footprint_.lo, world);
-    footprint_.hi = glm::max(footprint_.hi, world);
+    footprint.lo = glm::min(footprint.lo, world);
+    footprint.hi = glm::max(footprint.hi, world);
   }
-  footprint_.reachFromOrigin = std::max({std::abs(footprint_.lo.x), std::abs(footprint_.lo.y), std::abs(footprint_.hi.x),
-                                         std::abs(footprint_.hi.y)});
-  return footprint_;
+  footprint.reachFromOrigin = std::max({std::abs(footprint.lo.x), std::abs(footprint.lo.y), std::abs(footprint.hi.x),
+                                        std::abs(footprint.hi.y)});
 }
 
 void SliceableSprite::EnsureOutline() const {
@@ -423,7 +429,6 @@ std::vector<SliceableSprite*> Slicing::SliceWith(SliceableSprite& sprite, const 
   if (outline.size() < 3) return {};
 
   // The sprite's local XY plane as it projects onto the board: world = A * local + t.
-  GameObject& object = sprite.Object();
   const float a00 = placement.a00, a01 = placement.a01, a10 = placement.a10, a11 = placement.a11;
   const Vec2 t = placement.t;
   const float det = a00 * a11 - a01 * a10;
@@ -434,50 +439,62 @@ std::vector<SliceableSprite*> Slicing::SliceWith(SliceableSprite& sprite, const 
   };
   const std::vector<polygon::Ring> rings = polygon::CutAlongSegment(outline, toLocal(worldA), toLocal(worldB));
   if (rings.empty()) return {};
+  return MakePieces(sprite, rings);
+}
 
+std::vector<SliceableSprite*> Slicing::MakePieces(SliceableSprite& sprite, const std::vector<std::vector<Vec2>>& rings) {
+  GameObject& object = sprite.Object();
+  SliceableRegistry::QuietScope quiet(object.GetEngine().FindService<SliceableRegistry>());
+  const int index = object.SiblingIndex();
+  std::vector<SliceableSprite*> pieces;
+  for (std::size_t k = 0; k < rings.size(); ++k) pieces.push_back(MakePiece(sprite, rings[k], index + 1 + static_cast<int>(k)));
+  Consume(sprite);
+  return pieces;
+}
+
+SliceableSprite* Slicing::MakePiece(SliceableSprite& sprite, const std::vector<Vec2>& ring, int siblingIndex) {
+  GameObject& object = sprite.Object();
   Engine& engine = object.GetEngine();
-  SliceableRegistry::QuietScope quiet(engine.FindService<SliceableRegistry>());
   const auto* renderer = object.GetComponent<SpriteRenderer>();
   sprite.PictureMaterial();
   sprite.SideMaterial();
-  GameObject* parent = object.Parent();
-  const int index = object.SiblingIndex();
-  std::vector<SliceableSprite*> pieces;
-  for (std::size_t k = 0; k < rings.size(); ++k) {
-    std::shared_ptr<GameObject> detached = engine.CreateDetached(object.Name());
-    detached->SetTag(object.Tag());
-    detached->SetLayer(object.Layer());
-    detached->SetLocalPosition(object.LocalPosition());
-    detached->SetLocalRotation(object.LocalRotation());
-    detached->SetLocalScale(object.LocalScale());
-    if (renderer) {
-      auto* pieceRenderer = detached->AddComponent<SpriteRenderer>();
-      pieceRenderer->sprite = PieceSprite(renderer->sprite, sprite.mapping_, rings[k]);
-      pieceRenderer->color = renderer->color;
-      pieceRenderer->sortingOrder = renderer->sortingOrder;
-      pieceRenderer->SetEnabled(renderer->Enabled());
-    }
-    auto* piece = detached->AddComponent<SliceableSprite>();
-    piece->outline = sprite.outline;
-    piece->sideMaterial = sprite.sideMaterial;
-    piece->pictureMaterial = sprite.pictureMaterial;
-    piece->alphaThreshold = sprite.alphaThreshold;
-    piece->simplifyTolerance = sprite.simplifyTolerance;
-    piece->ready_ = true;
-    piece->outline_ = rings[k];
-    piece->mapping_ = sprite.mapping_;
-    piece->texture_ = sprite.texture_;
-    GameObject* attached = engine.Attach(std::move(detached), parent, true);
-    if (parent) attached->SetSiblingIndex(index + 1 + static_cast<int>(k));
-    pieces.push_back(piece);
+  std::shared_ptr<GameObject> detached = engine.CreateDetached(object.Name());
+  detached->SetTag(object.Tag());
+  detached->SetLayer(object.Layer());
+  detached->SetLocalPosition(object.LocalPosition());
+  detached->SetLocalRotation(object.LocalRotation());
+  detached->SetLocalScale(object.LocalScale());
+  if (renderer) {
+    auto* pieceRenderer = detached->AddComponent<SpriteRenderer>();
+    pieceRenderer->sprite = PieceSprite(renderer->sprite, sprite.mapping_, ring);
+    pieceRenderer->color = renderer->color;
+    pieceRenderer->sortingOrder = renderer->sortingOrder;
+    pieceRenderer->SetEnabled(renderer->Enabled());
   }
+  auto* piece = detached->AddComponent<SliceableSprite>();
+  piece->outline = sprite.outline;
+  piece->sideMaterial = sprite.sideMaterial;
+  piece->pictureMaterial = sprite.pictureMaterial;
+  piece->alphaThreshold = sprite.alphaThreshold;
+  piece->simplifyTolerance = sprite.simplifyTolerance;
+  piece->ready_ = true;
+  piece->outline_ = ring;
+  piece->mapping_ = sprite.mapping_;
+  piece->texture_ = sprite.texture_;
+  GameObject* parent = object.Parent();
+  GameObject* attached = engine.Attach(std::move(detached), parent, true);
+  if (parent) attached->SetSiblingIndex(siblingIndex);
+  return piece;
+}
 
+void Slicing::Consume(SliceableSprite& sprite) {
   // Destruction waits for the end of the frame; the original must stop counting right away.
+  GameObject& object = sprite.Object();
+  Engine& engine = object.GetEngine();
   sprite.consumed_ = true;
   if (auto* registry = engine.FindService<SliceableRegistry>()) registry->Remove(&sprite);
   object.SetActive(false);
   engine.Destroy(&object);
-  return pieces;
 }
 
 std::vector<SliceableSprite*> Slicing::SliceChildrenOf(GameObject& parent, Vec2 worldA, Vec2 worldB) {
@@ -501,6 +518,156 @@ std::vector<SliceableSprite*> Slicing::SliceChildrenOf(GameObject& parent, Vec2 
     if (made.empty()) continue;
     pieces.insert(pieces.end(), made.begin(), made.end());
     registry.ChildCut(i, std::move(made));
+  }
+  registry.CutsDone();
+  return pieces;
+}
+
+// The cuts of one outline under one placement, in order: the pieces a cut makes take the cuts after
+// it. Parallel cuts in order along their normal are found by a search instead of a visit each.
+struct Slicing::Sweep {
+  Sweep(const std::vector<CutSegment>& cuts, const Placement& placement, float det) : cuts(cuts), placement(placement), det(det) {
+    lines.reserve(cuts.size());
+    for (const CutSegment& c : cuts) lines.emplace_back(c.a, c.b);
+    FindOrder();
+  }
+
+  // Appends the final pieces of the ring, taking cuts from `first` on, with the number of the cut
+  // that made each (`madeBy`: the ring's own, kNotCut for the outline itself).
+  static constexpr std::size_t kNotCut = static_cast<std::size_t>(-1);
+  void Cut(const polygon::Ring& ring, std::size_t first, std::size_t madeBy, std::vector<polygon::Ring>& out,
+           std::vector<std::size_t>& made) const {
+    Footprint box;
+    SliceableSprite::BoxOnBoard(ring, placement, box);
+    std::size_t k = first, end = lines.size();
+    if (sorted) Narrow(box, k, end);
+    for (; k < end; ++k) {
+      if (ring.size() < 3 || !LineMayCross(box, lines[k])) continue;
+      const std::vector<polygon::Ring> pieces = polygon::CutAlongSegment(ring, ToLocal(cuts[k].a), ToLocal(cuts[k].b));
+      if (pieces.empty()) continue;
+      cutAny = true;
+      for (const polygon::Ring& piece : pieces) Cut(piece, k + 1, k, out, made);
+      return;
+    }
+    out.push_back(ring);
+    made.push_back(madeBy);
+  }
+
+ private:
+  Vec2 ToLocal(Vec2 world) const {
+    const Vec2 d = world - placement.t;
+    return Vec2((placement.a11 * d.x - placement.a01 * d.y) / det, (placement.a00 * d.y - placement.a10 * d.x) / det);
+  }
+
+  // Parallel lines (directions within 1e-4) whose offsets along the common normal rise strictly with
+  // the cut's number: the lines that may cross a box are then a run of numbers, found by bisection.
+  void FindOrder() {
+    if (lines.size() < 8) return;
+    const Vec2 dir = lines[0].dir;
+    normal = {-static_cast<double>(dir.y), static_cast<double>(dir.x)};
+    double deviation = 0, reach = 0;
+    offsets.reserve(lines.size());
+    for (const CutLine& line : lines) {
+      if (line.exact || !std::isfinite(line.reachFromOrigin)) return;
+      deviation = std::max({deviation, std::abs(double(line.dir.x) - dir.x), std::abs(double(line.dir.y) - dir.y)});
+      reach = std::max(reach, double(line.reachFromOrigin));
+      offsets.push_back(normal.x * line.a.x + normal.y * line.a.y);
+    }
+    if (deviation > 1e-4) return;
+    for (std::size_t k = 1; k < offsets.size(); ++k)
+      if (!(offsets[k] > offsets[k - 1])) return;
+    sorted = true;
+    reach_ = reach;
+    deviation_ = deviation;
+  }
+
+  // Far wider than what the exact test's single-precision arithmetic and the lines' slightly
+  // different directions can move a distance by, so a cut outside [k, end) surely passes the box.
+  void Narrow(const Footprint& box, std::size_t& k, std::size_t& end) const {
+    if (!(box.lo.x <= box.hi.x) || !std::isfinite(box.reachFromOrigin)) return;
+    const double scale = 4 * (reach_ + box.reachFromOrigin) + 1;
+    const double margin = 2e-3 * scale + 4 * deviation_ * scale;
+    const double cx = 0.5 * (double(box.lo.x) + box.hi.x), cy = 0.5 * (double(box.lo.y) + box.hi.y);
+    const double hx = 0.5 * (double(box.hi.x) - box.lo.x), hy = 0.5 * (double(box.hi.y) - box.lo.y);
+    const double centre = normal.x * cx + normal.y * cy;
+    const double half = std::abs(normal.x) * hx + std::abs(normal.y) * hy;
+    const auto from = std::lower_bound(offsets.begin(), offsets.end(), centre - half - margin);
+    const auto to = std::upper_bound(offsets.begin(), offsets.end(), centre + half + margin);
+    k = std::max(k, static_cast<std::size_t>(from - offsets.begin()));
+    end = std::min(end, static_cast<std::size_t>(to - offsets.begin()));
+  }
+
+  const std::vector<CutSegment>& cuts;
+  const Placement& placement;
+  const float det;
+  std::vector<CutLine> lines;
+
+ public:
+  mutable bool cutAny = false;  // some cut went through the outline
+
+ private:
+  bool sorted = false;
+  struct {
+    double x = 0, y = 0;
+  } normal;
+  std::vector<double> offsets;
+  double reach_ = 0, deviation_ = 0;
+};
+
+std::vector<SliceableSprite*> Slicing::SliceChildrenOf(GameObject& parent, const std::vector<CutSegment>& cuts) {
+  auto& registry = parent.GetEngine().Service<SliceableRegistry>();
+  const Mat4 parentToWorld = parent.LocalToWorld();
+  const std::uint64_t parentPose = registry.ParentPoseNumber(parentToWorld);
+  const SliceableRegistry::Children& children = registry.ChildrenOf(parent);
+
+  // Every child's final pieces as outlines first.
+  struct Job {
+    std::size_t child;
+    SliceableSprite* sprite;
+    std::vector<polygon::Ring> rings;        // in sibling order
+    std::vector<std::size_t> madeBy;          // the cut that made each
+    std::vector<SliceableSprite*> pieces;     // by ring
+  };
+  std::vector<Job> jobs;
+  for (std::size_t i = 0; i < children.sprites.size(); ++i) {
+    SliceableSprite* sprite = children.sprites[i];
+    // Nothing a cut does changes whether another child is shown: one look serves every cut.
+    if (!sprite || sprite->consumed_ || sprite->converted_ || !sprite->IsActiveAndEnabled()) continue;
+    const Footprint& footprint =
+        FootprintStillHolds(*sprite, parentPose) ? sprite->footprint_ : ChildFootprint(*sprite, parentToWorld, parentPose);
+    const Placement& placement = footprint.placement;
+    const float det = placement.a00 * placement.a11 - placement.a01 * placement.a10;
+    if (sprite->Outline().size() < 3 || !(std::abs(det) > 1e-12f) || !std::isfinite(det)) continue;
+    Job job{i, sprite, {}, {}, {}};
+    const Sweep sweep(cuts, placement, det);
+    sweep.Cut(sprite->Outline(), 0, Sweep::kNotCut, job.rings, job.madeBy);
+    if (!sweep.cutAny) continue;
+    job.pieces.resize(job.rings.size(), nullptr);
+    jobs.push_back(std::move(job));
+  }
+
+  // Then the objects, made in the order the cuts one by one would have made them (cut by cut,
+  // children in sibling order), each placed among the pieces of its original made so far.
+  struct Made {
+    std::size_t cut, job, ring;
+    bool operator<(const Made& o) const { return std::tie(cut, job, ring) < std::tie(o.cut, o.job, o.ring); }
+  };
+  std::vector<Made> order;
+  for (std::size_t j = 0; j < jobs.size(); ++j)
+    for (std::size_t r = 0; r < jobs[j].rings.size(); ++r) order.push_back({jobs[j].madeBy[r], j, r});
+  std::sort(order.begin(), order.end());
+  SliceableRegistry::QuietScope quiet(&registry);
+  for (const Made& m : order) {
+    Job& job = jobs[m.job];
+    int before = 0;
+    for (std::size_t r = 0; r < m.ring; ++r) before += job.pieces[r] != nullptr;
+    job.pieces[m.ring] = MakePiece(*job.sprite, job.rings[m.ring], job.sprite->Object().SiblingIndex() + 1 + before);
+  }
+  std::vector<SliceableSprite*> pieces;
+  for (Job& job : jobs) {
+    Consume(*job.sprite);
+    pieces.insert(pieces.end(), job.pieces.begin(), job.pieces.end());
+    registry.ChildCut(job.child, std::move(job.pieces));
   }
   registry.CutsDone();
   return pieces;

@@ -96,6 +96,8 @@ class SliceableSprite : public Component {
     Vec3 localScale{0, 0, 0};
   };
   const Footprint& FootprintAt(const BoardPlacement& placement) const;
+  // The box of the points placed on the board (the footprint's lo, hi and reach).
+  static void BoxOnBoard(const std::vector<Vec2>& points, const BoardPlacement& placement, Footprint& footprint);
 
   mutable bool ready_ = false;
   mutable std::vector<Vec2> outline_;
@@ -107,11 +109,21 @@ class SliceableSprite : public Component {
   bool listed_ = false;  // in the engine's list of shown sliceables
 };
 
+// A cut in world X, Y, from a to b.
+struct CutSegment {
+  Vec2 a{0, 0}, b{0, 0};
+};
+
 class Slicing {
  public:
   // Cuts every shown sliceable that is a direct child of parent and that the segment (world X,
   // Y; the sprites are taken as projected onto z = 0) crosses. Returns the new pieces.
   static std::vector<SliceableSprite*> SliceChildrenOf(GameObject& parent, Vec2 worldA, Vec2 worldB);
+  // The cuts one after the other, as that many calls of the above would make them, with the same
+  // pieces in the same order and places; but each child is cut as an outline and only the final
+  // pieces become objects. Parallel cuts in order along their normal (a roll's) take one sweep.
+  // Returns the final pieces.
+  static std::vector<SliceableSprite*> SliceChildrenOf(GameObject& parent, const std::vector<CutSegment>& cuts);
   // Cuts every enabled sliceable of the engine, whatever its parent.
   static std::vector<SliceableSprite*> SliceAll(Engine& engine, Vec2 worldA, Vec2 worldB);
   static std::vector<SliceableSprite*> SliceAll(Vec2 worldA, Vec2 worldB);  // the current engine
@@ -138,6 +150,10 @@ class Slicing {
   static const Footprint& ChildFootprint(const SliceableSprite& sprite, const Mat4& parentToWorld, std::uint64_t parentPose);
   struct CutLine;
   static bool LineMayCross(const Footprint& footprint, const CutLine& line);
+  struct Sweep;
+  static std::vector<SliceableSprite*> MakePieces(SliceableSprite& sprite, const std::vector<std::vector<Vec2>>& rings);
+  static SliceableSprite* MakePiece(SliceableSprite& sprite, const std::vector<Vec2>& ring, int siblingIndex);
+  static void Consume(SliceableSprite& sprite);
   static std::vector<SliceableSprite*> SliceWith(SliceableSprite& sprite, const Placement& placement, Vec2 worldA, Vec2 worldB);
 };
 

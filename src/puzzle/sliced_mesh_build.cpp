@@ -30,10 +30,12 @@ void CutBands(GameObject& object, const BeginPose& pose) {
   // Centred on the remembered position, not on the origin where the object now stands.
   const Vec2 centre{pose.position.x, pose.position.y};
   const Vec2 across = pose.right * kCutHalfLength;
+  std::vector<CutSegment> cuts;
   for (float g : CutOffsets()) {
     const Vec2 onLine = centre + pose.up * g;
-    Slicing::SliceChildrenOf(object, onLine - across, onLine + across);
+    cuts.push_back({onLine - across, onLine + across});
   }
+  Slicing::SliceChildrenOf(object, cuts);
 }
 
 std::vector<Handle<GameObject>> ConvertPieces(GameObject& object, float thickness) {

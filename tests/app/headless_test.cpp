@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "app/frame_profile.h"
 
 namespace {
 
@@ -95,3 +98,45 @@ TEST_F(HeadlessTest, MissingContentFolderIsAContentError) {
 }
 
 }  // namespace
+
+// One line a frame with its number, game time and logic time (no render time without a window),
+// then the summary on stdout; a profile that cannot be written stops the run like a bad log file.
+TEST_F(HeadlessTest, ProfileWritesALineAFrameAndASummary) {
+  const fs::path csv = folder / "profile.csv";
+  const RunResult run = RunRulo("--headless --frames 30 --profile " + csv.string() + " --data-dir " +
+                                    (folder / "data").string(),
+                                folder);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("profile: 30 frames, logic median "), std::string::npos) << run.output;
+  std::ifstream in(csv);
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 31u);
+  EXPECT_EQ(lines[0], "frame,game_time,logic_ms,render_ms");
+  EXPECT_EQ(lines[1].rfind("0,0.016667,", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[30].rfind("29,0.500000,", 0), 0u) << lines[30];
+  EXPECT_EQ(lines[30].back(), ',') << "no render time headless: " << lines[30];
+
+  const RunResult refused = RunRulo("--headless --frames 3 --profile " + (folder / "no" / "such" / "p.csv").string() +
+                                        " --data-dir " + (folder / "data").string(),
+                                    folder);
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_NE(refused.output.find("[error] cannot write the profile "), std::string::npos) << refused.output;
+}
+
+TEST(FrameProfileQuantile, NearestRank) {
+  using rulo::app::FrameProfile;
+  const std::vector<double> hundred = [] {
+    std::vector<double> v;
+    for (int i = 100; i >= 1; --i) v.push_back(i);
+    return v;
+  }();
+  const struct {
+    std::vector<double> values;
+    double q, expected;
+  } cases[] = {
+      {{}, 0.5, 0}, {{7}, 0.99, 7}, {{3, 1, 2}, 0.5, 2}, {{4, 1, 3, 2}, 0.5, 2}, {hundred, 0.99, 99}, {hundred, 1, 100},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FrameProfile::Quantile(c.values, c.q), c.expected) << c.values.size() << " " << c.q;
+}

@@ -38,8 +38,9 @@ TEST(Options, GoodCommandLines) {
        }},
       {{"--frames", "0"}, [](const Options& o) { EXPECT_EQ(o.frames, 0); }},
       {{"--seed", "18446744073709551615"}, [](const Options& o) { EXPECT_EQ(o.seed, 18446744073709551615ull); }},
-      {{"--data-dir", "/tmp/d", "--content", "c", "--log", "run.log", "--script", "s.txt"},
+      {{"--data-dir", "/tmp/d", "--content", "c", "--log", "run.log", "--script", "s.txt", "--profile", "p.csv"},
        [](const Options& o) {
+         EXPECT_EQ(o.profileFile, "p.csv");
          EXPECT_EQ(o.dataDir, "/tmp/d");
          EXPECT_EQ(o.contentDir, "c");
          EXPECT_EQ(o.logFile, "run.log");
@@ -110,6 +111,7 @@ TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
       {{"--data-dir", ""}, "--data-dir needs a folder"},
       {{"--content"}, "--content needs a folder"},
       {{"--log", ""}, "--log needs a file"},
+      {{"--profile"}, "--profile needs a file"},
       {{"--window", "540"}, "--window needs WxH"},
       {{"--window", "0x960"}, "--window needs WxH"},
       {{"--window", "540x-960"}, "--window needs WxH"},
@@ -155,7 +157,7 @@ TEST(Options, UsageListsEveryOption) {
   const std::string usage = Usage();
   for (const char* option : {"--headless", "--frames", "--data-dir", "--content", "--seed", "--trace", "--debug",
                              "--log", "--window", "--screenshot", "--at", "--script", "--autoplay", "--taps", "--levels",
-                             "--level-end", "--before-play", "--help"})
+                             "--level-end", "--before-play", "--scene", "--profile", "--help"})
     EXPECT_THAT(usage, HasSubstr(option));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -586,6 +587,79 @@ TEST_F(PhysicsTest, BoxIsNotHitFromInside) {
   EXPECT_EQ(FirstHit({{0, 0, 5}, {0, 0, -1}}), "box");
   // Grazing along a face still counts, from a direction with zero components.
   EXPECT_EQ(FirstHit({{1, 0, 5}, {0, 0, -1}}), "box");
+}
+
+// Casts reuse what they learned while nothing changed; every kind of change made between two casts
+// of one frame must still be seen by the second. The scene: "top" at z = 3 under "parent" under
+// "grand", "floor" at z = 0, "spare" (no mesh yet) at z = 5, all above the ray's footprint.
+TEST(PhysicsChangesBetweenCasts, EveryKindOfChangeIsSeenByTheNextCast) {
+  struct Scene {
+    Engine engine;
+    Physics& physics = engine.Service<Physics>();
+    GameObject* grand = engine.CreateObject("grand");
+    GameObject* parent = engine.CreateObject("parent", grand);
+    GameObject* top = engine.CreateObject("top", parent);
+    GameObject* floor = engine.CreateObject("floor");
+    GameObject* spare = engine.CreateObject("spare");
+    MeshCollider* topCollider = nullptr;
+    MeshCollider* spareCollider = nullptr;
+    Scene() {
+      top->SetLocalPosition({0, 0, 3});
+      (topCollider = top->AddComponent<MeshCollider>())->SetMesh(Square());
+      floor->AddComponent<MeshCollider>()->SetMesh(Square());
+      spare->SetLocalPosition({0, 0, 5});
+      spareCollider = spare->AddComponent<MeshCollider>();
+    }
+    std::string FirstHit() {
+      RaycastHit hit;
+      return physics.Raycast({{0.2f, 0.3f, 10}, {0, 0, -1}}, hit) ? hit.object->Name() : "";
+    }
+  };
+  const struct Case {
+    const char* change;
+    std::function<void(Scene&)> make;
+    const char* expected;
+  } cases[] = {
+      {"grandparent turned over", [](Scene& s) { s.grand->Rotate({180, 0, 0}); }, "floor"},
+      {"grandparent moved in world space", [](Scene& s) { s.grand->SetPosition({5, 0, 0}); }, "floor"},
+      {"parent scaled to nothing", [](Scene& s) { s.parent->SetLocalScale({0, 0, 0}); }, "floor"},
+      {"parent hidden", [](Scene& s) { s.parent->SetActive(false); }, "floor"},
+      {"moved under a hidden object", [](Scene& s) {
+         GameObject* hidden = s.engine.CreateObject("hidden");
+         hidden->SetActive(false);
+         s.top->SetParent(hidden);
+       }, "floor"},
+      {"put on the ignored layer", [](Scene& s) { s.top->SetLayer(s.engine.LayerFromName("Ignore Raycast")); }, "floor"},
+      {"collider disabled", [](Scene& s) { s.topCollider->SetEnabled(false); }, "floor"},
+      {"collider destroyed", [](Scene& s) {
+         s.engine.Destroy(s.topCollider);
+         s.engine.Step(1 / 60.0f);
+       }, "floor"},
+      {"mesh edited in place, below the floor", [](Scene& s) {
+         for (Vec3& v : s.topCollider->mesh->vertices) v.z -= 5;
+         s.topCollider->mesh->MarkVerticesChanged();
+       }, "floor"},
+      {"mesh taken away", [](Scene& s) { s.topCollider->SetMesh(nullptr); }, "floor"},
+      {"a collider without a mesh given one", [](Scene& s) { s.spareCollider->SetMesh(Square()); }, "spare"},
+      {"a new collider above", [](Scene& s) {
+         GameObject* roof = s.engine.CreateObject("roof");
+         roof->SetLocalPosition({0, 0, 7});
+         roof->AddComponent<MeshCollider>()->SetMesh(Square());
+       }, "roof"},
+      {"a new collider made detached and attached", [](Scene& s) {
+         auto roof = s.engine.CreateDetached("roof");
+         roof->SetLocalPosition({0, 0, 7});
+         roof->AddComponent<MeshCollider>()->SetMesh(Square());
+         s.engine.Attach(std::move(roof), nullptr);
+       }, "roof"},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    ASSERT_EQ(scene.FirstHit(), "top") << c.change;
+    ASSERT_EQ(scene.FirstHit(), "top") << c.change << ": a second cast with nothing changed";
+    c.make(scene);
+    EXPECT_EQ(scene.FirstHit(), c.expected) << c.change;
+  }
 }
 
 }  // namespace

@@ -10,12 +10,16 @@ packages=(
   xvfb xauth libgl1-mesa-dri
   librsvg2-bin
 )
-if [ "${1:-}" = "--bench" ]; then
-  packages+=(libembree-dev libbullet-dev libpolyclipping-dev)
-fi
-if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang-14 libfuzzer-14-dev)
-fi
+# --bench: the benchmarks' peers; --plots: what tools/plots/plot.sh draws with; --fuzz: clang's libFuzzer
+# (none of them is needed by ./test).
+for option in "$@"; do
+  case "$option" in
+    --bench) packages+=(libembree-dev libbullet-dev libpolyclipping-dev) ;;
+    --plots) packages+=(gnuplot-nox) ;;
+    --fuzz) packages+=(clang-14 libfuzzer-14-dev) ;;
+    *) echo "unknown option: $option (use --bench, --plots, --fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

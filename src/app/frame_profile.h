@@ -1,0 +1,53 @@
+// The frame profile of a run (--profile FILE): one CSV line a frame with its game time, the time
+// the game's logic took and, in a window, the time rendering took; a summary of the logic time
+// at the end.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rulo {
+class Engine;
+}
+
+namespace rulo::app {
+
+class FrameProfile {
+ public:
+  // Opens (truncates) the file and writes the header; false with a reason when it cannot.
+  bool Open(const std::string& path, std::string& error);
+  ~FrameProfile();
+
+  // Render time is measured by hooks around the engine's render phase (from audio's hook on, it
+  // is the renderer's); a frontend adds what it spends presenting the frame.
+  void Attach(Engine& engine);
+  void Detach();
+  void BeginStep();
+  void EndStep();
+  void AddRenderSeconds(double seconds) { render_ += seconds; }
+  // Writes the frame's line; renders tells whether a render time belongs in it.
+  void EndFrame(int frame, float gameTime, bool renders);
+
+  // "profile: N frames, logic median A ms, p99 B ms, max C ms" (and logic plus render in a window).
+  std::string Summary() const;
+
+  // The q-quantile (0..1) of the values by the nearest-rank rule; 0 for none.
+  static double Quantile(std::vector<double> values, double q);
+
+ private:
+  std::FILE* file_ = nullptr;
+  Engine* engine_ = nullptr;
+  int hooks_[2] = {0, 0};
+  double stepStart_ = 0;
+  double step_ = 0;
+  double logic_ = 0;
+  double renderStart_ = 0;
+  double render_ = 0;
+  bool rendered_ = false;
+  std::vector<double> logicMs_;
+  std::vector<double> frameMs_;  // logic plus render, in a window
+};
+
+}  // namespace rulo::app
