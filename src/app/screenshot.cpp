@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+
+#include "platform/render.h"
+#include "platform/resources.h"
 
 // Static linkage keeps our copy of the writer from clashing with any other in the program.
 #define STB_IMAGE_WRITE_STATIC
@@ -70,6 +74,20 @@ bool WritePng(const std::string& path, const Image& image, std::string& error, P
     return false;
   }
   return true;
+}
+
+std::optional<Image> ReadPng(const std::string& path, std::string& error) {
+  try {
+    const std::shared_ptr<Texture> texture = DecodePng(ReadBoundedFile(path, kMaxAssetBytes, "a PNG image"), path);
+    Image image;
+    image.width = texture->width;
+    image.height = texture->height;
+    image.rgba = std::move(texture->rgba);
+    return image;
+  } catch (const ContentError& e) {
+    error = e.what();
+    return std::nullopt;
+  }
 }
 
 }  // namespace rulo::app

@@ -1,7 +1,8 @@
-// Frames as pixels: reading back what was rendered and writing it as a PNG file.
+// Frames as pixels: reading back what was rendered, and PNG files written and read.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,9 @@ enum class PngAlpha { Opaque, Keep };
 // Writes the image top row first, as PNG viewers expect. On failure returns false and sets `error`
 // to one line naming the file.
 bool WritePng(const std::string& path, const Image& image, std::string& error, PngAlpha alpha = PngAlpha::Opaque);
+
+// A PNG file as an image, through the game's own decoder and limits. On failure returns none and sets
+// `error` to one line naming the file.
+std::optional<Image> ReadPng(const std::string& path, std::string& error);
 
 }  // namespace rulo::app

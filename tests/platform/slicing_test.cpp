@@ -17,24 +17,14 @@
 #include "platform/resources.h"
 #include "platform/scene_data.h"
 #include "support/captured_warnings.h"
+#include "support/textures.h"
 
 namespace rulo {
 namespace {
 
 constexpr float kPpu = 100;
 
-// An opaque texture; `solid` chooses which pixels have alpha.
-std::shared_ptr<Texture> MakeTexture(int width, int height, const std::function<bool(int, int)>& solid = {}) {
-  auto texture = std::make_shared<Texture>();
-  texture->width = width;
-  texture->height = height;
-  texture->rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
-  if (solid)
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (!solid(x, y)) texture->SetPixel(x, y, {1, 1, 1, 0});
-  return texture;
-}
+using rulo::testing::MakeTexture;
 
 class SlicingTest : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/slicing.h"
+#include "support/textures.h"
 #include "puzzle/sliced_mesh_build.h"
 
 namespace rulo {
@@ -40,17 +41,7 @@ class Checksum {
   std::uint64_t value_ = 14695981039346656037ull;
 };
 
-std::shared_ptr<Texture> MakeTexture(int width, int height, const std::function<bool(int, int)>& solid = {}) {
-  auto texture = std::make_shared<Texture>();
-  texture->width = width;
-  texture->height = height;
-  texture->rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
-  if (solid)
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (!solid(x, y)) texture->SetPixel(x, y, {1, 1, 1, 0});
-  return texture;
-}
+using rulo::testing::MakeTexture;
 
 class BandCutsTest : public ::testing::Test {
  protected:

@@ -19,15 +19,6 @@
 #include "app/screenshot.h"
 #include "platform/prefs.h"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -89,21 +80,6 @@ Played PlayHeadless(const std::string& game, const std::string& common) {
   }
   played.script = script.str();
   return played;
-}
-
-std::optional<Image> ReadPng(const fs::path& path) {
-  int width = 0, height = 0, channels = 0;
-  stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
-  if (!pixels) return std::nullopt;
-  Image image;
-  image.width = width;
-  image.height = height;
-  image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-  for (int y = 0; y < height; ++y)  // rows bottom up
-    std::copy(pixels + static_cast<std::size_t>(height - 1 - y) * width * 4, pixels + static_cast<std::size_t>(height - y) * width * 4,
-              image.rgba.begin() + static_cast<std::ptrdiff_t>(y) * width * 4);
-  stbi_image_free(pixels);
-  return image;
 }
 
 void Fill(Image& sheet, int x0, int y0, int w, int h, std::array<std::uint8_t, 3> c) {
@@ -185,9 +161,11 @@ int main(int argc, char** argv) {
       const fs::path shot = work / "shot.png";
       fs::remove(shot);
       Run(game + " " + common + " --script " + script.string() + " --screenshot " + shot.string() + " --at " + std::to_string(at));
-      const std::optional<Image> image = ReadPng(shot);
+      std::string error;
+      const std::optional<Image> image = rulo::app::ReadPng(shot.string(), error);
       if (!image) {
-        std::fprintf(stderr, "[error] no screenshot of level %d at %.2f s (is there a display?)\n", level + 1, at);
+        std::fprintf(stderr, "[error] no screenshot of level %d at %.2f s (is there a display?): %s\n", level + 1, at,
+                     error.c_str());
         return 1;
       }
       Paste(sheet, *image, x0 + column * (kCellWidth + 2), y0);

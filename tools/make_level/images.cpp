@@ -4,15 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace make_level {
 namespace {
@@ -64,30 +55,6 @@ Color PaperAt(float x, float y) {
 }
 
 }  // namespace
-
-std::optional<Image> ReadPng(const std::string& path, std::string& error) {
-  int width = 0, height = 0, channels = 0;
-  if (!stbi_info(path.c_str(), &width, &height, &channels)) {
-    error = path + ": expected a PNG image, found " + (stbi_failure_reason() ? stbi_failure_reason() : "nothing");
-    return std::nullopt;
-  }
-  if (width > 8192 || height > 8192) {
-    error = path + ": expected a PNG image at most 8192 pixels a side, found " + std::to_string(width) + "x" +
-            std::to_string(height);
-    return std::nullopt;
-  }
-  stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
-  if (!pixels) {
-    error = path + ": expected a PNG image, found a damaged one";
-    return std::nullopt;
-  }
-  Image image = Blank(width, height);
-  const std::size_t row = static_cast<std::size_t>(width) * 4;
-  for (int y = 0; y < height; ++y)
-    std::memcpy(image.rgba.data() + static_cast<std::size_t>(height - 1 - y) * row, pixels + static_cast<std::size_t>(y) * row, row);
-  stbi_image_free(pixels);
-  return image;
-}
 
 Image FitToBoard(const Image& source, Picture& picture) {
   const float scale = std::min(kMaxWidth / source.width, kMaxHeight / source.height);  // units a source pixel

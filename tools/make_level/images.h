@@ -16,8 +16,7 @@ constexpr int kPixelsPerUnit = 100;
 // The largest picture that the game's board and camera framing hold, in units.
 constexpr float kMaxWidth = 4, kMaxHeight = 6;
 
-// A PNG file as an image, or none with `error` naming the file.
-std::optional<Image> ReadPng(const std::string& path, std::string& error);
+using rulo::app::ReadPng;  // a PNG file as an image, or none with `error` naming the file
 
 // The source scaled to fit the board (aspect kept), over white, at kPixelsPerUnit; `picture` gets its size.
 Image FitToBoard(const Image& source, Picture& picture);
