@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace rulo::fuzz {
 

@@ -1,7 +1,7 @@
 // Decodes arbitrary bytes as a PNG picture.
 #include "fuzz_support.h"
-#include "platform/render.h"
-#include "platform/resources.h"
+#include "platform/render/render.h"
+#include "platform/data/resources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   rulo::fuzz::QuietLog();

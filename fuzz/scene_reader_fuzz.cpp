@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_support.h"
-#include "platform/engine.h"
-#include "platform/resources.h"
-#include "platform/scene_data.h"
+#include "platform/base/engine.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace rulo;

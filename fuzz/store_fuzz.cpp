@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "fuzz_support.h"
-#include "platform/prefs.h"
+#include "platform/data/prefs.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // Decodes arbitrary bytes as a WAV sound.
 #include "fuzz_support.h"
-#include "platform/audio.h"
+#include "platform/media/audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   rulo::fuzz::QuietLog();

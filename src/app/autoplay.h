@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/base/engine.h"
+#include "platform/base/math.h"
 
 namespace rulo {
 class Rulo;

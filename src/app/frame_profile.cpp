@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo::app {
 namespace {

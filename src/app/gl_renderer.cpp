@@ -6,8 +6,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/log.h"
-#include "platform/render.h"
+#include "platform/base/log.h"
+#include "platform/render/render.h"
 
 namespace rulo::app {
 

@@ -11,7 +11,7 @@
 #include "app/gl_shaders.h"
 #include "app/gl_ui_renderer.h"
 #include "app/screenshot.h"
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo::app {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 namespace rulo::app {
 

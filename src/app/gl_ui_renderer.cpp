@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "app/gl_shaders.h"
-#include "platform/text.h"
-#include "platform/ui_system.h"
+#include "platform/text/text.h"
+#include "platform/ui/ui_system.h"
 
 namespace rulo::app {
 namespace {

@@ -9,8 +9,8 @@
 #include <epoxy/gl.h>
 
 #include "app/gl_resource_cache.h"
-#include "platform/engine.h"
-#include "platform/ui_draw_list.h"
+#include "platform/base/engine.h"
+#include "platform/ui/ui_draw_list.h"
 
 namespace rulo::app {
 

@@ -2,7 +2,7 @@
 // aspect kept (bars on the sides or above and below).
 #pragma once
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace rulo::app {
 

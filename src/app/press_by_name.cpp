@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/gestures.h"
-#include "platform/log.h"
-#include "platform/ui_graphic.h"
-#include "platform/ui_rect.h"
-#include "platform/ui_system.h"
+#include "platform/input/gestures.h"
+#include "platform/base/log.h"
+#include "platform/ui/ui_graphic.h"
+#include "platform/ui/ui_rect.h"
+#include "platform/ui/ui_system.h"
 
 namespace rulo::app {
 namespace {

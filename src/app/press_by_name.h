@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/base/engine.h"
+#include "platform/base/math.h"
 
 namespace rulo::app {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/render.h"
-#include "platform/resources.h"
+#include "platform/render/render.h"
+#include "platform/data/resources.h"
 
 // Static linkage keeps our copy of the writer from clashing with any other in the program.
 #define STB_IMAGE_WRITE_STATIC

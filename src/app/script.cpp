@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace rulo::app {
 

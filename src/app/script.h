@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/press_by_name.h"
-#include "platform/engine.h"
-#include "platform/gestures.h"
+#include "platform/base/engine.h"
+#include "platform/input/gestures.h"
 
 namespace rulo::app {
 

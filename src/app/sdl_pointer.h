@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "app/sdl_gl_window.h"
-#include "platform/gestures.h"
-#include "platform/math.h"
+#include "platform/input/gestures.h"
+#include "platform/base/math.h"
 
 union SDL_Event;
 

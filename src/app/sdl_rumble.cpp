@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace rulo::app {
 

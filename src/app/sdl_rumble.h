@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/haptics.h"
+#include "platform/media/haptics.h"
 
 namespace rulo::app {
 

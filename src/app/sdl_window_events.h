@@ -5,7 +5,7 @@
 
 #include "app/sdl_gl_window.h"
 #include "app/sdl_pointer.h"
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo::app {
 

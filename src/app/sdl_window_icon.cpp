@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <stb_image.h>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace rulo::app {
 

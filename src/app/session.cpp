@@ -4,10 +4,10 @@
 #include <exception>
 
 #include "core/m_config.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/resources.h"
-#include "platform/scene_data.h"
+#include "platform/base/log.h"
+#include "platform/data/prefs.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo::app {
 

@@ -7,7 +7,7 @@
 
 #include "app/frame_profile.h"
 #include "app/options.h"
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo {
 class Prefs;

@@ -18,11 +18,11 @@
 #include "app/sdl_window_events.h"
 #include "app/sdl_window_icon.h"
 #include "app/session.h"
-#include "platform/audio.h"
-#include "platform/gestures.h"
-#include "platform/haptics.h"
-#include "platform/log.h"
-#include "platform/resources.h"
+#include "platform/media/audio.h"
+#include "platform/input/gestures.h"
+#include "platform/media/haptics.h"
+#include "platform/base/log.h"
+#include "platform/data/resources.h"
 #include "ui/back_key.h"
 
 namespace rulo::app {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/runtime_platform_utility.h"
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {

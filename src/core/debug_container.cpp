@@ -1,7 +1,7 @@
 #include "core/debug_container.h"
 
 #include "core/m_config.h"
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {

@@ -1,7 +1,7 @@
 // Removes its object unless the run is a debug one.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo {
 

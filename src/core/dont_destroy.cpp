@@ -1,6 +1,6 @@
 #include "core/dont_destroy.h"
 
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {

@@ -1,7 +1,7 @@
 // Keeps the first object that carries it across scene loads; later copies remove themselves.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo {
 

@@ -1,8 +1,8 @@
 // A layout rectangle: the size of a reference layout in pixels.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/base/engine.h"
+#include "platform/base/math.h"
 
 namespace rulo {
 

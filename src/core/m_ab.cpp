@@ -4,9 +4,9 @@
 
 #include "core/m_config.h"
 #include "core/manager_lookup.h"
-#include "platform/prefs.h"
-#include "platform/scene_data.h"
-#include "platform/ui_event.h"
+#include "platform/data/prefs.h"
+#include "platform/data/scene_data.h"
+#include "platform/ui/ui_event.h"
 
 namespace rulo {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/ui_dropdown.h"
+#include "platform/base/engine.h"
+#include "platform/ui/ui_dropdown.h"
 
 namespace rulo {
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/base/engine.h"
+#include "platform/base/math.h"
 
 namespace rulo {
 

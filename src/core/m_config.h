@@ -1,7 +1,7 @@
 // Build configuration: the debug switch, and the frame rate the game runs at.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo {
 

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/manager_lookup.h"
-#include "platform/resources.h"
-#include "platform/scene_data.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {

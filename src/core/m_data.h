@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/base/engine.h"
+#include "platform/render/render.h"
 
 namespace rulo {
 

@@ -7,9 +7,9 @@
 #include "core/m_level_loading.h"
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
-#include "platform/scene_data.h"
+#include "platform/base/log.h"
+#include "platform/data/prefs.h"
+#include "platform/data/scene_data.h"
 #include "puzzle/level.h"
 
 namespace rulo {

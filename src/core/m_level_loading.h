@@ -2,8 +2,8 @@
 // swapped for the next, and slides out when the new level is ready.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/base/engine.h"
+#include "platform/render/render.h"
 
 namespace rulo {
 

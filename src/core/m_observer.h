@@ -1,9 +1,9 @@
 // The lifecycle hub: eight static events and the eight flags telling which of them came last.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/event.h"
-#include "platform/log.h"
+#include "platform/base/engine.h"
+#include "platform/base/event.h"
+#include "platform/base/log.h"
 
 namespace rulo {
 

@@ -1,7 +1,7 @@
 #include "core/m_quality.h"
 
 #include "core/manager_lookup.h"
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/layout_rect.h"
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo {
 

@@ -1,8 +1,8 @@
 // A label on a screen that shows the screen's object name (its parent's name) from its first frame.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/ui_label.h"
+#include "platform/base/engine.h"
+#include "platform/ui/ui_label.h"
 
 namespace rulo {
 

@@ -1,8 +1,8 @@
 #include "economy/m_ads.h"
 
 #include "core/manager_lookup.h"
-#include "platform/log.h"
-#include "platform/scene_data.h"
+#include "platform/base/log.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {

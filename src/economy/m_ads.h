@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/event.h"
+#include "platform/base/engine.h"
+#include "platform/base/event.h"
 
 namespace rulo {
 

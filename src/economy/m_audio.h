@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/media/audio.h"
+#include "platform/base/engine.h"
 
 namespace rulo {
 

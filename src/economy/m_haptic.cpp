@@ -1,8 +1,8 @@
 #include "economy/m_haptic.h"
 
 #include "core/manager_lookup.h"
-#include "platform/prefs.h"
-#include "platform/scene_data.h"
+#include "platform/data/prefs.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {

@@ -2,8 +2,8 @@
 // while a roll moves; all of them only with vibration on (switching it off stops a running one).
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/haptics.h"
+#include "platform/base/engine.h"
+#include "platform/media/haptics.h"
 
 namespace rulo {
 

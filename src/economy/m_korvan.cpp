@@ -6,8 +6,8 @@
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
 #include "economy/zestkit.h"
-#include "platform/log.h"
-#include "platform/scene_data.h"
+#include "platform/base/log.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {

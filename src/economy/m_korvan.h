@@ -1,7 +1,7 @@
 // Reports the start and the end of every level to the analytics facade.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo {
 

@@ -3,8 +3,8 @@
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
 #include "economy/money_math.h"
-#include "platform/prefs.h"
-#include "platform/scene_data.h"
+#include "platform/data/prefs.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {

@@ -2,8 +2,8 @@
 // through static events that the HUD listens to.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/event.h"
+#include "platform/base/engine.h"
+#include "platform/base/event.h"
 
 namespace rulo {
 

@@ -8,8 +8,8 @@
 #include "economy/m_ads.h"
 #include "economy/m_money.h"
 #include "economy/money_math.h"
-#include "platform/prefs.h"
-#include "platform/scene_data.h"
+#include "platform/data/prefs.h"
+#include "platform/data/scene_data.h"
 #include "ui/button_upgrade_system.h"
 
 namespace rulo {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "economy/upgrade_types.h"
-#include "platform/engine.h"
-#include "platform/event.h"
+#include "platform/base/engine.h"
+#include "platform/base/event.h"
 
 namespace rulo {
 

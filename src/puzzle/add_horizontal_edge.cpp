@@ -1,8 +1,8 @@
 #include "puzzle/add_horizontal_edge.h"
 
-#include "platform/mesh_combine.h"
-#include "platform/scene_data.h"
-#include "platform/slicing.h"
+#include "platform/geometry/mesh_combine.h"
+#include "platform/data/scene_data.h"
+#include "platform/geometry/slicing.h"
 
 namespace rulo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo {
 

@@ -2,8 +2,8 @@
 #include "puzzle/full_sprite_cont.h"
 
 #include "core/m_observer.h"
-#include "platform/log.h"
-#include "platform/scene_data.h"
+#include "platform/base/log.h"
+#include "platform/data/scene_data.h"
 #include "puzzle/sliced_mesh_build.h"
 
 namespace rulo {

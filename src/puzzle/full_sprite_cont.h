@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/render.h"
+#include "platform/base/engine.h"
+#include "platform/base/math.h"
+#include "platform/render/render.h"
 
 namespace rulo {
 

@@ -1,7 +1,7 @@
 #include "puzzle/level.h"
 
 #include "core/m_observer.h"
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 #include "puzzle/rulo_control.h"
 
 namespace rulo {

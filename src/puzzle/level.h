@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/base/engine.h"
+#include "platform/render/render.h"
 
 namespace rulo {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 #include "stage/m_cylinder.h"
 
 namespace rulo {

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/curve.h"
-#include "platform/deform.h"
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/tween.h"
+#include "platform/base/curve.h"
+#include "platform/geometry/deform.h"
+#include "platform/base/engine.h"
+#include "platform/base/math.h"
+#include "platform/geometry/physics.h"
+#include "platform/render/render.h"
+#include "platform/base/tween.h"
 
 namespace rulo {
 

@@ -6,9 +6,9 @@
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
 #include "economy/m_haptic.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/scene_data.h"
+#include "platform/geometry/physics.h"
+#include "platform/render/render.h"
+#include "platform/data/scene_data.h"
 #include "puzzle/rulo.h"
 #include "puzzle/rulo_tutorial.h"
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/gestures.h"
-#include "platform/math.h"
+#include "platform/base/engine.h"
+#include "platform/input/gestures.h"
+#include "platform/base/math.h"
 
 namespace rulo {
 

@@ -6,7 +6,7 @@
 #include "core/m_level.h"
 #include "core/manager_lookup.h"
 #include "economy/m_haptic.h"
-#include "platform/physics.h"
+#include "platform/geometry/physics.h"
 #include "puzzle/level.h"
 #include "puzzle/rulo.h"
 

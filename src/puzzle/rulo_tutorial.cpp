@@ -1,9 +1,9 @@
 #include "puzzle/rulo_tutorial.h"
 
-#include "platform/deform.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/scene_data.h"
+#include "platform/geometry/deform.h"
+#include "platform/base/log.h"
+#include "platform/render/render.h"
+#include "platform/data/scene_data.h"
 #include "puzzle/rulo.h"
 
 namespace rulo {

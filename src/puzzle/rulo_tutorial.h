@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "platform/base/engine.h"
+#include "platform/base/tween.h"
 
 namespace rulo {
 

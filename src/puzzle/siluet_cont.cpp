@@ -1,6 +1,6 @@
 #include "puzzle/siluet_cont.h"
 
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {

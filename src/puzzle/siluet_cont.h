@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/base/engine.h"
+#include "platform/render/render.h"
 
 namespace rulo {
 

@@ -1,8 +1,8 @@
 #include "puzzle/sliced_mesh_build.h"
 
-#include "platform/mesh_combine.h"
-#include "platform/render.h"
-#include "platform/slicing.h"
+#include "platform/geometry/mesh_combine.h"
+#include "platform/render/render.h"
+#include "platform/geometry/slicing.h"
 
 namespace rulo::sliced_mesh {
 

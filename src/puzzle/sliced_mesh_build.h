@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/base/engine.h"
+#include "platform/base/math.h"
 
 namespace rulo::sliced_mesh {
 

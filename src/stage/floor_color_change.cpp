@@ -3,7 +3,7 @@
 #include "core/m_color.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {

@@ -1,8 +1,8 @@
 // Recolours the floor's shared material for each level.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/render.h"
+#include "platform/base/engine.h"
+#include "platform/render/render.h"
 
 namespace rulo {
 

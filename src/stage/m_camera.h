@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/camera_framing.h"
-#include "platform/engine.h"
-#include "platform/tween.h"
+#include "platform/render/camera_framing.h"
+#include "platform/base/engine.h"
+#include "platform/base/tween.h"
 
 namespace rulo {
 

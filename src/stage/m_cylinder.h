@@ -1,7 +1,7 @@
 // The stage cylinder: shrinks away when a level is ready; the rolls place it and the reveal grows it.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo {
 

@@ -1,7 +1,7 @@
 // The level-complete particles: shown for two seconds, which is what plays them.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo {
 

@@ -2,8 +2,8 @@
 
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
-#include "platform/scene_data.h"
-#include "platform/tween.h"
+#include "platform/data/scene_data.h"
+#include "platform/base/tween.h"
 
 namespace rulo {
 namespace {

@@ -2,7 +2,7 @@
 // next level is ready.
 #pragma once
 
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo {
 

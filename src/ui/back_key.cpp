@@ -1,7 +1,7 @@
 #include "ui/back_key.h"
 
-#include "platform/log.h"
-#include "platform/ui_button.h"
+#include "platform/base/log.h"
+#include "platform/ui/ui_button.h"
 #include "ui/button_back_screen.h"
 #include "ui/ui_manager.h"
 

@@ -1,6 +1,6 @@
 #include "ui/button_back_screen.h"
 
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 #include "ui/click_binding.h"
 #include "ui/ui_manager.h"
 

@@ -2,8 +2,8 @@
 // key press the top screen's Button_BackScreen too.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/ui_button.h"
+#include "platform/base/engine.h"
+#include "platform/ui/ui_button.h"
 
 namespace rulo {
 

@@ -2,8 +2,8 @@
 // which plays the button-click feedback before the derived button acts.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/ui_button.h"
+#include "platform/base/engine.h"
+#include "platform/ui/ui_button.h"
 
 namespace rulo {
 

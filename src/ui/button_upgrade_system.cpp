@@ -3,8 +3,8 @@
 #include "economy/m_ads.h"
 #include "economy/m_money.h"
 #include "economy/m_upgrade.h"
-#include "platform/scene_data.h"
-#include "platform/tween.h"
+#include "platform/data/scene_data.h"
+#include "platform/base/tween.h"
 #include "ui/buttons.h"
 
 namespace rulo {

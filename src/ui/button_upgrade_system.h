@@ -3,9 +3,9 @@
 #pragma once
 
 #include "economy/upgrade_types.h"
-#include "platform/math.h"
-#include "platform/ui_image.h"
-#include "platform/ui_label.h"
+#include "platform/base/math.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_label.h"
 #include "ui/button_behaviour.h"
 
 namespace rulo {

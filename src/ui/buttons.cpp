@@ -3,7 +3,7 @@
 #include "core/m_observer.h"
 #include "economy/m_ads.h"
 #include "economy/m_money.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "ui/screen_ids.h"
 #include "ui/ui_manager.h"
 

@@ -2,7 +2,7 @@
 // rewarded video, answers the rewarded panel, logs, or (in debug runs) adds money.
 #pragma once
 
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 #include "ui/button_behaviour.h"
 
 namespace rulo {

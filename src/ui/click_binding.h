@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/engine.h"
-#include "platform/ui_button.h"
+#include "platform/base/engine.h"
+#include "platform/ui/ui_button.h"
 
 namespace rulo {
 

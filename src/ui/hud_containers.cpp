@@ -3,8 +3,8 @@
 #include "core/m_level.h"
 #include "core/m_observer.h"
 #include "economy/m_money.h"
-#include "platform/scene_data.h"
-#include "platform/tween.h"
+#include "platform/data/scene_data.h"
+#include "platform/base/tween.h"
 
 namespace rulo {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/ui_label.h"
-#include "platform/ui_system.h"
+#include "platform/base/engine.h"
+#include "platform/base/math.h"
+#include "platform/ui/ui_label.h"
+#include "platform/ui/ui_system.h"
 
 namespace rulo {
 

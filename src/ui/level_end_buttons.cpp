@@ -1,8 +1,8 @@
 #include "ui/level_end_buttons.h"
 
 #include "economy/m_ads.h"
-#include "platform/scene_data.h"
-#include "platform/tween.h"
+#include "platform/data/scene_data.h"
+#include "platform/base/tween.h"
 #include "ui/level_end_multiply_collected_money_screen.h"
 #include "ui/buttons.h"
 #include "ui/level_end_unlock_screen.h"

@@ -1,7 +1,7 @@
 // The buttons of the level-end screens, and a debug button that opens the unlock progress.
 #pragma once
 
-#include "platform/ui_label.h"
+#include "platform/ui/ui_label.h"
 #include "ui/button_behaviour.h"
 
 namespace rulo {

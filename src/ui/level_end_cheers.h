@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 
 namespace rulo::level_end {
 

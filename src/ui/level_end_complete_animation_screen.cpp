@@ -1,6 +1,6 @@
 #include "ui/level_end_complete_animation_screen.h"
 
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 #include "ui/screen_registration.h"
 
 namespace rulo {

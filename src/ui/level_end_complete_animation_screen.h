@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/tween.h"
-#include "platform/ui_label.h"
+#include "platform/base/tween.h"
+#include "platform/ui/ui_label.h"
 #include "ui/level_end_cheers.h"
 #include "ui/simple_screens.h"
 

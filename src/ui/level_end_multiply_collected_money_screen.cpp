@@ -3,8 +3,8 @@
 #include <string>
 
 #include "economy/m_money.h"
-#include "platform/scene_data.h"
-#include "platform/ui_canvas.h"
+#include "platform/data/scene_data.h"
+#include "platform/ui/ui_canvas.h"
 #include "ui/level_end_multiply_rules.h"
 #include "ui/m_menu.h"
 #include "ui/screen_registration.h"

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/tween.h"
-#include "platform/ui_animation.h"
-#include "platform/ui_label.h"
-#include "platform/ui_rect.h"
+#include "platform/base/tween.h"
+#include "platform/ui/ui_animation.h"
+#include "platform/ui/ui_label.h"
+#include "platform/ui/ui_rect.h"
 #include "ui/screen_ui.h"
 
 namespace rulo {

@@ -5,7 +5,7 @@
 #include "core/m_data.h"
 #include "core/m_level.h"
 #include "economy/m_ads.h"
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 #include "ui/level_end_unlock_rules.h"
 #include "ui/screen_registration.h"
 

@@ -3,9 +3,9 @@
 // It offers to fill faster with a rewarded video while at least two of the item's levels remain.
 #pragma once
 
-#include "platform/tween.h"
-#include "platform/ui_image.h"
-#include "platform/ui_label.h"
+#include "platform/base/tween.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_label.h"
 #include "ui/simple_screens.h"
 
 namespace rulo {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/base/engine.h"
 #include "ui/screen_ids.h"
 
 namespace rulo {

@@ -1,7 +1,7 @@
 #include "ui/screen_layers.h"
 
-#include "platform/ui_canvas.h"
-#include "platform/ui_group.h"
+#include "platform/ui/ui_canvas.h"
+#include "platform/ui/ui_group.h"
 
 namespace rulo::screen_layers {
 

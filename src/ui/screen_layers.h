@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "platform/engine.h"
-#include "platform/math.h"
+#include "platform/base/engine.h"
+#include "platform/base/math.h"
 
 namespace rulo::screen_layers {
 

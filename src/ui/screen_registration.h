@@ -2,7 +2,7 @@
 //   const ComponentRegistration<MyScreen> kRegistration("MyScreen", DescribeScreen<MyScreen>);
 #pragma once
 
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 #include "ui/screen_ui.h"
 
 namespace rulo {

@@ -12,8 +12,8 @@
 #include <typeinfo>
 #include <unordered_map>
 
-#include "platform/engine.h"
-#include "platform/event.h"
+#include "platform/base/engine.h"
+#include "platform/base/event.h"
 
 namespace rulo {
 

@@ -2,7 +2,7 @@
 
 #include "economy/m_audio.h"
 #include "economy/m_haptic.h"
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {

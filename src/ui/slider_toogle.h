@@ -3,9 +3,9 @@
 // value in its persistent flag and shows what the store then holds.
 #pragma once
 
-#include "platform/engine.h"
-#include "platform/ui_slider.h"
-#include "platform/ui_system.h"
+#include "platform/base/engine.h"
+#include "platform/ui/ui_slider.h"
+#include "platform/ui/ui_system.h"
 
 namespace rulo {
 

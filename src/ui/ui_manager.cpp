@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "platform/log.h"
-#include "platform/resources.h"
-#include "platform/scene_data.h"
+#include "platform/base/log.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
 #include "ui/screen_layers.h"
 
 namespace rulo {

@@ -14,7 +14,7 @@
 // GCC 12 at -O3 sees an overlap that cannot happen in `"," + std::to_string(i)` (a known false -Wrestrict).
 #pragma GCC diagnostic ignored "-Wrestrict"
 
-#include "platform/prefs.h"
+#include "platform/data/prefs.h"
 #include "support/run_game.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/prefs.h"
+#include "platform/data/prefs.h"
 #include "support/run_game.h"
 #include "support/temp_dir.h"
 

@@ -9,8 +9,8 @@
 
 #include "app/gl_renderer.h"
 #include "app/sdl_gl_window.h"
-#include "platform/log.h"
-#include "platform/render.h"
+#include "platform/base/log.h"
+#include "platform/render/render.h"
 
 // The window system's message bus keeps a buffer for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/prefs.h"
-#include "platform/resources.h"
-#include "platform/ui.h"
+#include "platform/base/engine.h"
+#include "platform/data/prefs.h"
+#include "platform/data/resources.h"
+#include "platform/ui/ui.h"
 #include "support/run_game.h"
 #include "support/temp_dir.h"
 

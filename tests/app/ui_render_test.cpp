@@ -8,10 +8,10 @@
 
 #include "app/gl_renderer.h"
 #include "app/sdl_gl_window.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/resources.h"
-#include "platform/ui.h"
+#include "platform/base/log.h"
+#include "platform/render/render.h"
+#include "platform/data/resources.h"
+#include "platform/ui/ui.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 

@@ -27,7 +27,7 @@
 #include "app/sdl_gl_window.h"
 #include "app/sdl_pointer.h"
 #include "app/sdl_window_events.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 // The window system's message bus keeps a buffer for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

@@ -7,7 +7,7 @@
 #include "core/m_color.h"
 #include "core/m_level_loading.h"
 #include "core/m_observer.h"
-#include "platform/render.h"
+#include "platform/render/render.h"
 #include "stage/floor_color_change.h"
 
 namespace rulo {

@@ -9,7 +9,7 @@
 #include "core/m_config.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
-#include "platform/log.h"
+#include "platform/base/log.h"
 #include "puzzle/level.h"
 #include "support/temp_dir.h"
 

@@ -11,9 +11,9 @@
 #include "core/m_config.h"
 #include "core/m_observer.h"
 #include "economy/zestkit.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/prefs.h"
+#include "platform/base/engine.h"
+#include "platform/base/log.h"
+#include "platform/data/prefs.h"
 
 namespace rulo::testing {
 

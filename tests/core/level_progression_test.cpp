@@ -12,7 +12,7 @@
 #include "core/level_templates.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
-#include "platform/prefs.h"
+#include "platform/data/prefs.h"
 #include "puzzle/level.h"
 #include "support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene_data.h"
+#include "platform/data/scene_data.h"
 
 namespace rulo::testing {
 

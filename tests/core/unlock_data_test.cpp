@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/m_data.h"
-#include "platform/log.h"
-#include "platform/resources.h"
+#include "platform/base/log.h"
+#include "platform/data/resources.h"
 #include "support/temp_dir.h"
 
 namespace rulo {

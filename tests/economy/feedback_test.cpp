@@ -10,8 +10,8 @@
 #include "core/game_fixture.h"
 #include "economy/m_audio.h"
 #include "economy/m_haptic.h"
-#include "platform/audio.h"
-#include "platform/haptics.h"
+#include "platform/media/audio.h"
+#include "platform/media/haptics.h"
 
 namespace rulo {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/render.h"
-#include "platform/slicing.h"
+#include "platform/base/engine.h"
+#include "platform/render/render.h"
+#include "platform/geometry/slicing.h"
 #include "support/textures.h"
 #include "puzzle/sliced_mesh_build.h"
 

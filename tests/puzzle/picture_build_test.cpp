@@ -4,8 +4,8 @@
 #include "core/game_fixture.h"
 #include "core/m_observer.h"
 #include "fixtures/rolls/roll_fixture.h"
-#include "platform/mesh_combine.h"
-#include "platform/slicing.h"
+#include "platform/geometry/mesh_combine.h"
+#include "platform/geometry/slicing.h"
 #include "puzzle/add_horizontal_edge.h"
 #include "puzzle/siluet_cont.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/game_fixture.h"
 #include "fixtures/rolls/roll_fixture.h"
-#include "platform/slicing.h"
+#include "platform/geometry/slicing.h"
 #include "puzzle/level.h"
 #include "puzzle/sliced_mesh_build.h"
 

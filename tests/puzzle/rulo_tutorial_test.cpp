@@ -6,8 +6,8 @@
 
 #include "core/m_level.h"
 #include "core/m_prefab.h"
-#include "platform/resources.h"
-#include "platform/scene_data.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
 #include "rulo_board.h"
 
 namespace rulo::testing {

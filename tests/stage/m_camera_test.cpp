@@ -8,9 +8,9 @@
 #include <limits>
 
 #include "../core/game_fixture.h"
-#include "platform/render.h"
-#include "platform/resources.h"
-#include "platform/scene_data.h"
+#include "platform/render/render.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/game_fixture.h"
-#include "platform/particles.h"
-#include "platform/render.h"
+#include "platform/render/particles.h"
+#include "platform/render/render.h"
 
 namespace rulo {
 namespace {

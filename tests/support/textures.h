@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/render.h"
+#include "platform/render/render.h"
 
 namespace rulo::testing {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/tween.h"
-#include "platform/ui_button.h"
-#include "platform/ui_label.h"
+#include "platform/base/tween.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_label.h"
 #include "ui/button_upgrade_system.h"
 #include "ui/hud_containers.h"
 #include "ui/ui_fixture.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/game_fixture.h"
-#include "platform/resources.h"
-#include "platform/scene_data.h"
-#include "platform/ui_canvas.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
+#include "platform/ui/ui_canvas.h"
 #include "support/temp_dir.h"
 #include "ui/screen_registration.h"
 #include "ui/ui_manager.h"

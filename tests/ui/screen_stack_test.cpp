@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "platform/log.h"
-#include "platform/ui_group.h"
+#include "platform/base/log.h"
+#include "platform/ui/ui_group.h"
 #include "ui/screen_fixture.h"
 #include "ui/screen_layers.h"
 

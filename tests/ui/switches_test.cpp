@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui_slider.h"
+#include "platform/ui/ui_slider.h"
 #include "ui/slider_toogle.h"
 #include "ui/ui_fixture.h"
 

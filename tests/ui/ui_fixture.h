@@ -10,11 +10,11 @@
 #include "economy/m_haptic.h"
 #include "economy/m_money.h"
 #include "economy/m_upgrade.h"
-#include "platform/audio.h"
-#include "platform/gestures.h"
-#include "platform/ui_canvas.h"
-#include "platform/ui_image.h"
-#include "platform/ui_rect.h"
+#include "platform/media/audio.h"
+#include "platform/input/gestures.h"
+#include "platform/ui/ui_canvas.h"
+#include "platform/ui/ui_image.h"
+#include "platform/ui/ui_rect.h"
 
 namespace rulo::testing {
 

@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screenshot.h"
-#include "platform/prefs.h"
+#include "platform/data/prefs.h"
 
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include <stb/stb_image_write.h>
 
-#include "platform/deform.h"
-#include "platform/engine.h"
+#include "platform/geometry/deform.h"
+#include "platform/base/engine.h"
 
 namespace {
 

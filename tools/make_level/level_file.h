@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "layout.h"
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace make_level {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/screenshot.h"
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace make_pictures {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/engine.h"
+#include "platform/media/audio.h"
+#include "platform/base/engine.h"
 
 namespace {
 

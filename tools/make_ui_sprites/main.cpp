@@ -17,7 +17,7 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "app/frontends.h"
 #include "app/options.h"
-#include "platform/prefs.h"
+#include "platform/data/prefs.h"
 
 namespace fs = std::filesystem;
 

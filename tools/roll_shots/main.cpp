@@ -9,11 +9,11 @@
 #include "app/gl_renderer.h"
 #include "app/screenshot.h"
 #include "app/sdl_gl_window.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/resources.h"
-#include "platform/scene_data.h"
+#include "platform/base/engine.h"
+#include "platform/base/log.h"
+#include "platform/render/render.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
 #include "puzzle/rulo.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/screenshot.h"
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace rulo::art {
 

@@ -1,0 +1,554 @@
+#include "platform/data/resources.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "platform/render/render.h"
+
+// Static: other parts of the program may carry their own copy of the image code.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace fs = std::filesystem;
+
+namespace rulo {
+
+// ---------------------------------------------------------------------------------------------
+// Asset loaders
+
+namespace {
+
+std::string NormalExtension(std::string_view extension) {
+  if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+  std::string out(extension);
+  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+std::string ExtensionOf(std::string_view path) {
+  const auto slash = path.rfind('/');
+  const auto dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return NormalExtension(path.substr(dot + 1));
+}
+
+std::map<std::pair<std::type_index, std::string>, AssetLoader>& Loaders() {
+  static std::map<std::pair<std::type_index, std::string>, AssetLoader> loaders;
+  return loaders;
+}
+
+constexpr int kMaxTextureSide = 8192;
+
+std::string Mebibytes(std::uint64_t bytes) {
+  return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
+}
+
+struct PngSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+std::uint32_t BigEndian32(const unsigned char* at) {
+  return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
+}
+
+// The size from the IHDR chunk, read by us: the decoder refuses giant headers as merely damaged.
+PngSize ReadPngHeader(std::string_view bytes, const std::string& file) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
+    throw ContentError(file + ": expected a PNG image, found data that is not PNG");
+  const auto* header = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < 24 || std::memcmp(header + 12, "IHDR", 4) != 0)
+    throw ContentError(file + ": expected a PNG image, found a damaged one");
+  const PngSize size{BigEndian32(header + 16), BigEndian32(header + 20)};
+  // Checked before decoding, so a tampered header cannot ask for gigabytes.
+  if (size.width > kMaxTextureSide || size.height > kMaxTextureSide)
+    throw ContentError(file + ": expected a PNG image at most 8192 pixels a side, found " +
+                       std::to_string(size.width) + "x" + std::to_string(size.height));
+  return size;
+}
+
+// The same bytes without zero-length image data chunks: valid, but the decoder copies from a null
+// buffer for them (found by fuzzing).
+std::string WithoutEmptyDataChunks(std::string_view bytes) {
+  std::string out(bytes.substr(0, 8));
+  std::size_t at = 8;
+  while (at + 8 <= bytes.size()) {
+    const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const std::uint64_t end = at + 12 + std::uint64_t{BigEndian32(chunk)};
+    if (end == at + 12 && std::memcmp(chunk + 4, "IDAT", 4) == 0) {  // even one cut short
+      at = static_cast<std::size_t>(std::min<std::uint64_t>(end, bytes.size()));
+      continue;
+    }
+    if (end > bytes.size()) break;
+    out.append(bytes.substr(at, static_cast<std::size_t>(end) - at));
+    at = static_cast<std::size_t>(end);
+  }
+  out.append(bytes.substr(at));
+  return out;
+}
+
+std::shared_ptr<Texture> LoadPng(Content& content, const std::string& file) {
+  const std::string bytes = ReadBoundedFile(file, kMaxAssetBytes, "a PNG image");
+  const PngSize size = ReadPngHeader(bytes, file);
+  content.ChargePixels(std::uint64_t{size.width} * size.height, file);
+  return DecodePng(bytes, file);
+}
+
+const AssetLoaderRegistration<Texture> kPngLoader("png", &LoadPng);
+
+}  // namespace
+
+std::shared_ptr<Texture> DecodePng(std::string_view fileBytes, const std::string& file) {
+  ReadPngHeader(fileBytes, file);
+  const std::string bytes = WithoutEmptyDataChunks(fileBytes);
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX));
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(data, size, &width, &height, &channels) || width > kMaxTextureSide ||
+      height > kMaxTextureSide)
+    throw ContentError(file + ": expected a PNG image, found a damaged one");
+  stbi_uc* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
+  if (!pixels) throw ContentError(file + ": expected a PNG image, found a damaged one");
+  auto texture = std::make_shared<Texture>();
+  texture->path = file;
+  texture->width = width;
+  texture->height = height;
+  texture->rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  // Files store the top row first; textures keep the bottom row first.
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(texture->rgba.data() + static_cast<std::size_t>(height - 1 - y) * row,
+                pixels + static_cast<std::size_t>(y) * row, row);
+  stbi_image_free(pixels);
+  return texture;
+}
+
+ContentPlace LocateInFolder(const std::string& root, std::string_view normalizedPath) {
+  std::error_code error;
+  const fs::path full = root + "/" + std::string(normalizedPath);
+  if (!fs::exists(full, error)) return ContentPlace::Missing;
+  // A link inside the folder must not lead out of it.
+  const fs::path canonicalRoot = fs::canonical(root, error);
+  if (error) return ContentPlace::Missing;
+  const fs::path target = fs::canonical(full, error);
+  if (error) return ContentPlace::Missing;
+  const auto [rootEnd, targetIt] =
+      std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), target.begin(), target.end());
+  if (rootEnd != canonicalRoot.end()) return ContentPlace::Outside;
+  return fs::is_regular_file(target, error) ? ContentPlace::File : ContentPlace::Missing;
+}
+
+std::string ReadBoundedFile(const std::string& file, std::size_t limit, std::string_view what) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ContentError(file + ": /: expected " + std::string(what) + ", found no readable file");
+  // Read in pieces up to one byte past the limit: a device or a growing file cannot make us hold more.
+  std::string bytes;
+  char buffer[1 << 16];
+  while (in && bytes.size() <= limit) {
+    in.read(buffer, static_cast<std::streamsize>(std::min<std::size_t>(sizeof buffer, limit + 1 - bytes.size())));
+    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  if (bytes.size() > limit)
+    throw ContentError(file + ": /: expected " + std::string(what) + " of at most " + Mebibytes(limit) +
+                       ", found a larger file");
+  if (in.bad()) throw ContentError(file + ": /: expected a readable file, found a read error");
+  return bytes;
+}
+
+void RegisterAssetLoader(std::type_index type, std::string extension, AssetLoader loader) {
+  Loaders()[{type, NormalExtension(extension)}] = std::move(loader);
+}
+
+const AssetLoader* FindAssetLoader(std::type_index type, std::string_view extension) {
+  auto& loaders = Loaders();
+  auto it = loaders.find({type, NormalExtension(extension)});
+  return it == loaders.end() ? nullptr : &it->second;
+}
+
+std::string AssetExtensions(std::type_index type) {
+  std::string out;
+  for (const auto& [key, loader] : Loaders())
+    if (key.first == type) out += (out.empty() ? "." : ", .") + key.second;
+  return out.empty() ? "no loader registered" : out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Content
+
+Content::Content(Engine& engine) : engine_(engine), root_(RULO_DEFAULT_CONTENT_DIR) {}
+
+void Content::SetRoot(std::string root) {
+  root_ = root.empty() ? std::string(RULO_DEFAULT_CONTENT_DIR) : std::move(root);
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+  assets_.clear();
+  templates_.clear();
+  pixels_ = 0;
+  ReadLayers();
+}
+
+std::optional<std::string> Content::Normalize(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+      path.find('\0') != std::string_view::npos || (path.size() > 1 && path[1] == ':'))
+    return std::nullopt;
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  if (parts.empty()) return std::nullopt;
+  std::string out;
+  for (auto part : parts) {
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  return out;
+}
+
+std::string Content::FullPath(std::string_view normalizedPath) const {
+  return root_ + "/" + std::string(normalizedPath);
+}
+
+bool Content::Exists(std::string_view normalizedPath) const { return Locate(normalizedPath) == ContentPlace::File; }
+
+void Content::ChargePixels(std::uint64_t pixels, const std::string& file) {
+  if (pixels > kMaxTotalPixels - std::min(pixels_, kMaxTotalPixels))
+    throw ContentError(file + ": /: expected pictures of at most " + std::to_string(kMaxTotalPixels) +
+                       " pixels in all, found " + std::to_string(pixels_ + pixels) + " with this one");
+  pixels_ += pixels;
+}
+
+std::string Content::Confined(std::string_view path) const {
+  const auto normal = Normalize(path);
+  if (!normal)
+    throw ContentError(root_ + ": /: expected a path inside the content folder, found \"" + std::string(path) + "\"");
+  return *normal;
+}
+
+std::string Content::ReadText(std::string_view path) const {
+  const std::string normal = Confined(path);
+  const std::string full = FullPath(normal);
+  switch (Locate(normal)) {
+    case ContentPlace::Missing: throw ContentError(full + ": /: expected a content file, found none");
+    case ContentPlace::Outside:
+      throw ContentError(full + ": /: expected a file inside the content folder, found a link leading out of it");
+    case ContentPlace::File: break;
+  }
+  return ReadBoundedFile(full, kMaxJsonBytes, "a content file");
+}
+
+namespace {
+
+// Line and column (from 1) of a byte of the text.
+std::string LineAndColumn(const std::string& text, std::size_t end) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < end && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// What the JSON library would take badly: nesting deeper than readers may recurse, and numbers no
+// double holds. One pass over the text, outside strings only.
+void CheckJsonLimits(const std::string& text, const std::string& file) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (inString) {
+      if (ch == '\\')
+        ++i;
+      else if (ch == '"')
+        inString = false;
+      continue;
+    }
+    if (ch == '"') {
+      inString = true;
+    } else if (ch == '[' || ch == '{') {
+      if (++depth > kMaxJsonDepth)
+        throw ContentError(file + ": " + LineAndColumn(text, i) + ": expected JSON nested at most " +
+                           std::to_string(kMaxJsonDepth) + " deep, found deeper nesting");
+    } else if (ch == ']' || ch == '}') {
+      --depth;
+    } else if (ch == '-' || (ch >= '0' && ch <= '9')) {
+      std::size_t end = i;
+      while (end < text.size() && std::strchr("0123456789+-.eE", text[end]) && text[end] != '\0') ++end;
+      const std::string number = text.substr(i, end - i);
+      if (std::isinf(std::strtod(number.c_str(), nullptr)))
+        throw ContentError(file + ": " + LineAndColumn(text, i) + ": expected a number within double range, found " +
+                           (number.size() > 60 ? number.substr(0, 60) + "..." : number));
+      i = end - 1;
+    }
+  }
+}
+
+}  // namespace
+
+Json Content::ParseJson(const std::string& text, const std::string& file) {
+  CheckJsonLimits(text, file);
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // The library counts bytes; people count lines and columns.
+    const std::size_t end = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < end; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    std::string detail = e.what();
+    const auto at = detail.find(": ", detail.find("column"));
+    if (at != std::string::npos) detail = detail.substr(at + 2);
+    throw ContentError(file + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
+                       ": expected JSON, found " + detail);
+  } catch (const Json::exception& e) {
+    throw ContentError(file + ": /: expected JSON, found " + e.what());
+  }
+}
+
+std::shared_ptr<void> Content::LoadAsset(std::type_index type, std::string_view path) {
+  const std::string normal = Confined(path);
+  auto key = std::make_pair(type, normal);
+  if (auto it = assets_.find(key); it != assets_.end()) return it->second;
+  const std::string full = FullPath(normal);
+  const AssetLoader* loader = FindAssetLoader(type, ExtensionOf(normal));
+  if (!loader)
+    throw ContentError(full + ": /: expected a " + data::TypeLabel(type) + " asset (" + AssetExtensions(type) +
+                       "), found another kind of file");
+  if (Locate(normal) == ContentPlace::Outside)
+    throw ContentError(full + ": /: expected a file inside the content folder, found a link leading out of it");
+  if (!Exists(normal)) throw ContentError(full + ": /: expected a content file, found none");
+  std::shared_ptr<void> asset = (*loader)(*this, full);
+  if (!asset) throw ContentError(full + ": /: expected a " + data::TypeLabel(type) + " asset, found nothing");
+  assets_.emplace(std::move(key), asset);
+  return asset;
+}
+
+std::shared_ptr<Template> Content::LoadTemplate(std::string_view path) {
+  const std::string normal = Confined(path);
+  if (auto it = templates_.find(normal); it != templates_.end()) return it->second;
+  // Cached before reading, so that a field naming its own file gets this same template.
+  std::shared_ptr<Template> t(new Template(normal));
+  templates_.emplace(normal, t);
+  try {
+    const std::string full = FullPath(normal);
+    const Json document = ParseJson(ReadText(normal), full);
+    ParseContext context(*this, full);
+    t->root_ = ReadObjectDocument(document, context);
+    if (!document.contains("name")) t->root_.name = fs::path(normal).stem().string();
+    t->ready_ = true;
+  } catch (...) {
+    templates_.erase(normal);
+    throw;
+  }
+  return t;
+}
+
+void Content::ReadLayers() {
+  const std::string normal = "layers.json";
+  if (!Exists(normal)) return;
+  const std::string full = FullPath(normal);
+  const Json document = ParseJson(ReadText(normal), full);
+  ParseContext context(*this, full);
+  if (!document.is_object()) context.Fail("an object of layer numbers to names", document);
+  for (const auto& [key, value] : document.items()) {
+    ParseContext::Step step(context, key);
+    int layer = -1;
+    const auto parsed = std::from_chars(key.data(), key.data() + key.size(), layer);
+    if (parsed.ec != std::errc() || parsed.ptr != key.data() + key.size() || layer < 0 || layer > 31)
+      context.FailWith("a layer number 0 to 31", "\"" + key + "\"");
+    const std::string name = data::ReadString(value, context);
+    if (name.empty()) context.Fail("a layer name", value);
+    engine_.SetLayerName(layer, name);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+
+namespace {
+struct ParsedScene {
+  Json document;
+  std::string error;  // a ContentError's text, raised again on the main thread
+};
+
+// Runs off the main thread: it uses the folder's name, not the Content.
+ParsedScene ParseSceneFile(const std::string& root, const std::string& normal) {
+  ParsedScene parsed;
+  const std::string full = root + "/" + normal;
+  try {
+    switch (LocateInFolder(root, normal)) {
+      case ContentPlace::Missing: throw ContentError(full + ": /: expected a scene file, found none");
+      case ContentPlace::Outside:
+        throw ContentError(full + ": /: expected a scene file inside the content folder, found a link leading out of it");
+      case ContentPlace::File: break;
+    }
+    parsed.document = Content::ParseJson(ReadBoundedFile(full, kMaxJsonBytes, "a scene file"), full);
+  } catch (const ContentError& e) {
+    parsed.error = e.what();
+  }
+  return parsed;
+}
+}  // namespace
+
+struct SceneManager::Pending {
+  int buildIndex = 0;
+  std::shared_ptr<SceneLoad> load;  // none for a plain LoadScene
+  std::future<ParsedScene> parse;
+};
+
+SceneManager::SceneManager(Engine& engine) : engine_(engine) {
+  // After the frame's destructions: this frame is drawn with the old scene, the next with the new one.
+  hook_ = engine_.AddFrameHook(FramePhase::AfterDestructions, 0, [this] { EndOfFrame(); });
+}
+
+SceneManager::~SceneManager() { engine_.RemoveFrameHook(hook_); }
+
+void SceneManager::ReadSceneList() {
+  if (listRead_) return;
+  Content& content = engine_.Service<Content>();
+  const std::string full = content.FullPath("scenes.json");
+  const Json document = Content::ParseJson(content.ReadText("scenes.json"), full);
+  ParseContext context(content, full);
+  if (!document.is_object() || !document.contains("scenes"))
+    context.Fail("{\"scenes\": [\"scenes/boot.json\", ...]}", document);
+  std::vector<std::string> scenes;
+  for (const auto& [key, value] : document.items()) {
+    ParseContext::Step step(context, key);
+    if (key != "scenes") context.FailWith("a key of the scene list (scenes)", "\"" + key + "\"");
+    data::ForEachElement(value, context, [&](const Json& path) {
+      const std::string written = data::ReadString(path, context);
+      const auto normal = Content::Normalize(written);
+      if (!normal) context.FailWith("a path inside the content folder", "\"" + written + "\"");
+      scenes.push_back(*normal);
+    });
+  }
+  scenes_ = std::move(scenes);
+  listRead_ = true;
+}
+
+void SceneManager::CheckIndex(int buildIndex) {
+  ReadSceneList();
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes_.size()))
+    throw ContentError(engine_.Service<Content>().FullPath("scenes.json") + ": /scenes: expected a scene with build index " +
+                       std::to_string(buildIndex) + ", found " + std::to_string(scenes_.size()) + " scenes");
+}
+
+int SceneManager::SceneCount() {
+  ReadSceneList();
+  return static_cast<int>(scenes_.size());
+}
+
+std::string SceneManager::ScenePath(int buildIndex) {
+  CheckIndex(buildIndex);
+  return scenes_[static_cast<std::size_t>(buildIndex)];
+}
+
+void SceneManager::LoadScene(int buildIndex) {
+  CheckIndex(buildIndex);
+  auto pending = std::make_shared<Pending>();
+  pending->buildIndex = buildIndex;
+  pending_.push_back(std::move(pending));
+}
+
+std::shared_ptr<SceneLoad> SceneManager::LoadSceneAsync(int buildIndex) {
+  CheckIndex(buildIndex);
+  auto load = std::make_shared<SceneLoad>();
+  load->buildIndex_ = buildIndex;
+  auto pending = std::make_shared<Pending>();
+  pending->buildIndex = buildIndex;
+  pending->load = load;
+  // Only the file read and the JSON parse run off the main thread; objects are built on it.
+  const std::string root = engine_.Service<Content>().Root();
+  const std::string normal = ScenePath(buildIndex);
+  pending->parse = std::async(std::launch::async, [root, normal, load] {
+    ParsedScene parsed = ParseSceneFile(root, normal);
+    load->parsed_ = true;
+    return parsed;
+  });
+  pending_.push_back(std::move(pending));
+  return load;
+}
+
+void SceneManager::LoadSceneNow(int buildIndex) {
+  ParsedScene parsed = ParseSceneFile(engine_.Service<Content>().Root(), ScenePath(buildIndex));
+  if (!parsed.error.empty()) throw ContentError(parsed.error);
+  Activate(buildIndex, parsed.document);
+}
+
+void SceneManager::CheckAll() {
+  Content& content = engine_.Service<Content>();
+  for (int index = 0; index < SceneCount(); ++index) {
+    const std::string full = content.FullPath(ScenePath(index));
+    const ParsedScene parsed = ParseSceneFile(content.Root(), ScenePath(index));
+    if (!parsed.error.empty()) throw ContentError(parsed.error);
+    ParseContext context(content, full);
+    ReadSceneDocument(parsed.document, context);
+  }
+}
+
+void SceneManager::EndOfFrame() {
+  while (!pending_.empty()) {
+    std::shared_ptr<Pending> next = pending_.front();
+    // Once activation is allowed the switch waits for the parse, so a run is the same whatever the thread timing.
+    if (next->load && !next->load->allowActivation) break;
+    pending_.erase(pending_.begin());
+    ParsedScene parsed = next->load ? next->parse.get()
+                                    : ParseSceneFile(engine_.Service<Content>().Root(), ScenePath(next->buildIndex));
+    if (!parsed.error.empty()) throw ContentError(parsed.error);
+    Activate(next->buildIndex, parsed.document);
+    if (next->load) next->load->done_ = true;
+  }
+}
+
+void SceneManager::Activate(int buildIndex, const Json& document) {
+  Content& content = engine_.Service<Content>();
+  // Checked whole before the old scene goes, so a bad scene leaves the running one alone.
+  ParseContext context(content, content.FullPath(ScenePath(buildIndex)));
+  const std::vector<ObjectNode> roots = ReadSceneDocument(document, context);
+  engine_.DestroyNonPersistentNow();
+  activeIndex_ = buildIndex;
+  BuildRoots(engine_, roots);
+}
+
+}  // namespace rulo

@@ -1,0 +1,136 @@
+// Content: the content folder, assets loaded once each by path, and templates.
+//
+// Asset loaders are registered by C++ type and file extension, from anywhere, before or after
+// an engine starts:
+//
+//   const rulo::AssetLoaderRegistration<AudioClip> kWav("wav", [](const std::string& file) {
+//     return LoadWav(file);  // throws ContentError("<file>: <what is wrong>")
+//   });
+//
+// Paths in content are relative to the content folder; absolute paths, ".." and links that would
+// leave it are refused.
+//
+// Limits keep a hostile folder from costing more than a clear error: a JSON file of at most
+// kMaxJsonBytes nested at most kMaxJsonDepth deep, an asset file of at most kMaxAssetBytes, and
+// pictures of at most kMaxTotalPixels in total per content folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
+
+#include "platform/base/engine.h"
+#include "platform/data/scene_data.h"
+
+namespace rulo {
+
+// Loads one asset: the full file path (for opening and for messages) and the content it came
+// from (for assets that refer to other assets).
+using AssetLoader = std::function<std::shared_ptr<void>(Content& content, const std::string& file)>;
+
+void RegisterAssetLoader(std::type_index type, std::string extension, AssetLoader loader);
+// The loader for this type and extension ("png", no dot), or nullptr.
+const AssetLoader* FindAssetLoader(std::type_index type, std::string_view extension);
+// Extensions registered for a type, for messages (".png").
+std::string AssetExtensions(std::type_index type);
+
+// loader: std::shared_ptr<T>(const std::string& file), or (Content&, const std::string& file).
+template <class T, class F>
+void RegisterAssetLoader(std::string extension, F loader) {
+  if constexpr (std::is_invocable_v<F&, Content&, const std::string&>) {
+    RegisterAssetLoader(typeid(T), std::move(extension),
+                        [loader](Content& content, const std::string& file) -> std::shared_ptr<void> {
+                          return std::shared_ptr<T>(loader(content, file));
+                        });
+  } else {
+    RegisterAssetLoader(typeid(T), std::move(extension),
+                        [loader](Content&, const std::string& file) -> std::shared_ptr<void> {
+                          return std::shared_ptr<T>(loader(file));
+                        });
+  }
+}
+
+// Registers a loader from a static initialiser.
+template <class T>
+struct AssetLoaderRegistration {
+  template <class F>
+  AssetLoaderRegistration(std::string extension, F loader) {
+    RegisterAssetLoader<T>(std::move(extension), std::move(loader));
+  }
+};
+
+inline constexpr std::size_t kMaxJsonBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kMaxAssetBytes = std::size_t{64} << 20;
+inline constexpr int kMaxJsonDepth = 128;
+inline constexpr std::uint64_t kMaxTotalPixels = std::uint64_t{64} << 20;
+
+// Where a normalised path leads: a file inside the folder, nothing, or out of the folder by a link.
+enum class ContentPlace { File, Missing, Outside };
+ContentPlace LocateInFolder(const std::string& root, std::string_view normalizedPath);
+
+// The bytes of a file of at most `limit` bytes; ContentError "<file>: /: expected ..." otherwise.
+std::string ReadBoundedFile(const std::string& file, std::size_t limit, std::string_view what);
+
+// A PNG image from its bytes (file names it in messages); ContentError when it is not one, is
+// damaged or is larger than 8192 pixels a side.
+std::shared_ptr<Texture> DecodePng(std::string_view bytes, const std::string& file);
+
+// The content folder of one engine: an engine service (engine.Service<Content>()).
+class Content {
+ public:
+  explicit Content(Engine& engine);
+
+  Engine& GetEngine() const { return engine_; }
+
+  // Sets the folder, forgets cached assets and reads the layer names of layers.json, if any.
+  void SetRoot(std::string root);
+  // The folder in use: the one set, else the built-in one.
+  const std::string& Root() const { return root_; }
+
+  // The path under the content folder in normal form ("a/b.png"), or none when it is absolute,
+  // empty or leaves the folder.
+  static std::optional<std::string> Normalize(std::string_view path);
+  // root/path for a normalised path.
+  std::string FullPath(std::string_view normalizedPath) const;
+  // Whether a normalised path names a regular file inside the folder (links may not lead out).
+  bool Exists(std::string_view normalizedPath) const;
+  ContentPlace Locate(std::string_view normalizedPath) const { return LocateInFolder(root_, normalizedPath); }
+  // The text of a content file; ContentError when it cannot be read.
+  std::string ReadText(std::string_view path) const;
+
+  // An asset by path, loaded once (ContentError when the path, the file or its data is bad).
+  template <class T>
+  std::shared_ptr<T> Load(std::string_view path) {
+    return std::static_pointer_cast<T>(LoadAsset(typeid(T), path));
+  }
+  std::shared_ptr<void> LoadAsset(std::type_index type, std::string_view path);
+  // A template by path, read and checked once.
+  std::shared_ptr<Template> LoadTemplate(std::string_view path);
+
+  // Parses JSON text; a syntax error, a number beyond double range or nesting deeper than
+  // kMaxJsonDepth fails as "<file>: line L, column C: expected ..., found ...".
+  static Json ParseJson(const std::string& text, const std::string& file);
+
+  // Counts a picture's pixels against kMaxTotalPixels; ContentError naming the file when over.
+  void ChargePixels(std::uint64_t pixels, const std::string& file);
+
+ private:
+  std::string Confined(std::string_view path) const;  // normalised, else ContentError
+  void ReadLayers();
+
+  Engine& engine_;
+  std::string root_;
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
+  std::map<std::string, std::shared_ptr<Template>> templates_;
+  std::uint64_t pixels_ = 0;
+};
+
+}  // namespace rulo

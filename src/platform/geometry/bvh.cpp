@@ -1,0 +1,575 @@
+#include "platform/geometry/bvh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace rulo {
+namespace {
+
+constexpr int kBins = 12;
+constexpr std::uint32_t kMaxLeafSize = 4;  // one group of triangles tested together
+// Past this depth splits halve the triangles, which bounds the depth of any tree (below 80).
+constexpr int kMaxSahDepth = 40;
+// Each wide level leaves at most three siblings pending, and the wide tree is no deeper than
+// the binary one.
+constexpr int kStackSize = 256;
+constexpr std::uint32_t kNoChild = 0xffffffffu;
+constexpr std::uint32_t kNone = 0xffffffffu;  // no triangle hit yet
+
+int BinOf(float value, float low, float scale) {
+  const float f = (value - low) * scale;
+  if (!(f > 0)) return 0;  // also catches NaN
+  return f < static_cast<float>(kBins) ? static_cast<int>(f) : kBins - 1;
+}
+
+float SortKey(float value) { return std::isnan(value) ? -std::numeric_limits<float>::infinity() : value; }
+
+int LargestAxis(Vec3 v) { return v.x >= v.y ? (v.x >= v.z ? 0 : 2) : (v.y >= v.z ? 1 : 2); }
+
+}  // namespace
+
+float Aabb::HalfArea() const {
+  if (Empty()) return 0;
+  const Vec3 d = max - min;
+  return d.x * d.y + d.y * d.z + d.z * d.x;
+}
+
+Aabb Aabb::Transformed(const Mat4& m) const {
+  if (Empty()) return {};
+  // Centre and extents carried through the linear part's absolute values: the tightest box.
+  const Vec3 centre = (min + max) * 0.5f;
+  const Vec3 extent = (max - min) * 0.5f;
+  const Vec3 c = Vec3(m * Vec4(centre, 1));
+  Vec3 e(0);
+  for (int col = 0; col < 3; ++col)
+    for (int row = 0; row < 3; ++row) e[row] += std::fabs(m[col][row]) * extent[col];
+  // Widened by a few roundings, so that no corner carried through m falls outside.
+  e += (glm::abs(c) + e) * (8 * std::numeric_limits<float>::epsilon());
+  Aabb out;
+  out.min = c - e;
+  out.max = c + e;
+  return out;
+}
+
+// Comparisons written as `candidate > current ? candidate : current` keep current when the
+// candidate is NaN, which is what makes a ray lying in a slab's plane count as inside it.
+SlabSpan Slabs(const PreparedRay& ray, const Aabb& box) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  SlabSpan span{-kInf, kInf, -1};
+  for (int axis = 0; axis < 3; ++axis) {
+    const float nearPlane = ray.negative[axis] ? box.max[axis] : box.min[axis];
+    const float farPlane = ray.negative[axis] ? box.min[axis] : box.max[axis];
+    const float n = (nearPlane - ray.origin[axis]) * ray.inverse[axis];
+    const float f = (farPlane - ray.origin[axis]) * ray.inverse[axis];
+    if (n > span.entry) {
+      span.entry = n;
+      span.entryAxis = axis;
+    }
+    span.exit = f < span.exit ? f : span.exit;
+  }
+  return span;
+}
+
+namespace {
+
+inline bool TriangleTest(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float maxDistance, TriangleHit& hit) {
+  // Corners relative to the origin, sheared so that the ray runs along +kz through (0, 0).
+  const Vec3 A = a - ray.origin;
+  const Vec3 B = b - ray.origin;
+  const Vec3 C = c - ray.origin;
+  const float ax = A[ray.kx] - ray.sx * A[ray.kz];
+  const float ay = A[ray.ky] - ray.sy * A[ray.kz];
+  const float bx = B[ray.kx] - ray.sx * B[ray.kz];
+  const float by = B[ray.ky] - ray.sy * B[ray.kz];
+  const float cx = C[ray.kx] - ray.sx * C[ray.kz];
+  const float cy = C[ray.ky] - ray.sy * C[ray.kz];
+
+  // Edge functions; the same edge seen from its two triangles gives exactly opposite values.
+  float u = cx * by - cy * bx;
+  float v = ax * cy - ay * cx;
+  float w = bx * ay - by * ax;
+  if (u == 0.0f || v == 0.0f || w == 0.0f) {
+    // Exactly on an edge in single precision: decide in double, where these products are exact.
+    u = static_cast<float>(static_cast<double>(cx) * by - static_cast<double>(cy) * bx);
+    v = static_cast<float>(static_cast<double>(ax) * cy - static_cast<double>(ay) * cx);
+    w = static_cast<float>(static_cast<double>(bx) * ay - static_cast<double>(by) * ax);
+  }
+  if ((u < 0 || v < 0 || w < 0) && (u > 0 || v > 0 || w > 0)) return false;
+  const float det = u + v + w;
+  if (det == 0.0f || std::isnan(det)) return false;
+
+  const float az = ray.sz * A[ray.kz];
+  const float bz = ray.sz * B[ray.kz];
+  const float cz = ray.sz * C[ray.kz];
+  const float t = u * az + v * bz + w * cz;
+  // Distance t / det within [0, maxDistance], compared without dividing.
+  if (det > 0 ? (t < 0 || t > maxDistance * det) : (t > 0 || t < maxDistance * det)) return false;
+
+  const float inv = 1.0f / det;
+  hit.distance = t * inv;
+  hit.u = u * inv;
+  hit.v = v * inv;
+  hit.w = w * inv;
+  return true;
+}
+
+}  // namespace
+
+bool IntersectTriangle(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float maxDistance, TriangleHit& hit) {
+  return TriangleTest(ray, a, b, c, maxDistance, hit);
+}
+
+void TriangleBvh::Clear() {
+  nodes_.clear();
+  groups_.clear();
+  corners_.clear();
+  triangles_.clear();
+  ids_.clear();
+  vertexCount_ = 0;
+  skipped_ = 0;
+  bounds_ = {};
+}
+
+void TriangleBvh::Build(std::span<const Vec3> vertices, std::span<const std::uint32_t> indices) {
+  Clear();
+  vertexCount_ = vertices.size();
+  const std::size_t tripleCount = indices.size() / 3;
+  triangles_.reserve(tripleCount);
+  ids_.reserve(tripleCount);
+  for (std::size_t t = 0; t < tripleCount; ++t) {
+    const std::array<std::uint32_t, 3> tri{indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]};
+    if (tri[0] >= vertices.size() || tri[1] >= vertices.size() || tri[2] >= vertices.size()) {
+      ++skipped_;
+      continue;
+    }
+    triangles_.push_back(tri);
+    ids_.push_back(static_cast<std::uint32_t>(t));
+  }
+  const auto count = static_cast<std::uint32_t>(triangles_.size());
+  if (count == 0) return;
+
+  BuildScratch scratch;
+  scratch.centroids.resize(count);
+  scratch.boxes.resize(count);
+  scratch.order.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint32_t k : triangles_[i]) scratch.boxes[i].Grow(vertices[k]);
+    scratch.centroids[i] =
+        (vertices[triangles_[i][0]] + vertices[triangles_[i][1]] + vertices[triangles_[i][2]]) / 3.0f;
+    scratch.order[i] = i;
+  }
+
+  scratch.nodes.reserve(2 * static_cast<std::size_t>(count));
+  scratch.nodes.emplace_back();
+  struct Task {
+    std::uint32_t node, begin, end;
+    int depth;
+  };
+  std::vector<Task> tasks{{0, 0, count, 0}};
+  while (!tasks.empty()) {
+    const Task task = tasks.back();
+    tasks.pop_back();
+    const std::uint32_t mid = Split(task.node, task.begin, task.end, task.depth, scratch);
+    if (mid != 0) {
+      const std::uint32_t left = scratch.nodes[task.node].first;
+      tasks.push_back({left + 1, mid, task.end, task.depth + 1});
+      tasks.push_back({left, task.begin, mid, task.depth + 1});
+    }
+  }
+  // Box areas guide the collapse into wide nodes.
+  for (std::size_t i = scratch.nodes.size(); i-- > 0;) {
+    BinaryNode& node = scratch.nodes[i];
+    node.box = {};
+    if (node.count > 0) {
+      for (std::uint32_t t = node.first; t < node.first + node.count; ++t) node.box.Grow(scratch.boxes[scratch.order[t]]);
+    } else {
+      node.box = scratch.nodes[node.first].box;
+      node.box.Grow(scratch.nodes[node.first + 1].box);
+    }
+  }
+  Collapse(scratch.nodes);
+
+  // Store the triangles in leaf order so that a leaf reads one contiguous run.
+  std::vector<std::array<std::uint32_t, 3>> sorted(count);
+  std::vector<std::uint32_t> sortedIds(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    sorted[i] = triangles_[scratch.order[i]];
+    sortedIds[i] = ids_[scratch.order[i]];
+  }
+  triangles_ = std::move(sorted);
+  ids_ = std::move(sortedIds);
+  corners_.resize(count);
+  Refit(vertices);
+}
+
+std::uint32_t TriangleBvh::Split(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end, int depth,
+                                 BuildScratch& scratch) {
+  const std::vector<Vec3>& centroids = scratch.centroids;
+  const std::vector<Aabb>& boxes = scratch.boxes;
+  std::vector<std::uint32_t>& order = scratch.order;
+  std::vector<BinaryNode>& nodes = scratch.nodes;
+  Aabb box, centroidBox;
+  for (std::uint32_t i = begin; i < end; ++i) {
+    box.Grow(boxes[order[i]]);
+    centroidBox.Grow(centroids[order[i]]);
+  }
+  const std::uint32_t n = end - begin;
+  auto makeLeaf = [&] {
+    nodes[nodeIndex].first = begin;
+    nodes[nodeIndex].count = n;
+    return 0u;
+  };
+  if (n <= kMaxLeafSize) return makeLeaf();
+
+  // Binned surface-area heuristic along the axis where the centroids spread widest.
+  float bestCost = std::numeric_limits<float>::infinity();
+  int bestAxis = -1, bestBin = 0;
+  if (depth < kMaxSahDepth) {
+    const int axis = LargestAxis(centroidBox.max - centroidBox.min);
+    const float extent = centroidBox.max[axis] - centroidBox.min[axis];
+    if (extent > 0 && std::isfinite(extent)) {
+      const float scale = kBins / extent;
+      Aabb binBox[kBins];
+      std::uint32_t binCount[kBins] = {};
+      for (std::uint32_t i = begin; i < end; ++i) {
+        const int b = BinOf(centroids[order[i]][axis], centroidBox.min[axis], scale);
+        ++binCount[b];
+        binBox[b].Grow(boxes[order[i]]);
+      }
+      float rightArea[kBins];
+      std::uint32_t rightCount[kBins];
+      Aabb right;
+      std::uint32_t rc = 0;
+      for (int b = kBins - 1; b > 0; --b) {
+        right.Grow(binBox[b]);
+        rc += binCount[b];
+        rightArea[b] = right.HalfArea();
+        rightCount[b] = rc;
+      }
+      Aabb left;
+      std::uint32_t lc = 0;
+      for (int b = 0; b < kBins - 1; ++b) {
+        left.Grow(binBox[b]);
+        lc += binCount[b];
+        if (lc == 0 || rightCount[b + 1] == 0) continue;
+        const float cost = left.HalfArea() * lc + rightArea[b + 1] * rightCount[b + 1];
+        if (cost < bestCost) {
+          bestCost = cost;
+          bestAxis = axis;
+          bestBin = b;
+        }
+      }
+    }
+  }
+
+  std::uint32_t mid = begin;
+  if (bestAxis >= 0) {
+    // One traversal step plus the children's triangles, against testing every triangle here.
+    const float area = box.HalfArea();
+    const float splitCost = area > 0 ? 1.0f + bestCost / area : 0.0f;
+    if (n <= kMaxLeafSize && splitCost >= static_cast<float>(n)) return makeLeaf();
+    const float extent = centroidBox.max[bestAxis] - centroidBox.min[bestAxis];
+    const float scale = kBins / extent;
+    const float low = centroidBox.min[bestAxis];
+    mid = static_cast<std::uint32_t>(
+        std::partition(order.begin() + begin, order.begin() + end,
+                       [&](std::uint32_t t) { return BinOf(centroids[t][bestAxis], low, scale) <= bestBin; }) -
+        order.begin());
+  }
+  if (mid == begin || mid == end) {
+    if (n <= kMaxLeafSize) return makeLeaf();
+    // No useful split by position: halve the count along the widest axis.
+    const int axis = LargestAxis(centroidBox.max - centroidBox.min);
+    mid = begin + n / 2;
+    std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end,
+                     [&](std::uint32_t a, std::uint32_t b) {
+                       return SortKey(centroids[a][axis]) < SortKey(centroids[b][axis]);
+                     });
+  }
+
+  const auto first = static_cast<std::uint32_t>(nodes.size());
+  nodes.emplace_back();
+  nodes.emplace_back();
+  nodes[nodeIndex].first = first;
+  nodes[nodeIndex].count = 0;
+  return mid;
+}
+
+void TriangleBvh::Collapse(const std::vector<BinaryNode>& binary) {
+  nodes_.clear();
+  groups_.clear();
+  nodes_.reserve(binary.size() / 2 + 1);
+  auto newNode = [&] {
+    WideNode node{};
+    for (int k = 0; k < 4; ++k) node.child[k] = kNoChild;
+    nodes_.push_back(node);
+    return static_cast<std::uint32_t>(nodes_.size() - 1);
+  };
+  struct Task {
+    std::uint32_t wide, binary;
+  };
+  std::vector<Task> tasks{{newNode(), 0}};
+  while (!tasks.empty()) {
+    const Task task = tasks.back();
+    tasks.pop_back();
+    // Open the largest inner node among the gathered ones until there are four.
+    std::uint32_t gathered[4] = {task.binary};
+    int size = 1;
+    for (;;) {
+      int widest = -1;
+      float widestArea = -1;
+      for (int k = 0; k < size; ++k) {
+        const BinaryNode& node = binary[gathered[k]];
+        if (node.count == 0 && node.box.HalfArea() > widestArea) {
+          widest = k;
+          widestArea = node.box.HalfArea();
+        }
+      }
+      if (widest < 0 || size > 2) break;
+      const std::uint32_t first = binary[gathered[widest]].first;
+      gathered[widest] = first;
+      gathered[size++] = first + 1;
+    }
+    for (int k = 0; k < size; ++k) {
+      const BinaryNode& node = binary[gathered[k]];
+      if (node.count > 0) {
+        TriangleGroup group{};
+        group.first = node.first;
+        groups_.push_back(group);
+        nodes_[task.wide].child[k] = static_cast<std::uint32_t>(groups_.size() - 1);
+        nodes_[task.wide].count[k] = node.count;
+      } else {
+        const std::uint32_t child = newNode();
+        nodes_[task.wide].child[k] = child;
+        tasks.push_back({child, gathered[k]});
+      }
+    }
+  }
+}
+
+bool TriangleBvh::Refit(std::span<const Vec3> vertices) {
+  if (vertices.size() != vertexCount_) return false;
+  for (std::size_t i = 0; i < triangles_.size(); ++i)
+    for (int k = 0; k < 3; ++k) corners_[i][k] = vertices[triangles_[i][k]];
+  FillGroups();
+  RefitNodes();
+  return true;
+}
+
+void TriangleBvh::FillGroups() {
+  for (const WideNode& node : nodes_)
+    for (int k = 0; k < 4; ++k) {
+      if (node.count[k] == 0) continue;
+      TriangleGroup& group = groups_[node.child[k]];
+      // Unused lanes repeat the last triangle; the test ignores them.
+      for (std::uint32_t lane = 0; lane < 4; ++lane) {
+        const auto& p = corners_[group.first + std::min(lane, node.count[k] - 1)];
+        for (int axis = 0; axis < 3; ++axis) {
+          group.a[axis][lane] = p[0][axis];
+          group.b[axis][lane] = p[1][axis];
+          group.c[axis][lane] = p[2][axis];
+        }
+      }
+    }
+}
+
+void TriangleBvh::RefitNodes() {
+  auto slotBox = [&](const WideNode& node, int k) {
+    Aabb box;
+    if (node.count[k] > 0) {
+      const std::uint32_t first = groups_[node.child[k]].first;
+      for (std::uint32_t t = first; t < first + node.count[k]; ++t)
+        for (const Vec3& p : corners_[t]) box.Grow(p);
+    } else if (node.child[k] != kNoChild) {
+      const WideNode& child = nodes_[node.child[k]];
+      for (int j = 0; j < 4; ++j)
+        box.Grow(Aabb{{child.low[0][j], child.low[1][j], child.low[2][j]},
+                      {child.high[0][j], child.high[1][j], child.high[2][j]}});
+    }
+    return box;
+  };
+  bounds_ = {};
+  for (std::size_t i = nodes_.size(); i-- > 0;) {
+    WideNode& node = nodes_[i];
+    for (int k = 0; k < 4; ++k) {
+      const Aabb box = slotBox(node, k);
+      for (int axis = 0; axis < 3; ++axis) {
+        node.low[axis][k] = box.min[axis];
+        node.high[axis][k] = box.max[axis];
+      }
+      if (i == 0) bounds_.Grow(box);
+    }
+  }
+}
+
+// The watertight test of TriangleTest on a group's triangles at once, with the same arithmetic
+// lane by lane; hits are then taken in lane order, as testing the triangles one by one would.
+inline void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t count, const PreparedRay& ray, float& best,
+                                  std::uint32_t& bestSlot, TriangleHit& hit) const {
+#if defined(__SSE2__)
+  const int kx = ray.kx, ky = ray.ky, kz = ray.kz;
+  const __m128 ox = _mm_set1_ps(ray.origin[kx]), oy = _mm_set1_ps(ray.origin[ky]), oz = _mm_set1_ps(ray.origin[kz]);
+  const __m128 sx = _mm_set1_ps(ray.sx), sy = _mm_set1_ps(ray.sy), sz = _mm_set1_ps(ray.sz);
+  // A corner relative to the origin, sheared so that the ray runs along +kz through (0, 0).
+  auto shear = [&](const float (&p)[3][4], __m128& x, __m128& y, __m128& z) {
+    const __m128 pz = _mm_sub_ps(_mm_loadu_ps(p[kz]), oz);
+    x = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(p[kx]), ox), _mm_mul_ps(sx, pz));
+    y = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(p[ky]), oy), _mm_mul_ps(sy, pz));
+    z = _mm_mul_ps(sz, pz);
+  };
+  __m128 ax, ay, az, bx, by, bz, cx, cy, cz;
+  shear(group.a, ax, ay, az);
+  shear(group.b, bx, by, bz);
+  shear(group.c, cx, cy, cz);
+  alignas(16) float u[4], v[4], w[4];
+  _mm_store_ps(u, _mm_sub_ps(_mm_mul_ps(cx, by), _mm_mul_ps(cy, bx)));
+  _mm_store_ps(v, _mm_sub_ps(_mm_mul_ps(ax, cy), _mm_mul_ps(ay, cx)));
+  _mm_store_ps(w, _mm_sub_ps(_mm_mul_ps(bx, ay), _mm_mul_ps(by, ax)));
+  const __m128 zero = _mm_setzero_ps();
+  const int onEdge = _mm_movemask_ps(_mm_or_ps(_mm_or_ps(_mm_cmpeq_ps(_mm_load_ps(u), zero), _mm_cmpeq_ps(_mm_load_ps(v), zero)),
+                                               _mm_cmpeq_ps(_mm_load_ps(w), zero)));
+  if (onEdge != 0) {
+    // Exactly on an edge in single precision: decide in double, where these products are exact.
+    alignas(16) float fx[3][4], fy[3][4];
+    _mm_store_ps(fx[0], ax), _mm_store_ps(fy[0], ay);
+    _mm_store_ps(fx[1], bx), _mm_store_ps(fy[1], by);
+    _mm_store_ps(fx[2], cx), _mm_store_ps(fy[2], cy);
+    for (int k = 0; k < 4; ++k) {
+      if (!((onEdge >> k) & 1)) continue;
+      const double dax = fx[0][k], day = fy[0][k], dbx = fx[1][k], dby = fy[1][k], dcx = fx[2][k], dcy = fy[2][k];
+      u[k] = static_cast<float>(dcx * dby - dcy * dbx);
+      v[k] = static_cast<float>(dax * dcy - day * dcx);
+      w[k] = static_cast<float>(dbx * day - dby * dax);
+    }
+  }
+  const __m128 U = _mm_load_ps(u), V = _mm_load_ps(v), W = _mm_load_ps(w);
+  const __m128 anyNegative = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(U, zero), _mm_cmplt_ps(V, zero)), _mm_cmplt_ps(W, zero));
+  const __m128 anyPositive = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(U, zero), _mm_cmpgt_ps(V, zero)), _mm_cmpgt_ps(W, zero));
+  const __m128 det = _mm_add_ps(_mm_add_ps(U, V), W);
+  // Outside an edge, or a degenerate or non-finite triangle (cmpneq is true for NaN).
+  __m128 miss = _mm_or_ps(_mm_and_ps(anyNegative, anyPositive), _mm_or_ps(_mm_cmpeq_ps(det, zero), _mm_cmpunord_ps(det, det)));
+  const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(U, az), _mm_mul_ps(V, bz)), _mm_mul_ps(W, cz));
+  const __m128 limit = _mm_mul_ps(_mm_set1_ps(best), det);
+  // Distance t / det within [0, best], compared without dividing.
+  const __m128 positive = _mm_cmpgt_ps(det, zero);
+  const __m128 outsideIfPositive = _mm_or_ps(_mm_cmplt_ps(t, zero), _mm_cmpgt_ps(t, limit));
+  const __m128 outsideIfNegative = _mm_or_ps(_mm_cmpgt_ps(t, zero), _mm_cmplt_ps(t, limit));
+  miss = _mm_or_ps(miss, _mm_or_ps(_mm_and_ps(positive, outsideIfPositive), _mm_andnot_ps(positive, outsideIfNegative)));
+  const int hits = ~_mm_movemask_ps(miss) & ((1 << count) - 1);
+  if (hits == 0) return;
+  alignas(16) float ts[4], dets[4];
+  _mm_store_ps(ts, t);
+  _mm_store_ps(dets, det);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (!((hits >> k) & 1)) continue;
+    // Against the best so far, which an earlier lane may have brought closer.
+    const float d = dets[k], tk = ts[k];
+    if (d > 0 ? tk > best * d : tk < best * d) continue;
+    const float inv = 1.0f / d;
+    hit.distance = tk * inv;
+    hit.u = u[k] * inv;
+    hit.v = v[k] * inv;
+    hit.w = w[k] * inv;
+    best = hit.distance;
+    bestSlot = group.first + k;
+    hit.triangle = ids_[bestSlot];
+  }
+#else
+  for (std::uint32_t t = group.first; t < group.first + count; ++t) {
+    TriangleHit candidate;
+    const auto& p = corners_[t];
+    if (TriangleTest(ray, p[0], p[1], p[2], best, candidate)) {
+      best = candidate.distance;
+      candidate.triangle = ids_[t];
+      hit = candidate;
+      bestSlot = t;
+    }
+  }
+#endif
+}
+
+// The slab test of IntersectBox on a node's four boxes at once: a bit per box the ray enters
+// within [0, maxDistance], and the entry distances.
+inline int TriangleBvh::EnterSlots(const PreparedRay& ray, const WideNode& node, float maxDistance, float entry[4]) {
+  int mask = 0;
+#if defined(__SSE2__)
+  __m128 t0 = _mm_setzero_ps();
+  __m128 t1 = _mm_set1_ps(maxDistance);
+  const __m128 farScale = _mm_set1_ps(kSlabFarScale);
+  for (int axis = 0; axis < 3; ++axis) {
+    const bool negative = ray.negative[axis];
+    const __m128 origin = _mm_set1_ps(ray.origin[axis]);
+    const __m128 inverse = _mm_set1_ps(ray.inverse[axis]);
+    const __m128 n = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(negative ? node.high[axis] : node.low[axis]), origin), inverse);
+    const __m128 f = _mm_mul_ps(
+        _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(negative ? node.low[axis] : node.high[axis]), origin), inverse), farScale);
+    // max(a, b) and min(a, b) return b when a is NaN, as the scalar test keeps its current value.
+    t0 = _mm_max_ps(n, t0);
+    t1 = _mm_min_ps(f, t1);
+  }
+  _mm_storeu_ps(entry, t0);
+  mask = _mm_movemask_ps(_mm_cmple_ps(t0, t1));
+  // Empty slots never count, whatever their boxes give.
+  const __m128i empty = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node.child)),
+                                        _mm_set1_epi32(static_cast<int>(kNoChild)));
+  mask &= ~_mm_movemask_ps(_mm_castsi128_ps(empty));
+#else
+  for (int k = 0; k < 4; ++k) {
+    const Aabb box{{node.low[0][k], node.low[1][k], node.low[2][k]}, {node.high[0][k], node.high[1][k], node.high[2][k]}};
+    if (IntersectBox(ray, box, maxDistance, entry[k]) && node.child[k] != kNoChild) mask |= 1 << k;
+  }
+#endif
+  return mask;
+}
+
+bool TriangleBvh::Intersect(const PreparedRay& ray, float maxDistance, TriangleHit& hit) const {
+  if (nodes_.empty()) return false;
+  float best = maxDistance;
+  std::uint32_t bestSlot = kNone;
+
+  Pending stack[kStackSize];
+  int top = 0;
+  Pending current{0, 0, 0};
+  for (;;) {
+    if (current.count > 0) {
+      LeafHits(groups_[current.child], current.count, ray, best, bestSlot, hit);
+    } else {
+      const WideNode& node = nodes_[current.child];
+      float entry[4];
+      int mask = EnterSlots(ray, node, best, entry);
+      // The entered children nearest first: the nearest is visited next, the others wait.
+      Pending entered[4];
+      int n = 0;
+      for (int k = 0; k < 4; ++k) {
+        if (!((mask >> k) & 1)) continue;
+        int j = n++;
+        for (; j > 0 && entered[j - 1].entry > entry[k]; --j) entered[j] = entered[j - 1];
+        entered[j] = {node.child[k], node.count[k], entry[k]};
+      }
+      if (n > 0) {
+        for (int k = n - 1; k > 0; --k) stack[top++] = entered[k];
+        current = entered[0];
+        continue;
+      }
+    }
+    // The next pending node that can still hold something closer than the best so far.
+    do {
+      if (top == 0) return Finish(bestSlot, hit);
+      current = stack[--top];
+    } while (current.entry > best * kSlabFarScale);
+  }
+}
+
+bool TriangleBvh::Finish(std::uint32_t bestSlot, TriangleHit& hit) const {
+  if (bestSlot == kNone) return false;
+  const auto& p = corners_[bestSlot];
+  hit.normal = glm::cross(p[1] - p[0], p[2] - p[0]);
+  return true;
+}
+
+}  // namespace rulo

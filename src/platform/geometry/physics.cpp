@@ -1,0 +1,434 @@
+#include "platform/geometry/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/base/log.h"
+#include "platform/data/scene_data.h"
+
+namespace rulo {
+namespace {
+
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The unit direction of a well-formed ray, or false for a zero or non-finite one.
+bool UnitDirection(const Ray& ray, float maxDistance, Vec3& direction) {
+  if (!(maxDistance >= 0) || !Finite(ray.origin) || !Finite(ray.direction)) return false;
+  Vec3 d = ray.direction;
+  float squared = glm::dot(d, d);
+  if (!std::isfinite(squared)) {  // huge but finite components: scale down before squaring
+    d /= std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)});
+    squared = glm::dot(d, d);
+  }
+  if (!(squared > 0)) return false;
+  // Most rays come unit length already (camera rays, straight down); spare them the division.
+  direction = std::fabs(squared - 1) < 1e-6f ? d : d / std::sqrt(squared);
+  return true;
+}
+
+bool SeenByMask(const GameObject& object, std::uint32_t layerMask) {
+  const int layer = object.Layer();
+  return layer >= 0 && layer < 32 && ((layerMask >> layer) & 1u) != 0;
+}
+
+// Enabled, shown along its parent chain and on a layer the mask sees; inline, as every cast asks
+// it of every collider.
+bool TakesPart(const Component& collider, std::uint32_t layerMask) {
+  if (!collider.Enabled() || !SeenByMask(collider.Object(), layerMask)) return false;
+  for (const GameObject* o = &collider.Object(); o; o = o->Parent())
+    if (!o->ActiveSelf()) return false;
+  return true;
+}
+
+const ComponentRegistration<MeshCollider> kMeshCollider("MeshCollider", [](FieldTable<MeshCollider>& f) {
+  f.Add("mesh", &MeshCollider::mesh);
+  f.Add("convex", &MeshCollider::convex);
+});
+
+const ComponentRegistration<BoxCollider> kBoxCollider("BoxCollider", [](FieldTable<BoxCollider>& f) {
+  f.Add("center", &BoxCollider::center);
+  f.Add("size", &BoxCollider::size);
+});
+
+const ComponentRegistration<BoxCollider2D> kBoxCollider2D("BoxCollider2D", [](FieldTable<BoxCollider2D>& f) {
+  f.Add("offset", &BoxCollider2D::offset);
+  f.Add("size", &BoxCollider2D::size);
+});
+
+const ComponentRegistration<PolygonCollider2D> kPolygonCollider2D("PolygonCollider2D",
+                                                                  [](FieldTable<PolygonCollider2D>& f) {
+                                                                    f.Add("offset", &PolygonCollider2D::offset);
+                                                                    f.Add("points", &PolygonCollider2D::points);
+                                                                  });
+
+template <class T>
+void Unregister(std::vector<T*>& list, T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+}  // namespace
+
+bool PoseCache::Refresh(const GameObject& object) {
+  std::size_t i = 0;
+  bool same = true;
+  for (const GameObject* o = &object; o; o = o->Parent(), ++i) {
+    if (i >= chain_.size()) {
+      same = false;
+      break;
+    }
+    const Pose& pose = chain_[i];
+    if (pose.object != o || pose.position != o->LocalPosition() || pose.rotation != o->LocalRotation() ||
+        pose.scale != o->LocalScale()) {
+      same = false;
+      break;
+    }
+  }
+  if (same && i == chain_.size()) return false;
+
+  chain_.clear();
+  for (const GameObject* o = &object; o; o = o->Parent())
+    chain_.push_back({o, o->LocalPosition(), o->LocalRotation(), o->LocalScale()});
+  toWorld_ = object.LocalToWorld();
+  // A zero scale flattens the collider to nothing a ray could enter.
+  const float det = glm::determinant(glm::mat3(toWorld_));
+  invertible_ = det != 0 && std::isfinite(det);
+  toLocal_ = invertible_ ? glm::inverse(toWorld_) : Mat4(1);
+  translationOnly_ = glm::mat3(toLocal_) == glm::mat3(1.0f);
+  return true;
+}
+
+void Collider::OnCreated() {
+  Physics& physics = GetEngine().Service<Physics>();
+  physics.colliders_.push_back(this);
+  physics.collidersChanged_ = true;
+  registered_ = true;
+}
+
+void Collider::OnDestroyed() {
+  if (!registered_) return;
+  if (auto* physics = GetEngine().FindService<Physics>()) {
+    Unregister(physics->colliders_, this);
+    physics->collidersChanged_ = true;
+  }
+  registered_ = false;
+}
+
+void Collider2D::OnCreated() {
+  GetEngine().Service<Physics>().colliders2D_.push_back(this);
+  registered_ = true;
+}
+
+void Collider2D::OnDestroyed() {
+  if (!registered_) return;
+  if (auto* physics = GetEngine().FindService<Physics>()) Unregister(physics->colliders2D_, this);
+  registered_ = false;
+}
+
+// ---- MeshCollider
+
+void MeshCollider::OnCreated() {
+  Collider::OnCreated();
+  if (mesh) return;
+  if (auto* filter = GetComponent<MeshFilter>(); filter && filter->mesh) SetMesh(filter->mesh);
+}
+
+void MeshCollider::SetMesh(std::shared_ptr<Mesh> newMesh) {
+  mesh = std::move(newMesh);
+  meshAssigned_ = true;
+}
+
+MeshCollider::ShapeUpdate MeshCollider::UpdateShape() {
+  const bool assigned = meshAssigned_ || mesh != syncedMesh_;
+  meshAssigned_ = false;
+  if (!mesh) {
+    if (!syncedMesh_ && bvh_.NodeCount() == 0) return ShapeUpdate::None;
+    syncedMesh_.reset();
+    bvh_.Clear();
+    indices_.clear();
+    ++shapeStamp_;
+    return ShapeUpdate::Rebuild;
+  }
+  const Mesh& current = *mesh;
+  bool refit = false;
+  if (assigned) {
+    refit = syncedMesh_ && SameTriangles(current);
+  } else if (current.topologyVersion != topologyVersion_) {
+    refit = false;
+  } else if (current.vertexVersion != vertexVersion_) {
+    refit = true;
+  } else {
+    return ShapeUpdate::None;
+  }
+  syncedMesh_ = mesh;
+  vertexVersion_ = current.vertexVersion;
+  topologyVersion_ = current.topologyVersion;
+  ++shapeStamp_;
+  // Refit refuses a changed vertex count, which the stored indices might not fit.
+  if (refit && bvh_.Refit(current.vertices)) return ShapeUpdate::Refit;
+  Rebuild();
+  return ShapeUpdate::Rebuild;
+}
+
+bool MeshCollider::SameTriangles(const Mesh& candidate) const {
+  if (candidate.vertices.size() != bvh_.VertexCount()) return false;
+  std::size_t offset = 0;
+  for (const auto& sub : candidate.subMeshes) {
+    const std::size_t used = sub.size() - sub.size() % 3;
+    if (offset + used > indices_.size() || !std::equal(sub.begin(), sub.begin() + used, indices_.begin() + offset))
+      return false;
+    offset += used;
+  }
+  return offset == indices_.size();
+}
+
+void MeshCollider::Rebuild() {
+  indices_.clear();
+  std::size_t loose = 0;
+  for (const auto& sub : mesh->subMeshes) {
+    const std::size_t used = sub.size() - sub.size() % 3;
+    indices_.insert(indices_.end(), sub.begin(), sub.begin() + used);
+    loose += sub.size() - used;
+  }
+  bvh_.Build(mesh->vertices, indices_);
+  if (bvh_.SkippedTriangles() > 0 || loose > 0) {
+    LogWarning("mesh collider on \"" + Object().Name() + "\": mesh \"" + mesh->name + "\" has " +
+               std::to_string(bvh_.SkippedTriangles()) + " triangles with vertex indices out of range and " +
+               std::to_string(loose) + " indices left over; they are left out");
+  }
+}
+
+bool MeshCollider::IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const {
+  TriangleHit found;
+  if (!bvh_.Intersect(ray, maxDistance, found)) return false;
+  hit.distance = found.distance;
+  hit.normal = found.normal;
+  hit.triangle = static_cast<int>(found.triangle);
+  return true;
+}
+
+// ---- BoxCollider
+
+void BoxCollider::SyncShape() {
+  if (center == syncedCenter_ && size == syncedSize_) return;
+  syncedCenter_ = center;
+  syncedSize_ = size;
+  ++shapeStamp_;
+}
+
+Aabb BoxCollider::LocalBounds() const {
+  const Vec3 half = glm::abs(size) * 0.5f;
+  Aabb box;
+  box.min = center - half;
+  box.max = center + half;
+  return box;
+}
+
+bool BoxCollider::IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const {
+  const SlabSpan span = Slabs(ray, LocalBounds());
+  // A negative entry (or none) means the ray starts inside, or the box lies behind it.
+  if (span.entryAxis < 0 || !(span.entry >= 0) || span.entry > span.exit || span.entry > maxDistance) return false;
+  hit.distance = span.entry;
+  hit.normal = Vec3(0);
+  hit.normal[span.entryAxis] = ray.direction[span.entryAxis] > 0 ? -1.0f : 1.0f;
+  hit.triangle = -1;
+  return true;
+}
+
+// ---- 2D shapes
+
+bool BoxCollider2D::ContainsLocal(Vec2 point) const {
+  const Vec2 d = glm::abs(point - offset);
+  const Vec2 half = glm::abs(size) * 0.5f;
+  return d.x <= half.x && d.y <= half.y;
+}
+
+bool PolygonCollider2D::ContainsLocal(Vec2 point) const {
+  if (points.size() < 3) return false;
+  const Vec2 p = point - offset;
+  bool inside = false;
+  for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+    const Vec2 a = points[i], b = points[j];
+    if ((a.y > p.y) != (b.y > p.y)) {
+      const float x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+      if (p.x < x) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+// ---- Physics
+
+Physics::Physics(Engine& engine) : engine_(engine) {}
+
+void Collider::RefreshWorldBounds(bool poseMayHaveChanged) {
+  SyncShape();
+  const bool reshaped = boundsStamp_ != shapeStamp_;
+  if ((poseMayHaveChanged && pose_.Refresh(Object())) || reshaped) {
+    worldBounds_ = LocalBounds().Transformed(pose_.ToWorld());
+    boundsStamp_ = shapeStamp_;
+  }
+}
+
+void Physics::RefreshBroadPhase() {
+  const std::uint64_t stamp = engine_.ChangeStamp();
+  auto hittable = [](const Collider& c) { return c.pose_.Invertible() && !c.worldBounds_.Empty(); };
+  if (stamp == broadStamp_ && !collidersChanged_) {
+    // Nothing moved, was shown, hidden or put on another layer: only shapes may have changed.
+    for (BroadEntry& entry : broad_) {
+      Collider& collider = *entry.collider;
+      // Mesh colliders ask inline, without a virtual call: most casts find nothing to do.
+      if (!entry.mesh)
+        collider.SyncShape();
+      else if (entry.mesh->ShapeOutOfDate())
+        entry.mesh->UpdateShape();
+      if (collider.boundsStamp_ == collider.shapeStamp_) continue;
+      collider.RefreshWorldBounds(false);
+      entry.box = collider.worldBounds_;
+      entry.hittable = hittable(collider);
+    }
+    return;
+  }
+  broad_.clear();
+  for (Collider* collider : colliders_) {
+    if (!TakesPart(*collider, ~0u)) continue;
+    collider->RefreshWorldBounds(true);
+    broad_.push_back({collider->worldBounds_, 1u << collider->Object().Layer(), hittable(*collider), collider,
+                      dynamic_cast<MeshCollider*>(collider)});
+  }
+  broadStamp_ = stamp;
+  collidersChanged_ = false;
+}
+
+template <class Visit>
+void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerMask, bool closestOnly, Visit visit) {
+  Vec3 direction;
+  if (!UnitDirection(ray, maxDistance, direction)) return;
+  const PreparedRay worldRay(ray.origin, direction);
+
+  // Broad phase: colliders whose world box the ray enters, nearest entry first.
+  RefreshBroadPhase();
+  candidates_.clear();
+  for (const BroadEntry& entry : broad_) {
+    float entryDistance = 0;
+    if ((entry.layerBit & layerMask) != 0 && entry.hittable && IntersectBox(worldRay, entry.box, maxDistance, entryDistance))
+      candidates_.push_back({entryDistance, entry.collider});
+  }
+
+  // The closest hit takes the candidates nearest entry first (the first registered on a tie) and
+  // stops at the first one beyond the best hit; the others take them all in registration order.
+  float limit = maxDistance;
+  const std::size_t count = candidates_.size();
+  for (std::size_t taken = 0; taken < count; ++taken) {
+    std::size_t next = taken;
+    if (closestOnly) {
+      next = count;
+      float nearest = kInfiniteDistance;
+      for (std::size_t i = 0; i < count; ++i)
+        if (candidates_[i].collider && (next == count || candidates_[i].entry < nearest)) {
+          next = i;
+          nearest = candidates_[i].entry;
+        }
+      if (nearest > limit) break;
+    }
+    Collider* collider = candidates_[next].collider;
+    candidates_[next].collider = nullptr;  // taken
+    // In local space with the direction left unnormalised, local distances are world distances.
+    const PoseCache& pose = collider->pose_;
+    const PreparedRay localRay = pose.TranslationOnly()
+                                     ? pose.ShiftedToLocal(worldRay)
+                                     : PreparedRay(Vec3(pose.ToLocal() * Vec4(ray.origin, 1)),
+                                                   glm::mat3(pose.ToLocal()) * direction);
+    Collider::LocalHit local;
+    if (!collider->IntersectLocal(localRay, limit, local)) continue;
+
+    RaycastHit hit;
+    hit.distance = local.distance;
+    hit.point = ray.origin + direction * local.distance;
+    // A plain move leaves normals as they are.
+    Vec3 normal = pose.TranslationOnly() ? local.normal : glm::transpose(glm::mat3(pose.ToLocal())) * local.normal;
+    const float length = glm::length(normal);
+    normal = length > 0 && std::isfinite(length) ? normal / length : -direction;
+    hit.normal = glm::dot(normal, direction) > 0 ? -normal : normal;
+    hit.triangleIndex = local.triangle;
+    hit.collider = collider;
+    hit.object = &collider->Object();
+    if (closestOnly) limit = hit.distance;
+    visit(hit);
+  }
+}
+
+bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
+  return Raycast(ray, hit, maxDistance, engine_.DefaultRaycastMask());
+}
+
+bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask) {
+  bool found = false;
+  // Each visit is at least as close as the last; on a tie the first found stays.
+  ForEachHit(ray, maxDistance, layerMask, true, [&](const RaycastHit& h) {
+    if (found && h.distance >= hit.distance) return;
+    hit = h;
+    found = true;
+  });
+  return found;
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance) {
+  return RaycastAll(ray, maxDistance, engine_.DefaultRaycastMask());
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, std::uint32_t layerMask) {
+  std::vector<RaycastHit> hits;
+  ForEachHit(ray, maxDistance, layerMask, false, [&](const RaycastHit& h) { hits.push_back(h); });
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return hits;
+}
+
+RaycastHit2D Physics::GetRayIntersection2D(const Ray& ray, float maxDistance) {
+  return GetRayIntersection2D(ray, maxDistance, engine_.DefaultRaycastMask());
+}
+
+RaycastHit2D Physics::GetRayIntersection2D(const Ray& ray, float maxDistance, std::uint32_t layerMask) {
+  RaycastHit2D best;
+  Vec3 direction;
+  if (!UnitDirection(ray, maxDistance, direction) || direction.z == 0) return best;
+  for (Collider2D* collider : colliders2D_) {
+    if (!TakesPart(*collider, layerMask)) continue;
+    collider->pose_.Refresh(collider->Object());
+    const Mat4& m = collider->pose_.ToWorld();
+    const float distance = (m[3].z - ray.origin.z) / direction.z;
+    if (!(distance >= 0) || distance > maxDistance || (best && distance >= best.distance)) continue;
+    const Vec3 point = ray.origin + direction * distance;
+    // The object's placement in the board plane: the XY part of its world matrix.
+    const float a = m[0].x, b = m[1].x, c = m[0].y, d = m[1].y;
+    const float det = a * d - b * c;
+    if (det == 0 || !std::isfinite(det)) continue;
+    const Vec2 q(point.x - m[3].x, point.y - m[3].y);
+    const Vec2 local((d * q.x - b * q.y) / det, (a * q.y - c * q.x) / det);
+    if (!collider->ContainsLocal(local)) continue;
+    best.point = point;
+    best.distance = distance;
+    best.collider = collider;
+    best.object = &collider->Object();
+  }
+  return best;
+}
+
+bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
+  return Engine::Current().Service<Physics>().Raycast(ray, hit, maxDistance);
+}
+
+bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask) {
+  return Engine::Current().Service<Physics>().Raycast(ray, hit, maxDistance, layerMask);
+}
+
+RaycastHit2D GetRayIntersection2D(const Ray& ray, float maxDistance) {
+  return Engine::Current().Service<Physics>().GetRayIntersection2D(ray, maxDistance);
+}
+
+RaycastHit2D GetRayIntersection2D(const Ray& ray, float maxDistance, std::uint32_t layerMask) {
+  return Engine::Current().Service<Physics>().GetRayIntersection2D(ray, maxDistance, layerMask);
+}
+
+}  // namespace rulo

@@ -1,0 +1,178 @@
+// The OpenAL output: a pool of sources per player, one buffer per clip.
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "platform/media/audio.h"
+#include "platform/base/log.h"
+
+namespace rulo {
+namespace {
+
+// Enough for a burst of overlapping one-shots; beyond it the oldest sound of the player gives way.
+constexpr std::size_t kMaxSourcesPerPlayer = 16;
+
+class OpenAlAudio : public AudioBackend {
+ public:
+  OpenAlAudio(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {}
+
+  ~OpenAlAudio() override {
+    MakeCurrent();
+    for (auto& [id, player] : players_) DeleteSources(player);
+    for (auto& [clip, cached] : buffers_) alDeleteBuffers(1, &cached.buffer);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context_);
+    alcCloseDevice(device_);
+  }
+
+  void Play(std::uint64_t playerId, const std::shared_ptr<AudioClip>& clip, float volumeScale) override {
+    MakeCurrent();
+    const ALuint buffer = BufferFor(clip);
+    if (buffer == 0) return;
+    Player& player = players_[playerId];
+    const ALuint source = FreeSource(player);
+    if (source == 0) return;
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcef(source, AL_PITCH, player.pitch);
+    alSourcef(source, AL_GAIN, player.volume * volumeScale);
+    alSourcePlay(source);
+    player.scales[source] = volumeScale;
+    player.startOrder[source] = ++playCount_;
+  }
+
+  void SetPitch(std::uint64_t playerId, float pitch) override {
+    MakeCurrent();
+    Player& player = players_[playerId];
+    // OpenAL refuses pitch 0 and below; a frozen player is the nearest sound behaviour.
+    player.pitch = std::max(pitch, 0.0001f);
+    for (ALuint source : player.sources) alSourcef(source, AL_PITCH, player.pitch);
+  }
+
+  void SetVolume(std::uint64_t playerId, float volume) override {
+    MakeCurrent();
+    Player& player = players_[playerId];
+    player.volume = std::max(volume, 0.0f);
+    for (ALuint source : player.sources) alSourcef(source, AL_GAIN, player.volume * player.scales[source]);
+  }
+
+  void Release(std::uint64_t playerId) override {
+    auto it = players_.find(playerId);
+    if (it == players_.end()) return;
+    MakeCurrent();
+    DeleteSources(it->second);
+    players_.erase(it);
+  }
+
+  int PlayingCount(std::uint64_t playerId) const override {
+    auto it = players_.find(playerId);
+    if (it == players_.end()) return 0;
+    MakeCurrent();
+    return static_cast<int>(std::count_if(it->second.sources.begin(), it->second.sources.end(), IsPlaying));
+  }
+
+ private:
+  struct Player {
+    float volume = 1;
+    float pitch = 1;
+    std::vector<ALuint> sources;
+    std::map<ALuint, float> scales;
+    std::map<ALuint, std::uint64_t> startOrder;
+  };
+  struct CachedBuffer {
+    std::shared_ptr<AudioClip> clip;  // keeps the address from being reused by another clip
+    ALuint buffer = 0;
+  };
+
+  static bool IsPlaying(ALuint source) {
+    ALint state = AL_STOPPED;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+  }
+
+  void MakeCurrent() const {
+    if (alcGetCurrentContext() != context_) alcMakeContextCurrent(context_);
+  }
+
+  ALuint BufferFor(const std::shared_ptr<AudioClip>& clip) {
+    auto it = buffers_.find(clip.get());
+    if (it != buffers_.end()) return it->second.buffer;
+    alGetError();
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    const ALenum format = clip->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    alBufferData(buffer, format, clip->samples.data(),
+                 static_cast<ALsizei>(clip->samples.size() * sizeof(std::int16_t)), clip->sampleRate);
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
+      LogWarning("audio: cannot load \"" + clip->name + "\" into OpenAL (error " + std::to_string(error) + ")");
+      alDeleteBuffers(1, &buffer);
+      return 0;
+    }
+    buffers_[clip.get()] = {clip, buffer};
+    return buffer;
+  }
+
+  ALuint FreeSource(Player& player) {
+    for (ALuint source : player.sources)
+      if (!IsPlaying(source)) return source;
+    if (player.sources.size() < kMaxSourcesPerPlayer) {
+      alGetError();
+      ALuint source = 0;
+      alGenSources(1, &source);
+      if (alGetError() != AL_NO_ERROR) {
+        if (!warnedSources_) LogWarning("audio: OpenAL has no more sources; some sounds are dropped");
+        warnedSources_ = true;
+        return 0;
+      }
+      // Sounds of the game are not placed in space: at the listener, whatever it does.
+      alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+      alSource3f(source, AL_POSITION, 0, 0, 0);
+      player.sources.push_back(source);
+      return source;
+    }
+    const ALuint oldest = *std::min_element(player.sources.begin(), player.sources.end(), [&](ALuint a, ALuint b) {
+      return player.startOrder[a] < player.startOrder[b];
+    });
+    alSourceStop(oldest);
+    return oldest;
+  }
+
+  static void DeleteSources(Player& player) {
+    for (ALuint source : player.sources) {
+      alSourceStop(source);
+      alSourcei(source, AL_BUFFER, 0);
+    }
+    if (!player.sources.empty()) alDeleteSources(static_cast<ALsizei>(player.sources.size()), player.sources.data());
+    player.sources.clear();
+  }
+
+  ALCdevice* device_;
+  ALCcontext* context_;
+  std::map<std::uint64_t, Player> players_;
+  std::map<const AudioClip*, CachedBuffer> buffers_;
+  std::uint64_t playCount_ = 0;
+  bool warnedSources_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<AudioBackend> OpenOpenAlAudio(const std::string& deviceName) {
+  const std::string shownName = deviceName.empty() ? "the default device" : "\"" + deviceName + "\"";
+  ALCdevice* device = alcOpenDevice(deviceName.empty() ? nullptr : deviceName.c_str());
+  if (!device) {
+    LogWarning("audio: cannot open " + shownName + "; sound is off for this run");
+    return nullptr;
+  }
+  ALCcontext* context = alcCreateContext(device, nullptr);
+  if (!context || !alcMakeContextCurrent(context)) {
+    LogWarning("audio: cannot start OpenAL on " + shownName + "; sound is off for this run");
+    if (context) alcDestroyContext(context);
+    alcCloseDevice(device);
+    return nullptr;
+  }
+  return std::make_shared<OpenAlAudio>(device, context);
+}
+
+}  // namespace rulo

@@ -1,0 +1,33 @@
+// The per-engine text service: the game's default fonts from content, and the one atlas every label shares.
+#include "platform/data/resources.h"
+#include "platform/text/text_engine.h"
+
+namespace rulo {
+
+namespace {
+
+constexpr const char* kDisplayFont = "fonts/Comfortaa-Bold.ttf";
+constexpr const char* kFallbackFont = "fonts/DejaVuSans.ttf";
+
+// From the engine's content folder, else from the game's own, so a test's scratch content still has text.
+std::shared_ptr<Font> LoadDefaultFont(Content& content, const char* path) {
+  if (content.Exists(path)) return content.Load<Font>(path);
+  return LoadFont(std::string(RULO_DEFAULT_CONTENT_DIR) + "/" + path);
+}
+
+}  // namespace
+
+TextService::TextService(Engine& engine) : engine_(engine), impl_(std::make_unique<TextEngine>()) {}
+TextService::~TextService() = default;
+
+TextMesh TextService::Layout(const TextStyle& style, std::string_view text, Vec2 boxSize) {
+  if (!impl_->HasFonts()) {
+    Content& content = engine_.Service<Content>();
+    impl_->SetFonts(LoadDefaultFont(content, kDisplayFont), LoadDefaultFont(content, kFallbackFont));
+  }
+  return impl_->Layout(style, text, boxSize);
+}
+
+const GlyphAtlas& TextService::Atlas() const { return impl_->Atlas(); }
+
+}  // namespace rulo

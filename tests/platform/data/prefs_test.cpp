@@ -1,0 +1,481 @@
+#include "platform/data/prefs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/base/log.h"
+#include "support/captured_warnings.h"
+
+namespace fs = std::filesystem;
+
+namespace rulo {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Runs SQL on a database file directly, the way a tamperer or another program would.
+void RunSql(const fs::path& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  const std::string message = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+std::string QueryText(const fs::path& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_stmt* stmt = nullptr;
+  std::string result;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+    result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return result;
+}
+
+class PrefsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir = fs::path(::testing::TempDir()) / ("prefs_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+  }
+  fs::path DbPath() const { return dir / "settings.db"; }
+  std::vector<fs::path> CorruptCopies() const {
+    std::vector<fs::path> found;
+    static const std::regex name(R"(settings\.db\.corrupt-\d{8}T\d{6}Z)");
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (std::regex_match(entry.path().filename().string(), name)) found.push_back(entry.path());
+    return found;
+  }
+
+  fs::path dir;
+  testing::CapturedWarnings captured;
+  std::vector<std::string>& warnings = captured.warnings;
+};
+
+TEST_F(PrefsTest, ValuesSurviveAReopen) {
+  {
+    auto prefs = Prefs::Open(dir.string());
+    ASSERT_TRUE(prefs->IsPersistent());
+    EXPECT_EQ(prefs->Path(), DbPath().string());
+    prefs->SetInt("LevelNumber", 4);
+    prefs->SetInt("TotalMoney", std::numeric_limits<int>::min());
+    prefs->SetInt("Speed", std::numeric_limits<int>::max());
+    prefs->SetInt("Speed", 3);
+    prefs->SetInt("it's\"; DROP TABLE prefs; --", 9);
+  }
+  auto prefs = Prefs::Open(dir.string());
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), 4);
+  EXPECT_EQ(prefs->GetInt("TotalMoney"), std::numeric_limits<int>::min());
+  EXPECT_EQ(prefs->GetInt("Speed"), 3);
+  EXPECT_EQ(prefs->GetInt("it's\"; DROP TABLE prefs; --"), 9);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+TEST_F(PrefsTest, WritesAreCommittedAtOnceInAWalFile) {
+  auto prefs = Prefs::Open(dir.string());
+  prefs->SetInt("TotalMoney", 250);
+  // Another connection sees the write while the store is still open.
+  EXPECT_EQ(QueryText(DbPath(), "SELECT value FROM prefs WHERE key = 'TotalMoney'"), "250");
+  EXPECT_EQ(QueryText(DbPath(), "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(QueryText(DbPath(), "SELECT sql FROM sqlite_master WHERE name = 'prefs'"),
+            "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+}
+
+TEST_F(PrefsTest, MissingKeysReadAsTheDefault) {
+  auto prefs = Prefs::Open(dir.string());
+  EXPECT_EQ(prefs->GetInt("LevelNumberFake"), 0);
+  EXPECT_EQ(prefs->GetInt("LevelNumberFake", 12), 12);
+  EXPECT_FALSE(prefs->HasKey("LevelNumberFake"));
+  prefs->SetInt("LevelNumberFake", 0);
+  EXPECT_TRUE(prefs->HasKey("LevelNumberFake"));
+  EXPECT_EQ(prefs->GetInt("LevelNumberFake", 12), 0);
+}
+
+TEST_F(PrefsTest, DeleteOneAndDeleteAllLastAcrossAReopen) {
+  {
+    auto prefs = Prefs::Open(dir.string());
+    for (const char* key : {"a", "b", "c"}) prefs->SetInt(key, 1);
+    prefs->DeleteKey("b");
+    prefs->DeleteKey("never-there");
+    EXPECT_FALSE(prefs->HasKey("b"));
+  }
+  {
+    auto prefs = Prefs::Open(dir.string());
+    EXPECT_TRUE(prefs->HasKey("a"));
+    EXPECT_FALSE(prefs->HasKey("b"));
+    EXPECT_TRUE(prefs->HasKey("c"));
+    prefs->DeleteAll();
+    prefs->SetInt("Debug_AB", 2);
+  }
+  auto prefs = Prefs::Open(dir.string());
+  EXPECT_FALSE(prefs->HasKey("a"));
+  EXPECT_FALSE(prefs->HasKey("c"));
+  EXPECT_EQ(prefs->GetInt("Debug_AB"), 2);
+}
+
+// Files that cannot be opened as our database, each made in the data directory before opening.
+struct CorruptCase {
+  const char* what;
+  std::function<void(const fs::path& db)> make;
+};
+
+std::string RealDatabaseBytes(const fs::path& scratch) {
+  {
+    auto prefs = Prefs::Open(scratch.string());
+    for (int i = 0; i < 400; ++i) prefs->SetInt("key number " + std::to_string(i) + std::string(40, 'x'), i);
+  }
+  return ReadBytes(scratch / "settings.db");
+}
+
+const CorruptCase kCorruptCases[] = {
+    {"garbage", [](const fs::path& db) { WriteBytes(db, std::string(3000, '\x5a') + "not a database"); }},
+    {"garbage with a WAL beside it",
+     [](const fs::path& db) {
+       WriteBytes(db, "This is no database at all, just some text that happens to be here.");
+       WriteBytes(db.string() + "-wal", "stale wal bytes");
+     }},
+    {"truncated real database",
+     [](const fs::path& db) {
+       const std::string bytes = RealDatabaseBytes(db.parent_path() / "scratch");
+       ASSERT_GT(bytes.size(), 8192u);
+       WriteBytes(db, bytes.substr(0, bytes.size() / 2));
+     }},
+    {"truncated inside its header",
+     [](const fs::path& db) { WriteBytes(db, RealDatabaseBytes(db.parent_path() / "scratch").substr(0, 60)); }},
+    {"another schema", [](const fs::path& db) { RunSql(db, "CREATE TABLE scores(name TEXT, points INTEGER)"); }},
+    {"prefs table with other columns",
+     [](const fs::path& db) { RunSql(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value TEXT, note TEXT)"); }},
+};
+
+class PrefsCorrupt : public PrefsTest, public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(PrefsCorrupt, FileIsMovedAsideUnchangedAndAFreshStoreStarts) {
+  fs::create_directories(dir);
+  GetParam().make(DbPath());
+  fs::remove_all(dir / "scratch");
+  const std::string original = ReadBytes(DbPath());
+  const bool hadWal = fs::exists(DbPath().string() + "-wal");
+  const std::string originalWal = hadWal ? ReadBytes(DbPath().string() + "-wal") : "";
+  warnings.clear();
+
+  auto prefs = Prefs::Open(dir.string());
+  ASSERT_TRUE(prefs->IsPersistent());
+  EXPECT_FALSE(prefs->HasKey("key number 1" + std::string(40, 'x')));
+
+  const auto copies = CorruptCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(ReadBytes(copies[0]), original) << "the moved file keeps its bytes";
+  if (hadWal) {
+    EXPECT_EQ(ReadBytes(copies[0].string() + "-wal"), originalWal);
+  }
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], HasSubstr(DbPath().string()));
+  EXPECT_THAT(warnings[0], HasSubstr(copies[0].string()));
+  EXPECT_THAT(warnings[0], HasSubstr("moved it to"));
+
+  prefs->SetInt("LevelNumber", 1);
+  prefs.reset();
+  EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber"), 1);
+  EXPECT_EQ(CorruptCopies().size(), 1u) << "the fresh store opens cleanly";
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefs, PrefsCorrupt, ::testing::ValuesIn(kCorruptCases),
+                         [](const auto& info) {
+                           std::string name = info.param.what;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+TEST_F(PrefsTest, ASecondQuarantineInTheSameSecondKeepsTheFirst) {
+  fs::create_directories(dir);
+  WriteBytes(DbPath(), std::string(2000, 'a'));
+  Prefs::Open(dir.string());
+  WriteBytes(DbPath(), std::string(2000, 'b'));
+  Prefs::Open(dir.string());
+  std::vector<std::string> contents;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().rfind("settings.db.corrupt-", 0) == 0 &&
+        entry.path().string().find("-wal") == std::string::npos)
+      contents.push_back(ReadBytes(entry.path()));
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{std::string(2000, 'a'), std::string(2000, 'b')}));
+}
+
+TEST_F(PrefsTest, EmptyFileIsAFreshStoreNotACorruptOne) {
+  fs::create_directories(dir);
+  WriteBytes(DbPath(), "");
+  auto prefs = Prefs::Open(dir.string());
+  EXPECT_TRUE(prefs->IsPersistent());
+  EXPECT_TRUE(CorruptCopies().empty());
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(PrefsTest, TamperedValuesReadAsTheDefaultWithAWarning) {
+  Prefs::Open(dir.string())->SetInt("Speed", 2);
+  RunSql(DbPath(), "INSERT INTO prefs VALUES('TotalMoney', 5000000000), ('Power', 'lots'), ('Asdf', 1.5), "
+                   "(NULL, 3), ('LevelNumber', -2147483649)");
+  warnings.clear();
+  auto prefs = Prefs::Open(dir.string());
+  EXPECT_EQ(prefs->GetInt("Speed"), 2);
+  for (const char* key : {"TotalMoney", "Power", "Asdf", "LevelNumber"}) {
+    EXPECT_EQ(prefs->GetInt(key, 7), 7) << key;
+    EXPECT_FALSE(prefs->HasKey(key)) << key;
+  }
+  ASSERT_EQ(warnings.size(), 4u);
+  EXPECT_THAT(warnings[0] + warnings[1] + warnings[2] + warnings[3], HasSubstr("\"TotalMoney\" holds 5000000000"));
+  EXPECT_THAT(warnings[0], HasSubstr("it reads as the default"));
+  EXPECT_TRUE(CorruptCopies().empty()) << "a tampered value is no reason to lose the other keys";
+
+  prefs->SetInt("TotalMoney", 10);
+  prefs.reset();
+  EXPECT_EQ(Prefs::Open(dir.string())->GetInt("TotalMoney"), 10);
+}
+
+TEST_F(PrefsTest, UnusableDataDirectoryGivesAnInMemoryStoreForTheRun) {
+  fs::create_directories(dir);
+  WriteBytes(dir / "plain-file", "x");
+  auto prefs = Prefs::Open((dir / "plain-file" / "rulo").string());
+  EXPECT_FALSE(prefs->IsPersistent());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], HasSubstr("plain-file/rulo"));
+  EXPECT_THAT(warnings[0], HasSubstr("this run's progress will not be kept"));
+  prefs->SetInt("LevelNumber", 3);
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), 3);
+  EXPECT_EQ(ReadBytes(dir / "plain-file"), "x");
+}
+
+TEST_F(PrefsTest, DataDirectoryIsCreatedWhenMissing) {
+  auto prefs = Prefs::Open((dir / "a" / "b").string());
+  EXPECT_TRUE(prefs->IsPersistent());
+  EXPECT_TRUE(fs::exists(dir / "a" / "b" / "settings.db"));
+}
+
+TEST_F(PrefsTest, SettingsDbThatIsAFolderIsLeftAloneAndTheRunUsesMemory) {
+  fs::create_directories(DbPath() / "inside");
+  auto prefs = Prefs::Open(dir.string());
+  EXPECT_FALSE(prefs->IsPersistent());
+  EXPECT_TRUE(fs::is_directory(DbPath() / "inside"));
+  EXPECT_TRUE(CorruptCopies().empty());
+}
+
+TEST_F(PrefsTest, CurrentIsAnInMemoryStoreUntilOneIsSet) {
+  Prefs::SetCurrent(nullptr);
+  EXPECT_FALSE(Prefs::Current().IsPersistent());
+  Prefs::Current().SetInt("IsHapticActive", 1);
+  EXPECT_EQ(Prefs::Current().GetInt("IsHapticActive"), 1);
+  auto file = Prefs::Open(dir.string());
+  Prefs::SetCurrent(file);
+  EXPECT_EQ(&Prefs::Current(), file.get());
+  EXPECT_FALSE(Prefs::Current().HasKey("IsHapticActive"));
+  Prefs::SetCurrent(nullptr);
+}
+
+// The environment variables the data directory is resolved from, saved and restored.
+class DataDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < std::size(kNames); ++i) Set(kNames[i], saved[i]);
+  }
+  static void Set(const char* name, const std::optional<std::string>& value) {
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  static constexpr const char* kNames[] = {"RULO_DATA_DIR", "XDG_DATA_HOME", "HOME"};
+  std::vector<std::optional<std::string>> saved;
+};
+
+TEST_F(DataDirTest, ResolvesInOrderCommandLineEnvironmentXdgHome) {
+  struct Case {
+    const char* commandLine;
+    std::optional<std::string> rulo, xdg, home;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/cli", "/env", "/xdg", "/home/u", "/cli"},
+      {"", "/env", "/xdg", "/home/u", "/env"},
+      {"", "", "/xdg", "/home/u", "/xdg/rulo"},
+      {"", std::nullopt, "/xdg", "/home/u", "/xdg/rulo"},
+      {"", std::nullopt, "relative/xdg", "/home/u", "/home/u/.local/share/rulo"},
+      {"", std::nullopt, std::nullopt, "/home/u", "/home/u/.local/share/rulo"},
+      {"", std::nullopt, std::nullopt, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    Set("RULO_DATA_DIR", c.rulo);
+    Set("XDG_DATA_HOME", c.xdg);
+    Set("HOME", c.home);
+    EXPECT_EQ(ResolveDataDir(c.commandLine), c.expected) << "command line \"" << c.commandLine << "\"";
+  }
+}
+
+const fs::path kStores = fs::path(RULO_SOURCE_DIR) / "tests/fixtures/stores";
+
+// Found by the store fuzzer: an index entry names a key its row no longer has. A quick check
+// passes it, and a write through the index would land on the wrong row and never be read back.
+TEST_F(PrefsTest, AStoreWhoseIndexDisagreesWithItsTableIsQuarantined) {
+  fs::create_directories(dir);
+  fs::copy_file(kStores / "index_disagrees_with_table.db", DbPath());
+  const std::string original = ReadBytes(DbPath());
+  {
+    auto prefs = Prefs::Open(dir.string());
+    ASSERT_TRUE(prefs->IsPersistent());
+    prefs->SetInt("LevelNumberFake", 3);
+  }
+  ASSERT_EQ(CorruptCopies().size(), 1u);
+  EXPECT_EQ(ReadBytes(CorruptCopies()[0]), original);
+  EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumberFake"), 3);
+}
+
+TEST_F(PrefsTest, SetIntsCommitsAllOrNothing) {
+  auto prefs = Prefs::Open(dir.string());
+  prefs->SetInts({{"LevelNumber", 3}, {"LevelNumberFake", 3}});
+  // A write that fails halfway (here the second one) must not leave the first behind.
+  RunSql(DbPath(), "CREATE TRIGGER refuse BEFORE UPDATE ON prefs WHEN NEW.key = 'LevelNumberFake' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  prefs->SetInts({{"LevelNumber", 4}, {"LevelNumberFake", 4}});
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), 4) << "the run goes on with the new values";
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], HasSubstr("could not write \"LevelNumber\", \"LevelNumberFake\""));
+  EXPECT_EQ(QueryText(DbPath(), "SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM prefs ORDER BY key)"),
+            "LevelNumber=3 LevelNumberFake=3");
+  prefs->SetInts({{"LevelNumber", 5}, {"LevelNumberFake", 5}});  // still no second warning
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
+// Several instances started at once on an empty data folder: one store, shared, none quarantined,
+// none in memory.
+TEST_F(PrefsTest, InstancesStartingAtOnceShareOneStore) {
+  constexpr int kInstances = 8;
+  for (int round = 0; round < 4; ++round) {
+    fs::remove_all(dir);
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kInstances; ++i) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(gate[1]);
+        char byte;
+        (void)!::read(gate[0], &byte, 1);  // every child starts when the gate closes
+        auto prefs = Prefs::Open(dir.string());
+        prefs->SetInt("Instance" + std::to_string(i), i);
+        const bool ok = prefs->IsPersistent() && warnings.empty();
+        prefs.reset();
+        std::_Exit(ok ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    int failed = 0;
+    for (pid_t pid : children) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(failed, 0) << "round " << round;
+    EXPECT_TRUE(CorruptCopies().empty()) << "round " << round;
+    auto prefs = Prefs::Open(dir.string());
+    for (int i = 0; i < kInstances; ++i) EXPECT_EQ(prefs->GetInt("Instance" + std::to_string(i), -1), i);
+  }
+}
+
+// As root every file is writable: the reading runs as nobody.
+void DropRootPrivileges() {
+  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+}
+
+TEST_F(PrefsTest, AStoreThatCannotBeWrittenIsStillReadAndWarnsOnce) {
+  struct Case {
+    const char* what;
+    fs::perms folder, file;
+  };
+  const Case cases[] = {
+      {"read-only file", fs::perms::all, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+      {"read-only folder", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+       fs::perms::all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    {
+      auto prefs = Prefs::Open(dir.string());
+      prefs->SetInt("LevelNumber", 4);
+      prefs->SetInt("LevelNumberFake", 6);
+    }
+    fs::permissions(DbPath(), c.file);
+    fs::permissions(dir, c.folder);
+    EXPECT_EXIT(
+        {
+          DropRootPrivileges();
+          auto prefs = Prefs::Open(dir.string());
+          bool ok = prefs->GetInt("LevelNumber") == 4 && prefs->GetInt("LevelNumberFake") == 6;
+          prefs->SetInt("LevelNumber", 5);
+          ok = ok && prefs->GetInt("LevelNumber") == 5 && !prefs->IsPersistent();
+          ok = ok && warnings.size() == 1 && warnings[0].find("progress will not be kept") != std::string::npos;
+          for (const auto& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+          std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "can be read but not written");
+    fs::permissions(dir, fs::perms::all);
+    fs::permissions(DbPath(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(QueryText(DbPath(), "SELECT value FROM prefs WHERE key = 'LevelNumber'"), "4");
+    EXPECT_TRUE(CorruptCopies().empty());
+  }
+}
+
+TEST_F(PrefsTest, NoDataDirectoryAtAllRunsInMemoryWithAWarning) {
+  auto prefs = Prefs::Open("");
+  EXPECT_FALSE(prefs->IsPersistent());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], HasSubstr("this run's progress will not be kept"));
+}
+
+}  // namespace
+}  // namespace rulo

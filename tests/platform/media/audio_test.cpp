@@ -1,0 +1,459 @@
+#include "platform/media/audio.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <thread>
+
+#include "platform/base/log.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
+
+namespace rulo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTone = std::string(RULO_SOURCE_DIR) + "/tests/fixtures/sounds/tone_440.wav";
+
+fs::path TempDir() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("rulo_audio_test_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+// OpenAL reads its configuration once, at its first use in the process: point it at the wave
+// writer before any test runs.
+const fs::path kWaveOut = [] {
+  const fs::path out = TempDir() / "out.wav";
+  const fs::path conf = TempDir() / "alsoft.conf";
+  std::ofstream(conf) << "[general]\ndrivers = wave\nchannels = mono\nsample-type = int16\nfrequency = 44100\n"
+                         "[wave]\nfile = "
+                      << out.string() << "\n";
+  ::setenv("ALSOFT_CONF", conf.c_str(), 1);
+  return out;
+}();
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+void PutLe(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// A minimal WAV file: one fmt chunk (format 1 PCM or 3 float) and one data chunk.
+std::string WavBytes(int formatTag, int channels, int bits, int rate, const std::string& data) {
+  std::string out = "RIFF";
+  PutLe(out, static_cast<std::uint32_t>(36 + data.size()), 4);
+  out += "WAVEfmt ";
+  PutLe(out, 16, 4);
+  PutLe(out, static_cast<std::uint32_t>(formatTag), 2);
+  PutLe(out, static_cast<std::uint32_t>(channels), 2);
+  PutLe(out, static_cast<std::uint32_t>(rate), 4);
+  PutLe(out, static_cast<std::uint32_t>(rate * channels * bits / 8), 4);
+  PutLe(out, static_cast<std::uint32_t>(channels * bits / 8), 2);
+  PutLe(out, static_cast<std::uint32_t>(bits), 2);
+  out += "data";
+  PutLe(out, static_cast<std::uint32_t>(data.size()), 4);
+  return out + data;
+}
+
+std::string Floats(std::initializer_list<float> values) {
+  std::string out;
+  for (float v : values) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    PutLe(out, bits, 4);
+  }
+  return out;
+}
+
+// --- loading ---
+
+TEST(LoadWav, ReadsTheTestTone) {
+  auto clip = LoadWav(kTone);
+  EXPECT_EQ(clip->name, "tone_440");
+  EXPECT_EQ(clip->sampleRate, 44100);
+  EXPECT_EQ(clip->channels, 1);
+  EXPECT_EQ(clip->FrameCount(), 22050u);
+  EXPECT_FLOAT_EQ(clip->Length(), 0.5f);
+}
+
+struct FormatCase {
+  const char* label;
+  std::string bytes;
+  int channels;
+  std::vector<std::int16_t> samples;
+};
+
+TEST(LoadWav, ConvertsEveryFormatTo16Bit) {
+  const FormatCase cases[] = {
+      {"8-bit unsigned mono", WavBytes(1, 1, 8, 22050, std::string("\x80\xc0\x40", 3)), 1, {0, 16384, -16384}},
+      {"float stereo", WavBytes(3, 2, 32, 48000, Floats({0.5f, -0.5f, 0.0f, 1.0f})), 2, {16383, -16384, 0, 32767}},
+      {"16-bit stereo", WavBytes(1, 2, 16, 44100, std::string("\x01\x00\xff\xff", 4)), 2, {1, -1}},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path path = TempDir() / "format.wav";
+    WriteBytes(path, c.bytes);
+    auto clip = LoadWav(path.string());
+    EXPECT_EQ(clip->channels, c.channels);
+    ASSERT_EQ(clip->samples.size(), c.samples.size());
+    for (std::size_t i = 0; i < c.samples.size(); ++i) EXPECT_NEAR(clip->samples[i], c.samples[i], 2) << i;
+  }
+}
+
+TEST(LoadWav, SavedClipReadsBackTheSame) {
+  AudioClip clip;
+  clip.name = "stereo";
+  clip.sampleRate = 22050;
+  clip.channels = 2;
+  clip.samples = {0, -32768, 32767, -1, 1234, -4321};
+  const fs::path path = TempDir() / "stereo.wav";
+  SaveWav(clip, path.string());
+  auto back = LoadWav(path.string());
+  EXPECT_EQ(back->sampleRate, 22050);
+  EXPECT_EQ(back->channels, 2);
+  EXPECT_EQ(back->samples, clip.samples);
+}
+
+TEST(LoadWav, RefusesBrokenFilesNamingFileAndCause) {
+  const std::string tone = ReadBytes(kTone);
+  const struct {
+    const char* label;
+    std::string bytes;
+    const char* cause;
+  } cases[] = {
+      {"empty", "", "empty file"},
+      {"garbage", std::string(300, '\x5a'), "not a readable WAV file"},
+      {"not a WAV", "\x89PNG\r\n\x1a\n" + std::string(100, '\0'), "not a readable WAV file"},
+      {"truncated data", tone.substr(0, tone.size() / 2), "not a readable WAV file"},
+      {"cut inside the header", tone.substr(0, 30), "not a readable WAV file"},
+      {"no samples", WavBytes(1, 1, 16, 44100, ""), "no samples"},
+      // Found by the WAV fuzzer: less than a frame once mixed down, copied from nothing.
+      {"less than a frame", ReadBytes(fs::path(RULO_SOURCE_DIR) / "tests/fixtures/sounds/five_channels_one_sample.wav"),
+       "no samples"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path path = TempDir() / "broken.wav";
+    WriteBytes(path, c.bytes);
+    try {
+      LoadWav(path.string());
+      ADD_FAILURE() << "loaded";
+    } catch (const ContentError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(path.string() + ": ", 0), 0u) << message;
+      EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    }
+  }
+  EXPECT_THROW(LoadWav((TempDir() / "missing.wav").string()), ContentError);
+}
+
+// --- content ---
+
+TEST(AudioContent, GameClipsLoadAsAssetsShortAndMono) {
+  Engine engine;
+  Content& content = engine.Service<Content>();
+  content.SetRoot(std::string(RULO_SOURCE_DIR) + "/content");
+  for (const char* name : {"add_pancake_0", "add_pancake_1", "add_pancake_2", "add_pancake_3", "add_fruit_0",
+                           "add_fruit_1", "confetti_0", "confetti_1"}) {
+    SCOPED_TRACE(name);
+    auto clip = content.Load<AudioClip>(std::string("sounds/") + name + ".wav");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name, name);
+    EXPECT_EQ(clip->channels, 1);
+    EXPECT_EQ(clip->sampleRate, 44100);
+    EXPECT_GT(clip->Length(), 0.02f);
+    EXPECT_LT(clip->Length(), 0.6f);
+  }
+}
+
+TEST(AudioContent, PlayerFieldsComeFromSceneDataAndBadClipsNameTheirFile) {
+  const fs::path root = TempDir() / "content";
+  fs::create_directories(root / "sounds");
+  WriteBytes(root / "sounds" / "bad.wav", "RIFF....garbage");
+  WriteBytes(root / "player.json",
+             R"({"name": "M_Audio", "components": [{"type": "AudioSource", "volume": 0.25, "pitch": 1.5}]})");
+  Engine engine;
+  Content& content = engine.Service<Content>();
+  content.SetRoot(root.string());
+
+  GameObject* object = Instantiate(engine, *content.LoadTemplate("player.json"));
+  auto* source = object->GetComponent<AudioSource>();
+  ASSERT_NE(source, nullptr);
+  EXPECT_FLOAT_EQ(source->volume, 0.25f);
+  EXPECT_FLOAT_EQ(source->pitch, 1.5f);
+
+  try {
+    content.Load<AudioClip>("sounds/bad.wav");
+    ADD_FAILURE() << "loaded";
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("bad.wav: "), std::string::npos) << e.what();
+  }
+}
+
+// --- players with the recording backend ---
+
+class LogCapture {
+ public:
+  LogCapture() {
+    SetLogToStderr(false);
+    SetLogSink([this](LogLevel level, std::string_view text) {
+      if (level == LogLevel::Warning) warnings.emplace_back(text);
+    });
+    SetTraceEnabled(true);
+    SetTraceSink([this](std::string_view line) { traces.emplace_back(line); });
+  }
+  ~LogCapture() {
+    SetLogSink(nullptr);
+    SetLogToStderr(true);
+    SetTraceEnabled(false);
+    SetTraceSink(nullptr);
+  }
+  std::vector<std::string> warnings;
+  std::vector<std::string> traces;
+};
+
+TEST(AudioSource, PlaysThroughTheRecordingBackendWithGainPitchAndTrace) {
+  LogCapture capture;
+  Engine engine;
+  auto clip = LoadWav(kTone);
+  auto* source = engine.CreateObject("M_Audio")->AddComponent<AudioSource>();
+  source->volume = 0.8f;
+  source->PlayOneShot(clip, 0.5f);
+  source->pitch = 1.25f;
+  source->PlayOneShot(clip);
+  engine.Step(1 / 60.0f);
+
+  RecordingAudio* recording = engine.Service<Audio>().Recording();
+  ASSERT_NE(recording, nullptr);
+  ASSERT_EQ(recording->Sounds().size(), 2u);
+  EXPECT_EQ(recording->Sounds()[0].clip, "tone_440");
+  EXPECT_FLOAT_EQ(recording->Sounds()[0].gain, 0.4f);
+  EXPECT_FLOAT_EQ(recording->Sounds()[0].pitch, 1.0f);
+  EXPECT_FLOAT_EQ(recording->Sounds()[1].gain, 0.8f);
+  EXPECT_FLOAT_EQ(recording->Sounds()[1].pitch, 1.25f);
+  EXPECT_EQ(capture.traces, (std::vector<std::string>{"[trace] 0 sound tone_440 pitch 1.00",
+                                                      "[trace] 0 sound tone_440 pitch 1.25"}));
+
+  // A pitch set after the last sound still reaches the player by the end of the frame.
+  source->pitch = 0.5f;
+  engine.Step(1 / 60.0f);
+  EXPECT_FLOAT_EQ(recording->Pitch(recording->Sounds()[0].player), 0.5f);
+}
+
+TEST(AudioSource, HiddenPlayerOrMissingClipPlaysNothing) {
+  LogCapture capture;
+  Engine engine;
+  auto clip = LoadWav(kTone);
+  GameObject* object = engine.CreateObject("Player");
+  auto* source = object->AddComponent<AudioSource>();
+  object->SetActive(false);
+  source->PlayOneShot(clip);
+  object->SetActive(true);
+  source->PlayOneShot(nullptr);
+  EXPECT_TRUE(engine.Service<Audio>().Recording()->Sounds().empty());
+  EXPECT_TRUE(capture.traces.empty());
+  EXPECT_EQ(capture.warnings.size(), 1u);
+}
+
+// --- OpenAL, written to a wave file ---
+
+struct Recorded {
+  int rate = 0;
+  std::vector<float> samples;  // first channel, -1 to 1
+};
+
+// Reads what OpenAL's wave writer produced: PCM or float, plain or extensible header.
+Recorded ReadWaveOutput(const fs::path& path) {
+  const std::string b = ReadBytes(path);
+  Recorded out;
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0) return out;
+  int format = 0, channels = 1, bits = 16;
+  std::size_t at = 12;
+  while (at + 8 <= b.size()) {
+    const std::string id = b.substr(at, 4);
+    std::size_t size = Le(b, at + 4, 4);
+    const std::size_t body = at + 8;
+    if (id == "fmt ") {
+      format = static_cast<int>(Le(b, body, 2));
+      channels = static_cast<int>(Le(b, body + 2, 2));
+      out.rate = static_cast<int>(Le(b, body + 4, 4));
+      bits = static_cast<int>(Le(b, body + 14, 2));
+      if (format == 0xFFFE) format = static_cast<int>(Le(b, body + 24, 2));
+    } else if (id == "data") {
+      if (size == 0 || body + size > b.size()) size = b.size() - body;
+      const std::size_t frameBytes = static_cast<std::size_t>(channels * bits / 8);
+      for (std::size_t f = body; f + frameBytes <= body + size; f += frameBytes) {
+        if (format == 3 && bits == 32) {
+          float v;
+          const std::uint32_t raw = Le(b, f, 4);
+          std::memcpy(&v, &raw, 4);
+          out.samples.push_back(v);
+        } else if (bits == 16) {
+          out.samples.push_back(static_cast<float>(static_cast<std::int16_t>(Le(b, f, 2))) / 32768.0f);
+        }
+      }
+      break;
+    }
+    at = body + size + (size & 1);
+  }
+  return out;
+}
+
+// Indices of the first and last sample louder than the threshold.
+std::pair<std::size_t, std::size_t> Audible(const std::vector<float>& s, float threshold = 0.05f) {
+  std::size_t first = s.size(), last = 0;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (std::abs(s[i]) > threshold) {
+      first = std::min(first, i);
+      last = i;
+    }
+  return {first, last};
+}
+
+// Frequency from interpolated upward zero crossings.
+double ZeroCrossingHz(const std::vector<float>& s, std::size_t from, std::size_t to, int rate) {
+  double firstCross = -1, lastCross = -1;
+  int crossings = 0;
+  for (std::size_t i = from + 1; i < to; ++i)
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      const double t = static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]);
+      if (firstCross < 0) firstCross = t;
+      lastCross = t;
+      ++crossings;
+    }
+  if (crossings < 2) return 0;
+  return (crossings - 1) * rate / (lastCross - firstCross);
+}
+
+// Strength of one frequency in a window (Goertzel), normalised to the amplitude of a sine.
+double Magnitude(const std::vector<float>& s, std::size_t from, std::size_t to, double hz, int rate) {
+  const double w = 2 * std::numbers::pi * hz / rate;
+  double re = 0, im = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    re += s[i] * std::cos(w * static_cast<double>(i));
+    im += s[i] * std::sin(w * static_cast<double>(i));
+  }
+  return 2 * std::hypot(re, im) / static_cast<double>(to - from);
+}
+
+void WaitRealtime(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// One engine with one player on the wave writer; closing it finishes the file.
+class WaveOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogToStderr(false);
+    source = engine.CreateObject("Player")->AddComponent<AudioSource>();
+    tone = LoadWav(kTone);
+    Open();
+  }
+  void Open() {
+    fs::remove(kWaveOut);
+    ASSERT_TRUE(engine.Service<Audio>().OpenDevice());
+  }
+  void TearDown() override { SetLogToStderr(true); }
+  Recorded Finish() {
+    engine.Service<Audio>().SetBackend(nullptr);
+    return ReadWaveOutput(kWaveOut);
+  }
+
+  Engine engine;
+  AudioSource* source = nullptr;
+  std::shared_ptr<AudioClip> tone;
+};
+
+TEST_F(WaveOutput, ToneFrequencyFollowsPitch) {
+  for (float pitch : {1.0f, 1.5f}) {
+    SCOPED_TRACE(pitch);
+    if (pitch != 1.0f) Open();
+    source->pitch = pitch;
+    source->PlayOneShot(tone);
+    WaitRealtime(0.5 / pitch + 0.25);
+    const Recorded out = Finish();
+    ASSERT_EQ(out.rate, 44100);
+    const auto [first, last] = Audible(out.samples);
+    ASSERT_LT(first, last) << "nothing audible in " << out.samples.size() << " samples";
+    EXPECT_NEAR(static_cast<double>(last - first) / out.rate, 0.5 / pitch, 0.02);
+    EXPECT_NEAR(ZeroCrossingHz(out.samples, first, last, out.rate), 440.0 * pitch, 440.0 * pitch * 0.02);
+  }
+}
+
+TEST_F(WaveOutput, PitchChangeReachesTheSoundAlreadyPlaying) {
+  source->PlayOneShot(tone);
+  WaitRealtime(0.2);
+  source->pitch = 1.5f;
+  engine.Step(1 / 60.0f);
+  WaitRealtime(0.4);
+  const Recorded out = Finish();
+  const auto [first, last] = Audible(out.samples);
+  ASSERT_LT(first, last);
+  const std::size_t tenth = static_cast<std::size_t>(out.rate / 10);
+  EXPECT_NEAR(ZeroCrossingHz(out.samples, first, first + tenth, out.rate), 440, 9);
+  EXPECT_NEAR(ZeroCrossingHz(out.samples, last - tenth, last, out.rate), 660, 13);
+}
+
+TEST_F(WaveOutput, OneShotsOverlap) {
+  auto high = std::make_shared<AudioClip>();
+  high->name = "tone_660";
+  for (int i = 0; i < 22050; ++i)
+    high->samples.push_back(static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * 660 * i / 44100))));
+  source->PlayOneShot(tone);
+  WaitRealtime(0.1);
+  source->PlayOneShot(high);
+  EXPECT_EQ(source->PlayingCount(), 2);
+  WaitRealtime(0.7);
+  EXPECT_EQ(source->PlayingCount(), 0);
+  const Recorded out = Finish();
+  const auto [first, last] = Audible(out.samples);
+  ASSERT_LT(first, last);
+  // Both tones sound between 0.15 s and 0.45 s after the first began; the sum holds each at full strength.
+  const std::size_t from = first + static_cast<std::size_t>(out.rate * 0.15);
+  const std::size_t to = first + static_cast<std::size_t>(out.rate * 0.45);
+  EXPECT_NEAR(Magnitude(out.samples, from, to, 440, out.rate), 0.5, 0.05);
+  EXPECT_NEAR(Magnitude(out.samples, from, to, 660, out.rate), 12000 / 32768.0, 0.05);
+  EXPECT_LT(Magnitude(out.samples, from, to, 550, out.rate), 0.02);
+}
+
+TEST(AudioDevice, MissingDeviceWarnsOnceAndRunsSilent) {
+  LogCapture capture;
+  Engine engine;
+  Audio& audio = engine.Service<Audio>();
+  EXPECT_FALSE(audio.OpenDevice("no such device"));
+  EXPECT_EQ(audio.Backend(), nullptr);
+  auto* source = engine.CreateObject("Player")->AddComponent<AudioSource>();
+  source->PlayOneShot(LoadWav(kTone));
+  source->pitch = 2;
+  engine.Step(1 / 60.0f);
+  EXPECT_EQ(source->PlayingCount(), 0);
+  ASSERT_EQ(capture.warnings.size(), 1u);
+  EXPECT_NE(capture.warnings[0].find("\"no such device\""), std::string::npos) << capture.warnings[0];
+  EXPECT_EQ(capture.traces.size(), 1u);
+}
+
+}  // namespace
+}  // namespace rulo
