@@ -10,9 +10,10 @@
 // Paths in content are relative to the content folder; absolute paths, ".." and links that would
 // leave it are refused.
 //
-// Limits keep a hostile folder from costing more than a clear error: a JSON file of at most
-// kMaxJsonBytes nested at most kMaxJsonDepth deep, an asset file of at most kMaxAssetBytes, and
-// pictures of at most kMaxTotalPixels in total per content folder.
+// Limits keep a hostile folder from costing more than a clear error: a JSON file (scenes, templates,
+// materials, meshes, data) of at most kMaxJsonBytes nested at most kMaxJsonDepth deep, any other
+// asset file (pictures, sounds, fonts) of at most kMaxAssetBytes, and pictures of at most
+// kMaxTotalPixels in total per content folder.
 #pragma once
 
 #include <cstddef>
@@ -72,11 +73,18 @@ inline constexpr std::size_t kMaxAssetBytes = std::size_t{64} << 20;
 inline constexpr int kMaxJsonDepth = 128;
 inline constexpr std::uint64_t kMaxTotalPixels = std::uint64_t{64} << 20;
 
-// Where a normalised path leads: a file inside the folder, nothing, or out of the folder by a link.
-enum class ContentPlace { File, Missing, Outside };
+// Where a normalised path leads: a file inside the folder, nothing, out of the folder by a link, or
+// something there that is no regular file (a folder, a FIFO, a device, a socket).
+enum class ContentPlace { File, Missing, Outside, NotAFile };
 ContentPlace LocateInFolder(const std::string& root, std::string_view normalizedPath);
+// What is at a path that is no regular file ("a folder", "a FIFO", ...), for messages.
+std::string DescribeNonFile(const std::string& path);
+// Unless the path names a regular file inside the folder: ContentError "<root>/<path>: /: expected
+// <what>, found none" (or "a link leading out of it", "a FIFO", ...).
+void RequireFileInFolder(const std::string& root, std::string_view normalizedPath, std::string_view what);
 
 // The bytes of a file of at most `limit` bytes; ContentError "<file>: /: expected ..." otherwise.
+// Every asset loader reads its file through this, with the limit of its kind.
 std::string ReadBoundedFile(const std::string& file, std::size_t limit, std::string_view what);
 
 // A PNG image from its bytes (file names it in messages); ContentError when it is not one, is

@@ -255,6 +255,8 @@ std::string ReadContentPath(const std::string& written, ParseContext& context) {
     case ContentPlace::Missing: context.FailWith("an existing content file", "no file " + Quoted(written));
     case ContentPlace::Outside:
       context.FailWith("a path inside the content folder", Quoted(written) + ", a link leading out of it");
+    case ContentPlace::NotAFile:
+      context.FailWith("a content file", Quoted(written) + ", " + DescribeNonFile(context.GetContent().FullPath(*path)));
     case ContentPlace::File: break;
   }
   return *path;
@@ -329,6 +331,12 @@ Deferred<Sprite> ReadSprite(const Json& json, ParseContext& context) {
     return t;
   }();
   auto fields = table.List().Read(json, context, "Sprite");
+  // Sizes divide by it: zero or less gives no picture, or an endless one.
+  if (json.contains("pixelsPerUnit")) {
+    ParseContext::Step step(context, "pixelsPerUnit");
+    const Json& value = json.at("pixelsPerUnit");
+    if (!(ReadFloat(value, context) > 0)) context.Fail("a positive number of pixels per unit", value);
+  }
   return [fields = std::move(fields)](const BuildScope& scope) {
     Sprite sprite;
     for (const auto& f : fields) f(&sprite, scope);
@@ -528,6 +536,14 @@ bool ReadCommonKey(const std::string& key, const Json& value, ParseContext& cont
 
 ObjectNode ReadObject(const Json& json, ParseContext& context);
 
+// Checked as each object or placed template joins its parent, so the count never gets far past the limit.
+void CheckObjectCount(int count, ParseContext& context) {
+  if (count > kMaxObjectsPerFile)
+    context.FailWith("at most " + std::to_string(kMaxObjectsPerFile) +
+                         " objects in one file (placed templates counted as placed)",
+                     std::to_string(count) + " by here");
+}
+
 // {"template": "prefabs/x.json", ...overrides}: a copy of the template's tree, its refs its own.
 ObjectNode ReadPlacedTemplate(const Json& json, ParseContext& context) {
   const Json& path = json.at("template");
@@ -569,6 +585,8 @@ ObjectNode ReadObject(const Json& json, ParseContext& context) {
         if (node.height > kMaxObjectDepth)
           context.FailWith("objects nested at most " + std::to_string(kMaxObjectDepth) + " deep",
                            "deeper nesting");
+        node.count += node.children.back().count;
+        CheckObjectCount(node.count, context);
       });
     } else {
       context.FailWith("an object key (" + std::string(kObjectKeys) + ")", Quoted(key));
@@ -643,7 +661,12 @@ std::vector<ObjectNode> ReadSceneDocument(const Json& document, ParseContext& co
   for (const auto& [key, value] : document.items()) {
     ParseContext::Step step(context, key);
     if (key != "objects") context.FailWith("a scene key (objects)", Quoted(key));
-    data::ForEachElement(value, context, [&](const Json& o) { roots.push_back(ReadObject(o, context)); });
+    int count = 0;
+    data::ForEachElement(value, context, [&](const Json& o) {
+      roots.push_back(ReadObject(o, context));
+      count += roots.back().count;
+      CheckObjectCount(count, context);
+    });
   }
   std::vector<const ObjectNode*> pointers;
   for (const auto& r : roots) pointers.push_back(&r);
@@ -722,6 +745,14 @@ class Builder {
 };
 
 }  // namespace
+
+std::shared_ptr<Component> BuildComponentForCheck(const ComponentNode& node) {
+  std::shared_ptr<Component> component = node.type->create();
+  void* target = node.type->target(*component);
+  const BuildScope nothing(nullptr);
+  for (const auto& field : node.fields) field(target, nothing);
+  return component;
+}
 
 GameObject* Instantiate(Engine& engine, const Template& t, GameObject* parent) {
   if (!t.Ready()) throw ContentError(t.Path() + ": /: expected a template that does not contain itself, found one");
