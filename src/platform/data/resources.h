@@ -130,6 +130,15 @@ class Content {
   // Counts a picture's pixels against kMaxTotalPixels; ContentError naming the file when over.
   void ChargePixels(std::uint64_t pixels, const std::string& file);
 
+  // For a content check: an asset or a template that a field names and that fails to load goes to
+  // the sink and reads as none, so that reading goes on and every bad file is reported, not only the
+  // first of each file. (Placed templates still fail their file: they are part of its tree.)
+  using Sink = std::function<void(const std::string& problem)>;
+  void SetProblemSink(Sink sink) { problems_ = std::move(sink); }
+  const Sink& ProblemSink() const { return problems_; }
+  // Files read and kept so far: templates and assets.
+  std::size_t LoadedFileCount() const { return assets_.size() + templates_.size(); }
+
  private:
   std::string Confined(std::string_view path) const;  // normalised, else ContentError
   void ReadLayers();
@@ -139,6 +148,7 @@ class Content {
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
   std::map<std::string, std::shared_ptr<Template>> templates_;
   std::uint64_t pixels_ = 0;
+  Sink problems_;
 };
 
 }  // namespace rulo

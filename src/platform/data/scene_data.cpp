@@ -288,11 +288,16 @@ std::shared_ptr<void> ReadAsset(const Json& json, ParseContext& context, std::ty
   if (!normal) context.FailWith("a path inside the content folder", Quoted(written));
   if (!FindAssetLoader(type, Extension(*normal)))
     context.FailWith("a " + TypeLabel(type) + " asset (" + AssetExtensions(type) + ")", Quoted(written));
-  const std::string path = ReadContentPath(written, context);
-  return context.GetContent().LoadAsset(type, path);
+  Content& content = context.GetContent();
+  try {
+    return content.LoadAsset(type, ReadContentPath(written, context));
+  } catch (const ContentError& e) {
+    if (!content.ProblemSink()) throw;
+    content.ProblemSink()(e.what());
+    return nullptr;
+  }
 }
 
-namespace {
 std::shared_ptr<Template> LoadTemplateAt(const std::string& written, ParseContext& context) {
   const auto normal = Content::Normalize(written);
   if (!normal) context.FailWith("a path inside the content folder", Quoted(written));
@@ -300,14 +305,20 @@ std::shared_ptr<Template> LoadTemplateAt(const std::string& written, ParseContex
   const std::string path = ReadContentPath(written, context);
   return context.GetContent().LoadTemplate(path);
 }
-}  // namespace
 
 std::shared_ptr<Template> ReadTemplate(const Json& json, ParseContext& context) {
   bool present = false;
   const std::string written = ReadTagged(json, context, "template", present);
   if (!present) return nullptr;
   ParseContext::Step step(context, "template");
-  return LoadTemplateAt(written, context);
+  Content& content = context.GetContent();
+  try {
+    return LoadTemplateAt(written, context);
+  } catch (const ContentError& e) {
+    if (!content.ProblemSink()) throw;
+    content.ProblemSink()(e.what());
+    return nullptr;
+  }
 }
 
 Deferred<std::shared_ptr<Mesh>> ReadMesh(const Json& json, ParseContext& context) {
@@ -551,11 +562,12 @@ ObjectNode ReadPlacedTemplate(const Json& json, ParseContext& context) {
     ParseContext::Step step(context, "template");
     context.Fail("a template path", path);
   }
-  // The reader adds the "template" step to the location itself.
-  const std::shared_ptr<Template> placed = data::ReadTemplate(Json{{"template", path}}, context);
-  if (!placed->Ready()) {
+  std::shared_ptr<Template> placed;
+  {
     ParseContext::Step step(context, "template");
-    context.FailWith("a template that does not contain itself", Quoted(placed->Path()));
+    // Never left out, even for a content check: what is placed is part of this file's tree.
+    placed = data::LoadTemplateAt(path.get<std::string>(), context);
+    if (!placed->Ready()) context.FailWith("a template that does not contain itself", Quoted(placed->Path()));
   }
   ObjectNode node = placed->Root();
   node.scopeRoot = true;

@@ -134,6 +134,8 @@ RefPath ReadRef(const Json& json, ParseContext& context, bool& present);
 std::shared_ptr<void> ReadAsset(const Json& json, ParseContext& context, std::type_index type);
 // {"template": "levels/Level_01.json"} (null: none).
 std::shared_ptr<Template> ReadTemplate(const Json& json, ParseContext& context);
+// The template at a path as written in the file.
+std::shared_ptr<Template> LoadTemplateAt(const std::string& written, ParseContext& context);
 // A built-in primitive name ("quad", "cube", "cylinder", "plane") or a mesh asset; each built
 // object gets its own copy of a primitive, asset meshes are shared.
 Deferred<std::shared_ptr<Mesh>> ReadMesh(const Json& json, ParseContext& context);

@@ -128,11 +128,15 @@ namespace {
 }  // namespace
 
 std::shared_ptr<Font> LoadFont(const std::string& file) {
+  return DecodeFont(ReadBoundedFile(file, kMaxAssetBytes, "a font file"), file);
+}
+
+std::shared_ptr<Font> DecodeFont(std::string bytes, const std::string& file) {
   auto font = std::make_shared<Font>();
   font->file = file;
   static std::atomic<std::uint64_t> nextId{1};
   font->id = nextId++;
-  font->bytes = ReadBoundedFile(file, kMaxAssetBytes, "a font file");
+  font->bytes = std::move(bytes);
   if (font->bytes.empty()) NotAFont(file, "an empty file");
   if (FT_Init_FreeType(&font->library)) throw ContentError(file + ": expected a font engine, found none");
   if (FT_New_Memory_Face(font->library, reinterpret_cast<const FT_Byte*>(font->bytes.data()),
