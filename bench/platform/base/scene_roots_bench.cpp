@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/data/scene_data.h"
@@ -12,7 +11,7 @@ namespace {
 
 std::vector<rulo::ObjectNode> Roots(int count) {
   std::vector<rulo::ObjectNode> roots(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) roots[static_cast<std::size_t>(i)].name = "O" + std::to_string(i);
+  for (auto& root : roots) root.name = "Object";
   return roots;
 }
 
@@ -22,10 +21,9 @@ void BM_BuildSwitchAndEnd(benchmark::State& state) {
   for (auto _ : state) {
     auto engine = std::make_unique<rulo::Engine>();
     rulo::BuildRoots(*engine, roots);
-    rulo::BuildRoots(*engine, roots);  // the next scene's roots, left for the engine's end
-    engine->DestroyNonPersistentNow();
+    engine->DestroyNonPersistentNow();  // the switch to the next scene
     rulo::BuildRoots(*engine, roots);
-    engine.reset();
+    engine.reset();                     // the run's end
   }
   state.SetComplexityN(state.range(0));
 }

@@ -18,6 +18,8 @@
 #include "platform/media/audio.h"
 #include "platform/text/text.h"
 #include "platform/text/text_engine.h"
+#include "platform/render/render.h"
+#include "platform/render/render_fields.h"
 #include "support/temp_dir.h"
 
 namespace rulo {
@@ -157,6 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Over a gigapixel the decoder calls a header merely damaged; the size is what is wrong.
         BadDocument{"bad/giant_png.json",
                     "pictures/giant_header.png: expected a PNG image at most 8192 pixels a side, found 40000x40000"},
+        // 16 MiB of image data behind a 64x64 header used to be inflated whole (a gigabyte just as well).
+        BadDocument{"bad/inflating_png.json",
+                    "pictures/inflates_past_header.png: expected a PNG image whose data inflates to at most 16448 "
+                    "bytes (its header's 64x64), found more or damaged data"},
         BadDocument{"bad/number_overflow.json",
                     "bad/number_overflow.json: line 3, column 32: expected a number within double range, found 1e400"},
         // The error names the file where it is, not the one that refers to it.
