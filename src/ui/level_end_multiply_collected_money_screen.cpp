@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "economy/feedback_moments.h"
 #include "economy/m_money.h"
 #include "platform/data/scene_data.h"
 #include "platform/ui/ui_canvas.h"
@@ -86,6 +87,7 @@ void LevelEndMultiplyCollectedMoneyScreen::ClaimRewardedVideoWatched() {
   Tween::Value(0, 1, kLabelCountSeconds,
                [this, from, to](float share) {
                  SetText(MoneyCollectedInTheGameInfoText, std::to_string(level_end::CountValue(from, to, share)));
+                 RaiseMoment(Moment::MoneyCount, share);
                })
       .SetEase(Ease::OutFlash)
       .LinkTo(&Object())
@@ -130,7 +132,10 @@ void LevelEndMultiplyCollectedMoneyScreen::CountTotal() {
   const std::int64_t from = M_Money::TotalMoney();
   const std::int64_t to = from + level_end::CoinBudget(collected_, multiplier_);
   Tween::Value(0, 1, kTotalCountSeconds,
-               [from, to](float share) { M_Money::I()->SetTotalMoney(level_end::CountValue(from, to, share)); })
+               [from, to](float share) {
+                 M_Money::I()->SetTotalMoney(level_end::CountValue(from, to, share));
+                 RaiseMoment(Moment::MoneyCount, share);
+               })
       .SetEase(Ease::OutFlash)
       .SetDelay(kTotalCountDelay)
       .LinkTo(&Object())

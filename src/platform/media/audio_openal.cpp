@@ -1,4 +1,4 @@
-// The OpenAL output: a pool of sources per player, one buffer per clip.
+// The OpenAL output: a pool of sources per player, one buffer per clip; loops loop in the mixer.
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -29,18 +29,12 @@ class OpenAlAudio : public AudioBackend {
   }
 
   void Play(std::uint64_t playerId, const std::shared_ptr<AudioClip>& clip, float volumeScale) override {
-    MakeCurrent();
-    const ALuint buffer = BufferFor(clip);
-    if (buffer == 0) return;
-    Player& player = players_[playerId];
-    const ALuint source = FreeSource(player);
-    if (source == 0) return;
-    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-    alSourcef(source, AL_PITCH, player.pitch);
-    alSourcef(source, AL_GAIN, player.volume * volumeScale);
-    alSourcePlay(source);
-    player.scales[source] = volumeScale;
-    player.startOrder[source] = ++playCount_;
+    Start(playerId, clip, volumeScale, false);
+  }
+
+  void PlayLooping(std::uint64_t playerId, const std::shared_ptr<AudioClip>& clip, float volumeScale) override {
+    // OpenAL wraps a looping source's read position inside the mixer: the seam is sample-exact.
+    Start(playerId, clip, volumeScale, true);
   }
 
   void SetPitch(std::uint64_t playerId, float pitch) override {
@@ -85,6 +79,22 @@ class OpenAlAudio : public AudioBackend {
     std::shared_ptr<AudioClip> clip;  // keeps the address from being reused by another clip
     ALuint buffer = 0;
   };
+
+  void Start(std::uint64_t playerId, const std::shared_ptr<AudioClip>& clip, float volumeScale, bool looping) {
+    MakeCurrent();
+    const ALuint buffer = BufferFor(clip);
+    if (buffer == 0) return;
+    Player& player = players_[playerId];
+    const ALuint source = FreeSource(player);
+    if (source == 0) return;
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcei(source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    alSourcef(source, AL_PITCH, player.pitch);
+    alSourcef(source, AL_GAIN, player.volume * volumeScale);
+    alSourcePlay(source);
+    player.scales[source] = volumeScale;
+    player.startOrder[source] = ++playCount_;
+  }
 
   static bool IsPlaying(ALuint source) {
     ALint state = AL_STOPPED;
