@@ -1,0 +1,245 @@
+// The game's sounds as the scene binds them, heard through the recording backend: which clip answers
+// each moment, the sound switch that gates them, the cues' pitch and spacing, and the music's switch,
+// fades and duck.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/session.h"
+#include "core/game_fixture.h"
+#include "core/m_observer.h"
+#include "economy/feedback_moments.h"
+#include "economy/m_audio.h"
+#include "economy/music_track.h"
+#include "economy/sound_cue.h"
+#include "platform/data/prefs.h"
+#include "platform/media/audio.h"
+#include "support/temp_dir.h"
+
+namespace rulo {
+namespace {
+
+using testing::GameTest;
+
+std::shared_ptr<AudioClip> NamedClip(const std::string& name) {
+  auto clip = std::make_shared<AudioClip>();
+  clip->name = name;
+  clip->samples.assign(441, 0);
+  return clip;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// --- the game scene's bindings ---
+
+class SceneSoundsTest : public ::testing::Test {
+ protected:
+  ~SceneSoundsTest() override {
+    SetTraceSink({});
+    SetTraceEnabled(false);
+    std::filesystem::remove_all(dir);
+  }
+  // Boots the real content with the sound switch stored as given and runs until play starts.
+  void Boot(int soundSwitch) {
+    Prefs::Open(dir.string())->SetInt("IsSoundFxActive", soundSwitch);
+    M_Observer::IsGameStart = false;
+    options.headless = true;
+    options.dataDir = dir.string();
+    options.contentDir = std::string(RULO_SOURCE_DIR) + "/content";
+    session = std::make_unique<app::Session>(options);
+    ASSERT_TRUE(session->Boot());
+    for (int i = 0; i < 5000 && !session->ExitCode() && !M_Observer::IsGameStart; ++i) session->Frame(1.0f / 60.0f);
+    ASSERT_TRUE(M_Observer::IsGameStart);
+    Recording().Clear();
+  }
+  RecordingAudio& Recording() { return *session->GetEngine().Service<Audio>().Recording(); }
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) session->Frame(1.0f / 60.0f);
+  }
+
+  std::filesystem::path dir = testing::UniqueTempDir("rulo-scene-sounds");
+  app::Options options;
+  std::unique_ptr<app::Session> session;
+};
+
+TEST_F(SceneSoundsTest, EveryMomentPlaysItsOwnClipWhileSoundEffectsAreOn) {
+  Boot(1);
+  const struct {
+    Moment moment;
+    const char* clipPrefix;
+  } cases[] = {
+      {Moment::RuloOpened, "add_pancake_"},   {Moment::RuloClosed, "rulo_closed"},
+      {Moment::RuloRefused, "rulo_refused"},  {Moment::ButtonPressed, "button_click"},
+      {Moment::LevelComplete, "level_complete"}, {Moment::RevealBurst, "confetti_"},
+      {Moment::MoneyCount, "coin_tick"},      {Moment::UnlockFill, "unlock_fill"},
+      {Moment::Unlocked, "unlocked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clipPrefix);
+    Recording().Clear();
+    RaiseMoment(c.moment, 0.5f);
+    Frames(1);
+    ASSERT_EQ(Recording().Sounds().size(), 1u);
+    EXPECT_TRUE(StartsWith(Recording().Sounds()[0].clip, c.clipPrefix)) << Recording().Sounds()[0].clip;
+    EXPECT_GT(Recording().Sounds()[0].gain, 0.1f);
+    Frames(60);  // past every cue's spacing and the confetti's second burst
+  }
+}
+
+TEST_F(SceneSoundsTest, WithSoundEffectsOffNoMomentIsHeard) {
+  Boot(0);
+  for (const auto& [name, moment] : MomentNames()) RaiseMoment(moment, 1);
+  Frames(60);
+  EXPECT_TRUE(Recording().Sounds().empty());
+}
+
+// --- one cue ---
+
+class SoundCueTest : public GameTest {
+ protected:
+  SoundCueTest() {
+    Make<M_Audio>("M_Audio");
+    auto root = engine->CreateDetached("Cue");
+    root->AddComponent<AudioSource>();
+    cue = root->AddComponent<SoundCue>();
+    cue->clips = {NamedClip("tick")};
+    cue->pitchRise = 0.5f;
+    cue->minInterval = 0.06f;
+    engine->Attach(root, nullptr);
+    prefs->SetInt("IsSoundFxActive", 1);
+    Frames(1);
+  }
+  const std::vector<RecordingAudio::Sound>& Sounds() { return engine->Service<Audio>().Recording()->Sounds(); }
+
+  SoundCue* cue = nullptr;
+};
+
+TEST_F(SoundCueTest, PitchClimbsWithProgressAndCallsTooCloseTogetherPlayOnce) {
+  cue->Play(0);
+  cue->Play(1);  // within the spacing
+  Advance(0.07f);
+  cue->Play(1);
+  Advance(0.07f);
+  cue->Play(7);  // held to 1
+  Advance(0.07f);
+  cue->Play(-1);
+  ASSERT_EQ(Sounds().size(), 4u);
+  EXPECT_FLOAT_EQ(Sounds()[0].pitch, 1);
+  EXPECT_FLOAT_EQ(Sounds()[1].pitch, 1.5f);
+  EXPECT_FLOAT_EQ(Sounds()[2].pitch, 1.5f);
+  EXPECT_FLOAT_EQ(Sounds()[3].pitch, 1);
+}
+
+TEST_F(SoundCueTest, SpacingRunsOnUnscaledTimeSoAPausedGameStillTicks) {
+  engine->Time().timeScale = 0;
+  cue->Play(0);
+  Frames(5);
+  cue->Play(0);
+  EXPECT_EQ(Sounds().size(), 2u);
+}
+
+// --- the music ---
+
+class MusicTest : public GameTest {
+ protected:
+  MusicTest() {
+    SetTraceEnabled(true);
+    SetTraceSink([this](std::string_view line) { traces.emplace_back(line.substr(line.find(' ', 8) + 1)); });
+    audio = Make<M_Audio>("M_Audio");
+    auto root = engine->CreateDetached("M_Music");
+    player = root->AddComponent<AudioSource>();
+    music = root->AddComponent<MusicTrack>();
+    music->clip = NamedClip("loop");
+    music->volume = 0.4f;
+    music->fadeInSeconds = 0.5f;
+    music->fadeOutSeconds = 1;
+    engine->Attach(root, nullptr);
+  }
+  ~MusicTest() override {
+    SetTraceSink({});
+    SetTraceEnabled(false);
+  }
+  RecordingAudio& Recording() { return *engine->Service<Audio>().Recording(); }
+  bool LoopPlaying() {
+    const auto& sounds = Recording().Sounds();
+    return !sounds.empty() && Recording().Looping(sounds.back().player);
+  }
+
+  M_Audio* audio = nullptr;
+  AudioSource* player = nullptr;
+  MusicTrack* music = nullptr;
+  std::vector<std::string> traces;
+};
+
+TEST_F(MusicTest, TheLoopFollowsTheSwitchFadingInAndOut) {
+  Advance(0.5f);
+  EXPECT_TRUE(Recording().Sounds().empty());  // off on a fresh install
+
+  audio->IsMusicActive(true);
+  Frames(1);
+  ASSERT_EQ(Recording().Sounds().size(), 1u);
+  EXPECT_TRUE(Recording().Sounds()[0].looping);
+  EXPECT_TRUE(LoopPlaying());
+  EXPECT_LT(player->volume, 0.05f);  // from silence
+  Advance(0.25f);
+  EXPECT_NEAR(player->volume, 0.2f, 0.02f);
+  Advance(0.3f);
+  EXPECT_FLOAT_EQ(player->volume, 0.4f);
+
+  audio->IsMusicActive(false);
+  Advance(0.5f);
+  EXPECT_NEAR(player->volume, 0.2f, 0.02f);
+  EXPECT_TRUE(LoopPlaying());
+  Advance(0.55f);
+  EXPECT_FLOAT_EQ(player->volume, 0);
+  EXPECT_FALSE(LoopPlaying());
+  EXPECT_EQ(traces, (std::vector<std::string>{"loop loop start", "loop loop stop"}));
+}
+
+TEST_F(MusicTest, SwitchedBackOnWhileFadingOutItComesBackWithoutStartingAgain) {
+  audio->IsMusicActive(true);
+  Advance(1);
+  audio->IsMusicActive(false);
+  Advance(0.5f);
+  audio->IsMusicActive(true);
+  Advance(0.5f);
+  EXPECT_FLOAT_EQ(player->volume, 0.4f);
+  EXPECT_EQ(Recording().Sounds().size(), 1u);
+  EXPECT_TRUE(LoopPlaying());
+}
+
+TEST_F(MusicTest, APausedGameKeepsItsMusicAndItsFades) {
+  engine->Time().timeScale = 0;
+  audio->IsMusicActive(true);
+  Frames(40);
+  EXPECT_FLOAT_EQ(player->volume, 0.4f);
+}
+
+TEST_F(MusicTest, ItDucksUnderTheLevelCompleteSoundAndComesBack) {
+  music->duckVolume = 0.25f;
+  music->duckSeconds = 1;
+  audio->IsMusicActive(true);
+  Advance(1);
+  music->Duck();
+  Advance(0.2f);
+  EXPECT_FLOAT_EQ(player->volume, 0.1f);
+  Advance(0.7f);
+  EXPECT_FLOAT_EQ(player->volume, 0.1f);  // held while the sound lasts
+  Advance(0.8f);
+  EXPECT_FLOAT_EQ(player->volume, 0.4f);
+  EXPECT_TRUE(LoopPlaying());
+}
+
+TEST_F(MusicTest, WithoutAPlayerOrAClipNothingPlaysAndNothingFails) {
+  music->clip = nullptr;
+  audio->IsMusicActive(true);
+  Advance(0.2f);
+  EXPECT_TRUE(Recording().Sounds().empty());
+}
+
+}  // namespace
+}  // namespace rulo
