@@ -18,6 +18,8 @@
 #include "economy/sound_cue.h"
 #include "platform/data/prefs.h"
 #include "platform/media/audio.h"
+#include "puzzle/rulo_board.h"
+#include "support/run_game.h"
 #include "support/temp_dir.h"
 
 namespace rulo {
@@ -95,6 +97,62 @@ TEST_F(SceneSoundsTest, WithSoundEffectsOffNoMomentIsHeard) {
   for (const auto& [name, moment] : MomentNames()) RaiseMoment(moment, 1);
   Frames(60);
   EXPECT_TRUE(Recording().Sounds().empty());
+}
+
+// --- where the moments come from ---
+
+// Writes down every moment raised while it lives.
+class MomentLog {
+ public:
+  MomentLog() { FeedbackMoments::Raised.Add(this, &MomentLog::MomentRaised); }
+  ~MomentLog() { FeedbackMoments::Raised.Remove(this, &MomentLog::MomentRaised); }
+  std::vector<Moment> moments;
+
+ private:
+  void MomentRaised(Moment moment, float) { moments.push_back(moment); }
+};
+
+// A lies along the board's up, B across it; C apart.
+const std::vector<testing::StripPlacement> kCross = {{"A", {0, 0}, 0}, {"B", {0, 0.8f}, 90}, {"C", {2.6f, -1.6f}, 0, 2}};
+
+class RollMomentsTest : public testing::RuloBoardTest {
+ protected:
+  void SetUp() override {
+    MakeLevel(kCross);
+    BuildRolls();
+    StartPlay();
+  }
+};
+
+TEST_F(RollMomentsTest, OpeningClosingAndARefusedTouchAreEachAMoment) {
+  MomentLog log;
+  Tap(*Roll(0));
+  Tap(*Roll(1));
+  EXPECT_EQ(log.moments, (std::vector<Moment>{Moment::RuloOpened, Moment::RuloOpened}));
+  log.moments.clear();
+
+  Tap(*Roll(0));  // covered by B: refused, B shakes
+  EXPECT_EQ(log.moments, std::vector<Moment>{Moment::RuloRefused});
+  log.moments.clear();
+
+  Tap(*Roll(1));  // nothing lies on B: it rolls back up
+  EXPECT_EQ(log.moments, std::vector<Moment>{Moment::RuloClosed});
+}
+
+TEST(ButtonSounds, APressAndASwitchFlipAreHeardOnceSoundEffectsAreOn) {
+  const std::filesystem::path dir = testing::UniqueTempDir("rulo-button-sounds");
+  const testing::GameRun run = testing::RunGame("--headless --trace --frames 120 --data-dir " + dir.string() +
+                                                " --autoplay --before-play Button_Settings,SliderToogleSoundFX,Button_BackScreen");
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> heard;
+  for (const std::string& line : run.lines)
+    if (line.find(" click ") != std::string::npos || line.find(" sound button_click") != std::string::npos)
+      heard.push_back(line.substr(line.find(' ', 8) + 1));
+  // The settings button sounds nothing while the switch is off; the flip that turns it on is heard.
+  EXPECT_EQ(heard, (std::vector<std::string>{"click Button_Settings", "click SliderToogleSoundFX",
+                                             "sound button_click pitch 1.00", "click Button_BackScreen",
+                                             "sound button_click pitch 1.00"}));
 }
 
 // --- one cue ---
