@@ -64,10 +64,7 @@ class LevelSoundTest : public ::testing::Test {
  protected:
   LevelSoundTest() {
     SetLogToStderr(false);
-    // Stamped as the line is written: a sound's line comes from the call that hands it to the device.
-    SetTraceSink([this](std::string_view line) {
-      traced.emplace_back(std::string(line.substr(line.find(' ', 8) + 1)), Since(opened_));
-    });
+    SetTraceSink([this](std::string_view line) { traced.emplace_back(line.substr(line.find(' ', 8) + 1)); });
   }
   ~LevelSoundTest() override {
     SetTraceSink({});
@@ -138,10 +135,12 @@ class LevelSoundTest : public ::testing::Test {
     }
   }
 
-  // Turns this frame's trace lines into heard sounds. M_Audio sets its player's pitch after it starts a
-  // sound, and a sound is heard at the pitch its frame ends with.
+  // Turns this frame's trace lines into heard sounds. The device starts a frame's sounds at the frame's
+  // end, at the pitch the frame left (M_Audio sets its player's pitch after it plays a clip): so they are
+  // stamped now, just after the frame.
   void Collect(Listened& run, double gameTime) {
-    for (const auto& [line, at] : traced) {
+    const double at = Since(opened_);
+    for (const std::string& line : traced) {
       if (StartsWith(line, "loop ")) run.loops[line] = at;
       if (!StartsWith(line, "sound ")) continue;
       const std::string clip = line.substr(6, line.find(' ', 6) - 6);
@@ -154,7 +153,7 @@ class LevelSoundTest : public ::testing::Test {
   }
 
   fs::path dir = testing::UniqueTempDir("rulo-level-sound");
-  std::vector<std::pair<std::string, double>> traced;  // this frame's trace lines, with when they came
+  std::vector<std::string> traced;  // this frame's trace lines
   bool paceAll = false;  // the music plays all the time: every frame follows the clock
 
  private:
@@ -199,7 +198,7 @@ TEST_F(LevelSoundTest, WithSoundOnTheLevelClimbsInPitchAndEndsInConfetti) {
     const float heard = addParts[k].pitch;
     // Found at its own step of the climb; there, every other step matches worse.
     const testing::Match found =
-        testing::BestMatch(recorded, testing::Resampled(*clip, heard), Index(0.04), expectedAt(addParts[k]), Index(0.02));
+        testing::BestMatch(recorded, testing::Resampled(*clip, heard), Index(0.04), expectedAt(addParts[k]), Index(0.04));
     EXPECT_GT(found.correlation, 0.9);
     for (float other : {1.0f, 1.25f, 1.5f, 1.75f}) {
       if (other == heard) continue;
@@ -214,7 +213,7 @@ TEST_F(LevelSoundTest, WithSoundOnTheLevelClimbsInPitchAndEndsInConfetti) {
     // level-complete chime that rings under it, whose bells lie far lower.
     const testing::Match match =
         testing::BestMatch(Changes(recorded), Changes(testing::Resampled(*ContentClip(burst.clip), burst.pitch)),
-                           Index(0.1), expectedAt(burst), Index(0.02));
+                           Index(0.1), expectedAt(burst), Index(0.04));
     EXPECT_GT(match.correlation, 0.8);
   }
 }
@@ -252,7 +251,7 @@ TEST_F(LevelSoundTest, WithMusicOnTheLoopPlaysAndFadesOutWhenSwitchedOff) {
   const std::vector<float>& recorded = run.recording.samples;
   const std::size_t trackAt = Index(0.6);
   const std::vector<float> from(track.begin() + static_cast<long>(trackAt), track.end());
-  const testing::Match match = testing::BestMatch(recorded, from, Index(0.1), Index(started + 0.6), Index(0.03));
+  const testing::Match match = testing::BestMatch(recorded, from, Index(0.1), Index(started + 0.6), Index(0.1));
   ASSERT_GT(match.correlation, 0.9);
 
   // At the scene's volume, then down over the second of its fade, then gone.

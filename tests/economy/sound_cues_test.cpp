@@ -3,6 +3,7 @@
 // fades and duck.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -153,6 +154,34 @@ TEST(ButtonSounds, APressAndASwitchFlipAreHeardOnceSoundEffectsAreOn) {
   EXPECT_EQ(heard, (std::vector<std::string>{"click Button_Settings", "click SliderToogleSoundFX",
                                              "sound button_click pitch 1.00", "click Button_BackScreen",
                                              "sound button_click pitch 1.00"}));
+}
+
+// The debug button puts money in the level, autoplay wins it and claims it with a watched video: the
+// claim's count-up ticks, spaced out and climbing in pitch as each count runs.
+TEST(CountUpSounds, AClaimedMultiplierTicksAsTheMoneyCountsUp) {
+  const std::filesystem::path dir = testing::UniqueTempDir("rulo-count-up-sounds");
+  Prefs::Open(dir.string())->SetInt("IsSoundFxActive", 1);
+  const testing::GameRun run = testing::RunGame(
+      "--headless --debug --trace --frames 1500 --data-dir " + dir.string() +
+      " --autoplay --before-play Button_DebugAddMoney"
+      " --level-end Button_LevelEndMultiplyCollectedMoney_Claim,Button_RewardedWatched");
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(run.status, 0);
+  std::vector<int> frames;
+  std::vector<float> pitches;
+  for (const std::string& line : run.lines) {
+    const std::size_t at = line.find(" sound coin_tick pitch ");
+    if (at == std::string::npos) continue;
+    frames.push_back(std::stoi(line.substr(8, at - 8)));
+    pitches.push_back(std::stof(line.substr(line.rfind(' ') + 1)));
+  }
+  // A 0.75 s label count and a 1.5 s total count, at most one tick per 0.06 s.
+  ASSERT_GE(frames.size(), 20u);
+  EXPECT_LE(frames.size(), 40u);
+  for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_GE(frames[i] - frames[i - 1], 4) << i;
+  EXPECT_NEAR(pitches.front(), 1, 0.1);
+  EXPECT_GT(*std::max_element(pitches.begin(), pitches.end()), 1.4f);
+  for (float pitch : pitches) EXPECT_LE(pitch, 1.5f);
 }
 
 // --- one cue ---
