@@ -45,7 +45,8 @@ rulo::AudioClip Confetti(int index, float shimmerHz, std::uint64_t seed) {
     for (std::size_t i = 0; i < partials.size(); ++i)
       shimmer += std::sin(kTwoPi * partials[i] * t + phases[i]) * (0.6f + 0.4f * std::sin(kTwoPi * flutter[i] * t));
     const float shimmerEnvelope = Attack(t, 0.02f) * std::exp(-t / 0.09f);
-    return 0.8f * pop + 0.06f * shimmerEnvelope * shimmer;
+    // A quick attack keeps the pop from starting on a click.
+    return Attack(t, 0.0015f) * 0.8f * pop + 0.06f * shimmerEnvelope * shimmer;
   }));
 }
 

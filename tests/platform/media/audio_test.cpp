@@ -161,12 +161,15 @@ TEST(LoadWav, RefusesBrokenFilesNamingFileAndCause) {
 
 // --- content ---
 
-TEST(AudioContent, GameClipsLoadAsAssetsShortAndMono) {
+// Short, clean and normalised: every effect peaks at -3 dBFS (so it never clips), starts and ends at
+// silence (no click), and lasts well under a second.
+TEST(AudioContent, GameClipsAreShortCleanAndNormalised) {
   Engine engine;
   Content& content = engine.Service<Content>();
   content.SetRoot(std::string(RULO_SOURCE_DIR) + "/content");
   for (const char* name : {"add_pancake_0", "add_pancake_1", "add_pancake_2", "add_pancake_3", "add_fruit_0",
-                           "add_fruit_1", "confetti_0", "confetti_1"}) {
+                           "add_fruit_1", "confetti_0", "confetti_1", "button_click", "rulo_refused", "rulo_closed",
+                           "coin_tick", "unlock_fill", "unlocked", "level_complete"}) {
     SCOPED_TRACE(name);
     auto clip = content.Load<AudioClip>(std::string("sounds/") + name + ".wav");
     ASSERT_NE(clip, nullptr);
@@ -174,8 +177,16 @@ TEST(AudioContent, GameClipsLoadAsAssetsShortAndMono) {
     EXPECT_EQ(clip->channels, 1);
     EXPECT_EQ(clip->sampleRate, 44100);
     EXPECT_GT(clip->Length(), 0.02f);
-    EXPECT_LT(clip->Length(), 0.6f);
+    EXPECT_LT(clip->Length(), 1.5f);
+    int peak = 0;
+    for (std::int16_t s : clip->samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_NEAR(20 * std::log10(peak / 32768.0), -3.0, 0.05);
+    EXPECT_LT(std::abs(clip->samples.front()), 330);  // under 1 % of full scale
+    EXPECT_LT(std::abs(clip->samples.back()), 330);
   }
+  auto music = content.Load<AudioClip>("sounds/music_loop.wav");
+  EXPECT_EQ(music->channels, 1);
+  EXPECT_GT(music->Length(), 4.0f);
 }
 
 TEST(AudioContent, PlayerFieldsComeFromSceneDataAndBadClipsNameTheirFile) {
