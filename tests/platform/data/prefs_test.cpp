@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -384,6 +386,146 @@ TEST_F(PrefsTest, SetIntsCommitsAllOrNothing) {
             "LevelNumber=3 LevelNumberFake=3");
   prefs->SetInts({{"LevelNumber", 5}, {"LevelNumberFake", 5}});  // still no second warning
   EXPECT_EQ(warnings.size(), 1u);
+}
+
+// Every write path of a running store, refused part way by a tamperer's trigger: the write after it,
+// of another key on its own, must reach the disk at once, and the store must stay usable.
+struct RefusedWrite {
+  const char* what;
+  const char* trigger;  // made after the store is open, so the open's checks do not see it
+  std::function<void(Prefs&)> write;
+};
+
+const RefusedWrite kRefusedWrites[] = {
+    {"combined write", "BEFORE UPDATE ON prefs WHEN NEW.key = 'LevelNumberFake'",
+     [](Prefs& p) { p.SetInts({{"LevelNumber", 4}, {"LevelNumberFake", 4}}); }},
+    {"single write", "BEFORE UPDATE ON prefs WHEN NEW.key = 'LevelNumberFake'", [](Prefs& p) { p.SetInt("LevelNumberFake", 4); }},
+    {"first write of a key", "BEFORE INSERT ON prefs WHEN NEW.key = 'Speed'", [](Prefs& p) { p.SetInt("Speed", 1); }},
+    {"delete one key", "BEFORE DELETE ON prefs", [](Prefs& p) { p.DeleteKey("LevelNumberFake"); }},
+    {"delete every key", "BEFORE DELETE ON prefs", [](Prefs& p) { p.DeleteAll(); }},
+};
+
+void PrintTo(const RefusedWrite& c, std::ostream* os) { *os << c.what; }
+
+class PrefsRefusedWrite : public PrefsTest, public ::testing::WithParamInterface<RefusedWrite> {};
+
+TEST_P(PrefsRefusedWrite, TheNextWriteStillReachesTheDisk) {
+  auto prefs = Prefs::Open(dir.string());
+  prefs->SetInts({{"LevelNumber", 3}, {"LevelNumberFake", 3}});
+  prefs->SetInt("TotalMoney", 100);
+  RunSql(DbPath(), std::string("CREATE TRIGGER refuse ") + GetParam().trigger +
+                       " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  GetParam().write(*prefs);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], HasSubstr("refused"));
+
+  prefs->SetInt("TotalMoney", 700);
+  EXPECT_EQ(QueryText(DbPath(), "SELECT value FROM prefs WHERE key = 'TotalMoney'"), "700")
+      << "a later write is committed at once, not held in a transaction the refusal left open";
+  prefs.reset();
+  RunSql(DbPath(), "DROP TRIGGER refuse");
+
+  prefs = Prefs::Open(dir.string());
+  EXPECT_EQ(prefs->GetInt("TotalMoney"), 700);
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), 3);
+  prefs->SetInt("Power", 2);
+  prefs.reset();
+  EXPECT_EQ(Prefs::Open(dir.string())->GetInt("Power"), 2);
+  EXPECT_TRUE(CorruptCopies().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefs, PrefsRefusedWrite, ::testing::ValuesIn(kRefusedWrites), [](const auto& info) {
+  std::string name = info.param.what;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
+
+// Runs `body` with every write to a file refused, as on a full disk (the soft file-size limit at
+// 0; the signal that would end the process ignored), then gives the space back.
+template <class Body>
+void OnAFullDisk(Body&& body) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit full = old;
+  full.rlim_cur = 0;
+  if (::setrlimit(RLIMIT_FSIZE, &full) != 0) std::_Exit(3);
+  body();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+}
+
+// Writes that a full disk refuses during a run: once there is space again the next write lands.
+TEST_F(PrefsTest, WritesRefusedByAFullDiskDoNotHoldBackLaterOnes) {
+  EXPECT_EXIT(
+      {
+        auto prefs = Prefs::Open(dir.string());
+        prefs->SetInts({{"LevelNumber", 3}, {"LevelNumberFake", 3}});
+        OnAFullDisk([&] {
+          prefs->SetInts({{"LevelNumber", 4}, {"LevelNumberFake", 4}});
+          prefs->SetInt("TotalMoney", 500);
+        });
+        prefs->SetInt("TotalMoney", 700);
+        const bool ok = warnings.size() == 1 && prefs->GetInt("LevelNumber") == 4 &&
+                        QueryText(DbPath(), "SELECT value FROM prefs WHERE key = 'TotalMoney'") == "700";
+        for (const auto& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "could not write");
+  auto prefs = Prefs::Open(dir.string());
+  EXPECT_EQ(prefs->GetInt("TotalMoney"), 700);
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), 3) << "the refused combined write left nothing behind";
+  EXPECT_EQ(prefs->GetInt("LevelNumberFake"), 3);
+  EXPECT_TRUE(CorruptCopies().empty());
+}
+
+// A start on a full disk: the creation transaction or the journal-mode switch fails. The run keeps
+// what it can read; the next start, with space again, plays and saves from the same progress.
+TEST_F(PrefsTest, AFullDiskAtTheStartLeavesTheStoreWholeForTheNextOne) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& dir)> make;
+    int savedLevel;  // what both runs read; -1: no store yet
+  };
+  const Case cases[] = {
+      {"first start: the creation fails", [](const fs::path&) {}, -1},
+      {"a store in WAL mode",
+       [](const fs::path& d) { Prefs::Open(d.string())->SetInt("LevelNumber", 6); }, 6},
+      {"a store with a rollback journal: the switch to WAL fails",
+       [](const fs::path& d) {
+         Prefs::Open(d.string())->SetInt("LevelNumber", 6);
+         RunSql(d / "settings.db", "PRAGMA journal_mode=DELETE");
+       },
+       6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    c.make(dir);
+    EXPECT_EXIT(
+        {
+          bool ok = false;
+          OnAFullDisk([&] {
+            auto prefs = Prefs::Open(dir.string());
+            ok = !prefs->IsPersistent() && prefs->GetInt("LevelNumber", -1) == c.savedLevel &&
+                 warnings.size() == 1;
+          });
+          for (const auto& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+          std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "progress will not be kept");
+    {
+      auto prefs = Prefs::Open(dir.string());
+      EXPECT_TRUE(prefs->IsPersistent());
+      EXPECT_EQ(prefs->GetInt("LevelNumber", -1), c.savedLevel);
+      prefs->SetInt("LevelNumber", 7);
+    }
+    EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber"), 7);
+    EXPECT_EQ(QueryText(DbPath(), "PRAGMA journal_mode"), "wal");
+    EXPECT_TRUE(CorruptCopies().empty());
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+  }
 }
 
 // Several instances started at once on an empty data folder: one store, shared, none quarantined,
