@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +166,12 @@ std::string RealDatabaseBytes(const fs::path& scratch) {
   return ReadBytes(scratch / "settings.db");
 }
 
+// A store the game made, then given more schema by another program.
+void GameStoreWith(const fs::path& db, const std::string& sql) {
+  Prefs::Open(db.parent_path().string())->SetInt("TotalMoney", 10);
+  RunSql(db, sql);
+}
+
 const CorruptCase kCorruptCases[] = {
     {"garbage", [](const fs::path& db) { WriteBytes(db, std::string(3000, '\x5a') + "not a database"); }},
     {"garbage with a WAL beside it",
@@ -183,7 +190,26 @@ const CorruptCase kCorruptCases[] = {
     {"another schema", [](const fs::path& db) { RunSql(db, "CREATE TABLE scores(name TEXT, points INTEGER)"); }},
     {"prefs table with other columns",
      [](const fs::path& db) { RunSql(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value TEXT, note TEXT)"); }},
+    // Schema the game never makes runs or refuses on its writes: it could wipe the store or set money
+    // to -5 on the next save.
+    {"a trigger",
+     [](const fs::path& db) {
+       GameStoreWith(db, "CREATE TRIGGER wipe AFTER UPDATE ON prefs BEGIN DELETE FROM prefs; END");
+     }},
+    {"a view", [](const fs::path& db) { GameStoreWith(db, "CREATE VIEW money AS SELECT value FROM prefs"); }},
+    {"an index of its own", [](const fs::path& db) { GameStoreWith(db, "CREATE INDEX by_value ON prefs(value)"); }},
+    {"another table beside prefs", [](const fs::path& db) { GameStoreWith(db, "CREATE TABLE notes(text TEXT)"); }},
+    {"prefs table with a constraint of its own",
+     [](const fs::path& db) {
+       RunSql(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL CHECK(value < 0))");
+     }},
+    {"prefs table without a rowid",
+     [](const fs::path& db) {
+       RunSql(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID");
+     }},
 };
+
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.what; }
 
 class PrefsCorrupt : public PrefsTest, public ::testing::WithParamInterface<CorruptCase> {};
 
@@ -289,12 +315,56 @@ TEST_F(PrefsTest, DataDirectoryIsCreatedWhenMissing) {
   EXPECT_TRUE(fs::exists(dir / "a" / "b" / "settings.db"));
 }
 
-TEST_F(PrefsTest, SettingsDbThatIsAFolderIsLeftAloneAndTheRunUsesMemory) {
-  fs::create_directories(DbPath() / "inside");
-  auto prefs = Prefs::Open(dir.string());
-  EXPECT_FALSE(prefs->IsPersistent());
-  EXPECT_TRUE(fs::is_directory(DbPath() / "inside"));
-  EXPECT_TRUE(CorruptCopies().empty());
+// Anything but a regular file where the store or its journal is expected is left alone and the run
+// uses memory: SQLite would wait for ever on a FIFO.
+TEST_F(PrefsTest, AStoreThatIsNoRegularFileIsLeftAloneAndTheRunUsesMemory) {
+  struct Case {
+    const char* what;
+    const char* name;  // in the data directory
+    std::function<void(const fs::path&)> make;
+    const char* kind;
+  };
+  const auto fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+  const Case cases[] = {
+      {"a folder", "settings.db", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "a folder"},
+      {"a FIFO", "settings.db", fifo, "a FIFO"},
+      {"a link to a FIFO", "settings.db",
+       [&](const fs::path& p) {
+         fifo(p.parent_path() / "elsewhere");
+         fs::create_symlink(p.parent_path() / "elsewhere", p);
+       },
+       "a FIFO"},
+      {"a device", "settings.db", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, "a device"},
+      {"a FIFO for the WAL beside a store", "settings.db-wal",
+       [&](const fs::path& p) {
+         Prefs::Open(p.parent_path().string())->SetInt("LevelNumber", 2);
+         fifo(p);
+       },
+       "a FIFO"},
+      {"a FIFO for the rollback journal", "settings.db-journal", fifo, "a FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path target = dir / c.name;
+    c.make(target);
+    const fs::file_type type = fs::symlink_status(target).type();
+    warnings.clear();
+    EXPECT_EXIT(
+        {
+          ::alarm(20);  // a store that waits on the FIFO fails here rather than hanging the tests
+          auto prefs = Prefs::Open(dir.string());
+          prefs->SetInt("LevelNumber", 3);
+          const bool ok = !prefs->IsPersistent() && prefs->GetInt("LevelNumber") == 3 && warnings.size() == 1;
+          for (const auto& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+          std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        target.string() + " is " + c.kind + ", not a regular file; it is left as it is; this run's progress");
+    EXPECT_EQ(fs::symlink_status(target).type(), type) << "left as it was";
+    EXPECT_TRUE(CorruptCopies().empty());
+  }
 }
 
 TEST_F(PrefsTest, CurrentIsAnInMemoryStoreUntilOneIsSet) {
