@@ -28,7 +28,11 @@ const ComponentRegistration<M_Level> kRegistration("M_Level", [](FieldTable<M_Le
 // when both are negative. One warning says where play goes on.
 void RepairNegativeLevelNumbers(int& real, int& fake) {
   const auto quoted = [](const char* key, int value) {
-    return "\"" + std::string(key) + "\" " + std::to_string(value);
+    std::string text = "\"";
+    text += key;
+    text += "\" ";
+    text += std::to_string(value);
+    return text;
   };
   std::string what;
   if (real < 0 && fake < 0) {
@@ -41,7 +45,7 @@ void RepairNegativeLevelNumbers(int& real, int& fake) {
     what = quoted(kLevelNumberFakeKey, fake) + " is negative; it is set to the real number, " + std::to_string(real);
     fake = real;
   }
-  LogWarning("settings store: " + what + ", and play goes on at " + LevelText(fake));
+  LogWarning(std::string("settings store: ") + what + ", and play goes on at " + LevelText(fake));
 }
 
 }  // namespace

@@ -38,13 +38,20 @@ void M_Money::RefreshInvoke() {
   if (TotalMoneyChanged.HasHandlers()) TotalMoneyChanged.Raise(TotalMoney());
 }
 
+void M_Money::AnnounceCountingTotal(int shown) {
+  if (TotalMoneyChanged.HasHandlers()) TotalMoneyChanged.Raise(shown);
+}
+
 void M_Money::OnCreated() {
   II = Handle<M_Money>(this);
   // The key exists from the first run on. No play makes the total negative: a save that holds one was
   // tampered with, and claims and purchases would go on from it.
   int total = TotalMoney();
   if (total < 0) {
-    LogWarning("settings store: \"TotalMoney\" " + std::to_string(total) + " is negative; it is set to 0");
+    std::string warning = "settings store: \"TotalMoney\" ";
+    warning += std::to_string(total);
+    warning += " is negative; it is set to 0";
+    LogWarning(warning);
     total = 0;
   }
   TotalMoney(total);
