@@ -32,6 +32,14 @@ case "$command" in
   /*) ;;
   *) fail "Exec=$command: expected the program's full path" ;;
 esac
+# The icon the entry names, at every size of the desktops' icon theme, each PNG as large as its folder says.
+icon="$(sed -n 's/^Icon=//p' "$desktop")"
+for size in 16 22 24 32 48 64 128 256 512; do
+  png="$scratch/root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"
+  [ -f "$png" ] || fail "no icon $png"
+  read -r w1 w2 w3 w4 < <(od -An -tu1 -j16 -N4 "$png")
+  [ $(((w1 << 24) | (w2 << 16) | (w3 << 8) | w4)) -eq "$size" ] || fail "$png is not $size pixels wide"
+done
 
 # A player's session: a home of its own, nothing pointing at the source tree, started from elsewhere.
 mkdir -p "$scratch/home" "$scratch/elsewhere"
