@@ -74,7 +74,7 @@ mv "$content/scenes.json" "$content/scenes.json.away"
 if timeout 120 "$scratch/moved$command" --headless --frames 1 >/dev/null 2>broken.err; then
   fail "a run without its installed scenes.json succeeded: it read other content"
 fi
-grep -q "$content/scenes.json" broken.err || fail "a run without scenes.json did not name the installed one: $(cat broken.err)"
+grep -qF "$content/scenes.json" broken.err || fail "a run without scenes.json did not name the installed one: $(cat broken.err)"
 mv "$content/scenes.json.away" "$content/scenes.json"
 
 # The window, as the menu starts it, on a private X server that picks its own free display.
