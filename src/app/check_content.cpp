@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/content_dir.h"
 #include "platform/base/log.h"
 #include "platform/data/resources.h"
 #include "platform/data/scene_data.h"
@@ -134,6 +135,15 @@ int CheckContent(const std::string& folder, const std::vector<std::string>& temp
   if (!problems.empty()) return 2;
   LogInfo("content checked: " + std::to_string(check.FilesChecked()) + " files, no problems");
   return 0;
+}
+
+int CheckContentOption(const std::string& commandLineDir) {
+  const ContentDirFound found = FindContentDir(ThisRunsContentSearch(commandLineDir));
+  if (found.dir.empty()) {
+    LogError(found.error);
+    return 2;
+  }
+  return CheckContent(found.dir);
 }
 
 }  // namespace rulo::app

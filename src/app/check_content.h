@@ -16,4 +16,8 @@ std::vector<std::string> ContentProblems(const std::string& folder, const std::v
 // Prints each problem as an error line, else a summary; the exit status: 2 when there are problems.
 int CheckContent(const std::string& folder, const std::vector<std::string>& templates = {});
 
+// rulo --check-content [DIR]: the folder a run would read (DIR or --content, $RULO_CONTENT_DIR, the installed
+// or the source tree's content), checked; one line and exit 2 when there is no such folder.
+int CheckContentOption(const std::string& commandLineDir);
+
 }  // namespace rulo::app

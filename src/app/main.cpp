@@ -17,6 +17,6 @@ int main(int argc, char** argv) {
     std::fputs(rulo::app::Usage(), stdout);
     return 0;
   }
-  if (parsed.options.checkContent) return rulo::app::CheckContent(parsed.options.contentDir);
+  if (parsed.options.checkContent) return rulo::app::CheckContentOption(parsed.options.contentDir);
   return parsed.options.headless ? rulo::app::RunHeadless(parsed.options) : rulo::app::RunWindow(parsed.options);
 }
