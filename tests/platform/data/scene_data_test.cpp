@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -509,12 +510,18 @@ TEST_F(HostileContentTest, ADefaultFontOrLayersFileThatIsNoPlainFileIsNamedAsSuc
     std::function<void(const fs::path&)> make;
     std::string found;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"link", [&](const fs::path& p) { fs::create_symlink(root / "outside.json", p); },
        "expected a file inside the content folder, found a link leading out of it"},
       {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "found a FIFO"},
       {"folder", [](const fs::path& p) { fs::create_directories(p); }, "found a folder"},
   };
+  // A device needs the right to make one (root, outside a restricted container).
+  const fs::path probe = root / "device_probe";
+  const bool devices = ::mknod(probe.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  if (devices)
+    cases.push_back({"device", [](const fs::path& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0); },
+                     "found a device"});
   for (const std::string file : {"layers.json", "fonts/Comfortaa-Bold.ttf"}) {
     for (const Case& c : cases) {
       const fs::path folder = root / ("content_" + c.what + "_" + fs::path(file).stem().string());
