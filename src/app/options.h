@@ -11,7 +11,7 @@ struct Options {
   bool headless = false;
   std::optional<int> frames;  // stop after this many frames
   std::string dataDir;        // empty: resolved from the environment
-  std::string contentDir;     // empty: the built-in content folder
+  std::string contentDir;     // empty: found beside the program or in the source tree (content_dir.h)
   unsigned long long seed = 1;
   bool trace = false;
   bool debug = false;
@@ -28,6 +28,7 @@ struct Options {
   int levels = 1;                          // autoplay: levels to play in a row, through the level-end flow
   std::optional<std::vector<std::string>> levelEnd;  // autoplay: buttons to press after each level, in order
   std::optional<std::vector<std::string>> beforePlay;  // autoplay: objects to press (or "wait:S") before the first tap
+  bool checkContent = false;  // --check-content [DIR]: check the content folder (DIR, else --content) and exit
   bool help = false;
 };
 

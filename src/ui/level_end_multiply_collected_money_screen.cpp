@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "economy/feedback_moments.h"
 #include "economy/m_money.h"
 #include "platform/data/scene_data.h"
 #include "platform/ui/ui_canvas.h"
@@ -81,11 +82,17 @@ void LevelEndMultiplyCollectedMoneyScreen::ClaimRewardedVideoWatched() {
   coins_.clear();
   collected_ = M_Money::I()->MoneyCollectedInTheGame;
   multiplier_ = claimMultiplier;
+  // The claim is saved whole the moment it starts, in one write: a quit or a kill during the
+  // count-up keeps it. The counts below only show it arriving.
+  totalBefore_ = M_Money::TotalMoney();
+  claimedTotal_ = level_end::TotalAfterClaim(totalBefore_, collected_, multiplier_);
+  M_Money::TotalMoney(claimedTotal_);
   const std::int64_t from = collected_;
   const std::int64_t to = level_end::ClaimedMoney(collected_, multiplier_);
   Tween::Value(0, 1, kLabelCountSeconds,
                [this, from, to](float share) {
                  SetText(MoneyCollectedInTheGameInfoText, std::to_string(level_end::CountValue(from, to, share)));
+                 RaiseMoment(Moment::MoneyCount, share);
                })
       .SetEase(Ease::OutFlash)
       .LinkTo(&Object())
@@ -126,11 +133,19 @@ void LevelEndMultiplyCollectedMoneyScreen::SendCoinsHome() {
   }
 }
 
+// Counts the HUD's total up to the claimed one that is already stored; its last step stores and
+// announces that total as any change of the total is announced.
 void LevelEndMultiplyCollectedMoneyScreen::CountTotal() {
-  const std::int64_t from = M_Money::TotalMoney();
-  const std::int64_t to = from + level_end::CoinBudget(collected_, multiplier_);
+  const int from = totalBefore_, to = claimedTotal_;
   Tween::Value(0, 1, kTotalCountSeconds,
-               [from, to](float share) { M_Money::I()->SetTotalMoney(level_end::CountValue(from, to, share)); })
+               [from, to](float share) {
+                 const int shown = level_end::CountValue(from, to, share);
+                 if (shown == to)
+                   M_Money::I()->SetTotalMoney(to);
+                 else
+                   M_Money::AnnounceCountingTotal(shown);
+                 RaiseMoment(Moment::MoneyCount, share);
+               })
       .SetEase(Ease::OutFlash)
       .SetDelay(kTotalCountDelay)
       .LinkTo(&Object())

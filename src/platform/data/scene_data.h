@@ -29,7 +29,6 @@
 
 #include "platform/base/engine.h"
 #include "platform/base/math.h"
-#include "platform/render/render.h"
 
 namespace rulo {
 
@@ -40,6 +39,7 @@ class Content;
 class Curve;
 class Template;
 struct AudioClip;
+struct Mesh;
 
 // ---------------------------------------------------------------------------------------------
 // Reading values
@@ -134,13 +134,8 @@ RefPath ReadRef(const Json& json, ParseContext& context, bool& present);
 std::shared_ptr<void> ReadAsset(const Json& json, ParseContext& context, std::type_index type);
 // {"template": "levels/Level_01.json"} (null: none).
 std::shared_ptr<Template> ReadTemplate(const Json& json, ParseContext& context);
-// A built-in primitive name ("quad", "cube", "cylinder", "plane") or a mesh asset; each built
-// object gets its own copy of a primitive, asset meshes are shared.
-Deferred<std::shared_ptr<Mesh>> ReadMesh(const Json& json, ParseContext& context);
-// The built-in mesh of that name, fresh each call, or nullptr.
-std::shared_ptr<Mesh> PrimitiveMesh(std::string_view name);
-// {"texture": {"asset": ...}, "rect": [...], "pivot": [...], "pixelsPerUnit": n}
-Deferred<Sprite> ReadSprite(const Json& json, ParseContext& context);
+// The template at a path as written in the file.
+std::shared_ptr<Template> LoadTemplateAt(const std::string& written, ParseContext& context);
 // {"keys": [[time, value], [time, value, inTangent, outTangent], ...]}
 Deferred<Curve> ReadCurve(const Json& json, ParseContext& context);
 // Calls read for every element of a JSON array, with the index on the location.
@@ -195,10 +190,6 @@ struct FieldCodec<Rect> {
   static Deferred<Rect> Read(const Json& j, ParseContext& c) { return Constant(data::ReadRect(j, c)); }
 };
 template <>
-struct FieldCodec<Sprite> {
-  static Deferred<Sprite> Read(const Json& j, ParseContext& c) { return data::ReadSprite(j, c); }
-};
-template <>
 struct FieldCodec<Curve> {
   static Deferred<Curve> Read(const Json& j, ParseContext& c) { return data::ReadCurve(j, c); }
 };
@@ -231,12 +222,8 @@ struct FieldCodec<Handle<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> 
 };
 
 
-template <>
-struct FieldCodec<std::shared_ptr<Mesh>> {
-  static Deferred<std::shared_ptr<Mesh>> Read(const Json& j, ParseContext& c) { return data::ReadMesh(j, c); }
-};
-
-// Any other shared asset (Texture, Material, AudioClip, ...) comes from a registered asset loader.
+// Any other shared asset (Texture, Material, AudioClip, ...) comes from a registered asset loader; meshes
+// have a reader of their own (render_fields.h).
 template <class T>
 struct FieldCodec<std::shared_ptr<T>,
                   std::enable_if_t<!std::is_same_v<T, Template> && !std::is_same_v<T, Mesh>>> {
@@ -390,6 +377,10 @@ struct ComponentNode {
 // One object as read and checked, ready to be built any number of times.
 // The deepest an object tree may nest, placed templates included: readers and builders recurse.
 inline constexpr int kMaxObjectDepth = 64;
+// The most objects one template or scene file may make, placed templates counted as they are placed:
+// templates that place each other many times would otherwise multiply without bound. The game's
+// largest file makes about fifty.
+inline constexpr int kMaxObjectsPerFile = 100000;
 
 struct ObjectNode {
   std::string name;
@@ -405,6 +396,8 @@ struct ObjectNode {
   bool scopeRoot = false;
   // Levels of objects from this one down, itself included (placed templates counted whole).
   int height = 1;
+  // Objects from this one down, itself included (placed templates counted whole).
+  int count = 1;
 
   const ObjectNode* FindChild(std::string_view path) const;
 };
@@ -437,6 +430,10 @@ struct FieldCodec<std::shared_ptr<Template>> {
     return [weak = std::weak_ptr<Template>(t)](const BuildScope&) { return weak.lock(); };
   }
 };
+
+// A component made from its node alone, on no object and with every reference empty: for checks
+// of the values a file gives, once it is read.
+std::shared_ptr<Component> BuildComponentForCheck(const ComponentNode& node);
 
 // Builds a template under parent (a root when none): created, then shown callbacks on the whole
 // new tree before it returns. The engine is the parent's, else the current one.
