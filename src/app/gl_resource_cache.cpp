@@ -83,6 +83,7 @@ void GlResourceCache::UploadVertices(const rulo::Mesh& mesh, MeshEntry& entry) {
   entry.vertexVersion = mesh.vertexVersion;
   entry.vertexCount = n;
   ++stats_.meshVertexUploads;
+  stats_.meshBytes += data.size() * sizeof(float);
 }
 
 void GlResourceCache::UploadIndices(const rulo::Mesh& mesh, MeshEntry& entry) {
@@ -108,6 +109,7 @@ void GlResourceCache::UploadIndices(const rulo::Mesh& mesh, MeshEntry& entry) {
   glBindVertexArray(0);
   entry.topologyVersion = mesh.topologyVersion;
   ++stats_.meshIndexUploads;
+  stats_.meshBytes += all.size() * sizeof(std::uint32_t);
 }
 
 GLuint GlResourceCache::Texture(const std::shared_ptr<rulo::Texture>& texture) {
@@ -145,6 +147,7 @@ void GlResourceCache::UploadTexture(const rulo::Texture& texture, TextureEntry& 
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
   ++stats_.textureUploads;
+  stats_.textureBytes += needed;
 }
 
 void GlResourceCache::DropUnused() {
