@@ -132,7 +132,7 @@ Routine M_Level::CreateLevel() {
   if (M_LevelLoading* curtain = M_LevelLoading::I()) curtain->On();
   co_await Seconds(0.5f);
   DestroyAllLevelItem();
-  // The level left keeps no decoded pictures: 20 levels would hold them all.
+  // Pictures of levels before the last give their pixels back: 20 levels would hold them all.
   ForgetDecodedPictures();
   if (LevelPrefabs.empty()) throw SetupError("M_Level has no LevelPrefabs");
   const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(LevelNumber(), LevelPrefabs.size())];

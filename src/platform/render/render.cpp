@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <mutex>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -24,10 +25,14 @@ LoadedPictures& Loaded() {
   return loaded;
 }
 
+std::atomic<std::uint64_t> forgetRound{0};
+
 }  // namespace
 
 const std::vector<std::uint8_t>& Texture::Pixels() const {
-  if (fileBytes_ && rgba.empty()) {
+  if (!fileBytes_) return rgba;
+  lastAsked_ = forgetRound.load(std::memory_order_relaxed);
+  if (rgba.empty()) {
     try {
       rgba = DecodePng(*fileBytes_, path)->rgba;
     } catch (const ContentError& e) {
@@ -57,8 +62,9 @@ void ForgetDecodedPictures() {
   LoadedPictures& loaded = Loaded();
   const std::lock_guard lock(loaded.mutex);
   std::erase_if(loaded.list, [](const std::weak_ptr<Texture>& t) { return t.expired(); });
+  const std::uint64_t round = forgetRound.fetch_add(1, std::memory_order_relaxed);
   for (const std::weak_ptr<Texture>& t : loaded.list)
-    if (const std::shared_ptr<Texture> texture = t.lock()) texture->ForgetPixels();
+    if (const std::shared_ptr<Texture> texture = t.lock(); texture && texture->lastAsked_ < round) texture->ForgetPixels();
 }
 
 Color Texture::Pixel(int x, int y) const {

@@ -36,12 +36,15 @@ struct Texture : std::enable_shared_from_this<Texture> {
   void SetPixel(int x, int y, Color c);
 
  private:
+  friend void ForgetDecodedPictures();
   mutable std::shared_ptr<const std::string> fileBytes_;  // while the pixels may still be decoded
+  mutable std::uint64_t lastAsked_ = 0;  // the ForgetDecodedPictures round its pixels were last asked in
 };
 
-// Every loaded picture still in use gives its decoded pixels back. Called when a level is left,
-// so that memory holds the pictures of the level being played and not of every level played so
-// far; an uploaded texture stays on the GPU and is not decoded again to be drawn.
+// Every loaded picture whose pixels were not asked for since the last call gives its decoded
+// pixels back. Called when a level starts: memory holds the pictures of the last two levels played,
+// not of every level so far, and a retry decodes nothing again. An uploaded texture stays on the
+// GPU and is not decoded again to be drawn.
 void ForgetDecodedPictures();
 
 // A rectangle of a texture shown as a quad in the object's local XY plane, facing +Z.

@@ -1,5 +1,5 @@
 // A loaded picture holds its file's bytes until its pixels are asked for, then the same pixels
-// the file decodes to.
+// the file decodes to; level starts hand back the pixels of pictures no longer asked for.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +47,25 @@ TEST_F(LoadedPicture, AChangedPixelIsNeverDecodedOver) {
   EXPECT_EQ(picture->Pixel(0, 1), (Color{1, 0, 0, 1}));
   EXPECT_EQ(picture->Pixel(0, 0), (Color{0, 1, 0, 1}));
   EXPECT_EQ(picture->Pixels().size(), Decoded().size());
+}
+
+// A level start forgets the pictures no one asked for since the one before: a retry keeps its
+// pictures, a level two back gives them up, and they come back the same.
+TEST_F(LoadedPicture, ForgettingDropsOnlyPicturesNotAskedForSinceTheLastRound) {
+  const std::shared_ptr<Texture> picture = Load();
+  picture->Pixels();
+  ForgetDecodedPictures();
+  EXPECT_TRUE(picture->PixelsDecoded()) << "asked for in the round that just ended";
+  ForgetDecodedPictures();
+  EXPECT_FALSE(picture->PixelsDecoded());
+  EXPECT_TRUE(picture->rgba.empty());
+  EXPECT_EQ(picture->Pixels(), Decoded());
+
+  // A changed picture has no file to come back from: it keeps its pixels.
+  picture->SetPixel(0, 0, {0, 1, 0, 1});
+  ForgetDecodedPictures();
+  ForgetDecodedPictures();
+  EXPECT_EQ(picture->Pixel(0, 0), (Color{0, 1, 0, 1}));
 }
 
 TEST(PictureInCode, KeepsItsPixelsAsWritten) {
