@@ -118,7 +118,9 @@ struct ProofPlay {
 // One level played in this process: a headless session on a content folder with "LevelNumber" stored.
 class ProofSession {
  public:
-  ProofSession(const std::string& content, const std::filesystem::path& dataDir, int levelNumber) {
+  // The screen is the reference layout (720 x 1280) unless told otherwise.
+  ProofSession(const std::string& content, const std::filesystem::path& dataDir, int levelNumber, int screenWidth = 720,
+               int screenHeight = 1280) {
     // A run before this one in the same process may have left the lifecycle flags raised.
     for (bool* flag : {&M_Observer::IsGameCreate, &M_Observer::IsGameReady, &M_Observer::IsGameStart, &M_Observer::IsGameFail,
                        &M_Observer::IsGameComplete, &M_Observer::IsGameRetry, &M_Observer::IsGameContinue,
@@ -129,6 +131,8 @@ class ProofSession {
     options.autoplay = true;
     options.contentDir = content;
     options.dataDir = dataDir.string();
+    options.windowWidth = screenWidth;
+    options.windowHeight = screenHeight;
     session_ = std::make_unique<app::Session>(options);
     Prefs::Current().SetInt("LevelNumber", levelNumber);
     booted_ = session_->Boot();
