@@ -130,7 +130,7 @@ json Silhouette(const LevelNames& names) {
 json FullPicture(const LevelNames& names) {
   json sprite = {{"type", "SpriteRenderer"},
                  {"sprite", {{"texture", Asset("pictures/" + names.pictures + ".png")}, {"pixelsPerUnit", 100}}}};
-  json sliceable = {{"type", "SliceableSprite"}, {"sideMaterial", Asset("materials/roll_side.json")}};
+  json sliceable = {{"type", "SliceableSprite"}, {"sideMaterial", Asset("materials/picture_side.json")}};
   json picture = {{"name", "Picture"}, {"components", json::array({sprite, sliceable})}};
   return {{"name", "FullSprite"},
           {"components", json::array({json{{"type", "FullSpriteCont"}}})},
