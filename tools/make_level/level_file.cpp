@@ -58,7 +58,7 @@ json Roll(const Strip& strip, std::size_t index, const LevelNames& names) {
             {"sprite",
              {{"texture", Asset("pictures/" + names.pictures + "_rulo_" + std::to_string(index) + ".png")},
               {"pixelsPerUnit", 100}}}},
-           {{"type", "SliceableSprite"}, {"sideMaterial", Asset("materials/roll_side.json")}}}}},
+           {{"type", "SliceableSprite"}, {"sideMaterial", Asset("materials/roll_side.json")}, {"rimShowsPicture", true}}}}},
         {{"name", "OffsetReferans"},
          {"children",
           {{{"name", "Marker"},
