@@ -9,6 +9,7 @@
 
 #include "platform/render/render.h"
 #include "platform/data/resources.h"
+#include "platform/render/png_texture.h"
 
 // Static linkage keeps our copy of the writer from clashing with any other in the program.
 #define STB_IMAGE_WRITE_STATIC
