@@ -32,8 +32,9 @@ constexpr double kClearlyDifferent = 10;
 constexpr double kSeamSurfaces = 10;
 // Against the picture at the board point looked at: this adds each step's shift, 0.04 units up the board for every
 // slab a strip lies above its neighbour (a roll's slab is 0.1 thick). It grows with how deep strips stack: 1.1 to
-// 33 on the game's levels, the deepest stacks last; 40 bounds it so that a new layout stacks no deeper.
-constexpr double kSeamSteps = 40;
+// 20.6 on the game's levels, the deepest stacks last; a replaced layout of level 6 gave 33. 30 bounds it so that
+// a new layout stacks no deeper than the game's.
+constexpr double kSeamSteps = 30;
 // Reference-layout pixels between any HUD button and the nearest point of the screen that shows a roll.
 constexpr float kHudClearance = 1;
 
