@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check_content.h"
 #include "app/frontends.h"
 #include "app/options.h"
 
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     std::fputs(rulo::app::Usage(), stdout);
     return 0;
   }
+  if (parsed.options.checkContent) return rulo::app::CheckContentOption(parsed.options.contentDir);
   return parsed.options.headless ? rulo::app::RunHeadless(parsed.options) : rulo::app::RunWindow(parsed.options);
 }
