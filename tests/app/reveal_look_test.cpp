@@ -60,6 +60,13 @@ class RevealLookTest : public ::testing::Test {
     window_ = SdlGlWindow::Create({.title = "reveal test", .width = 64, .height = 64, .hidden = true}, error).release();
     if (window_) renderer_ = GlRenderer::Create(error).release();
   }
+  // One window and renderer for the suite, closed at its end.
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+    delete window_;
+    window_ = nullptr;
+  }
   void SetUp() override {
     if (!renderer_) GTEST_SKIP() << "no OpenGL context";
   }
