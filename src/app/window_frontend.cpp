@@ -110,7 +110,8 @@ int RunWindow(const Options& options) {
       if (profile) profile->EndFrame(frame, engine.Time().time, true);
       return EndWithoutScreenshot(options, *code);
     }
-    if (options.screenshotAt && engine.Time().time >= *options.screenshotAt)
+    // Unscaled: the rewarded panel stops game time, and a shot due then must still come.
+    if (options.screenshotAt && engine.Time().unscaledTime >= *options.screenshotAt)
       return TakeScreenshot(*window, options.screenshotFile);
     const double swapStart = NowSeconds();
     window->Swap();

@@ -91,7 +91,7 @@ TEST_F(AutoplayTest, ContainerOrderCompletesTheFirstLevel) {
   const GameRun run = Autoplay("");
   EXPECT_EQ(run.status, 0);
   ASSERT_FALSE(run.lines.empty());
-  EXPECT_EQ(run.lines.back(), "autoplay level 0: complete after 3 taps");
+  EXPECT_EQ(run.lines.back(), "autoplay level 0: complete after 2 taps");
   // GameComplete comes half a second after the completing opening ends (its continuous haptic stops).
   const int opened = LastTraceFrame(run, "haptic continuous stop");
   const int complete = LastTraceFrame(run, "GameComplete");
@@ -131,12 +131,10 @@ TEST_F(AutoplayTest, TapSequencesFollowTheCompletionRule) {
   const std::string content = ContentWithoutTutorial();
   ExpectTapCases(
       {
-          {"2,1,0", "autoplay level 0: not complete after 3 taps", 0},
-          {"1,0,2", "autoplay level 0: not complete after 3 taps", 0},
-          // Closing every roll from the top takes each opening back; opening them in order then completes.
-          {"1,0,2,2,0,1,0,1,2", "autoplay level 0: complete after 9 taps", 1},
-          // The second roll lies over the first, so the first cannot close: it stays opened first.
-          {"0,1,0,0,2", "autoplay level 0: complete after 5 taps", 1},
+          {"1,0", "autoplay level 0: not complete after 2 taps", 0},
+          // Closing a roll takes its opening back; opening them in order then completes.
+          {"1,1,0,1", "autoplay level 0: complete after 4 taps", 1},
+          {"0,0,0,1", "autoplay level 0: complete after 4 taps", 1},
           {"0,5", "autoplay level 0: not complete after 1 taps (roll 5 cannot be reached)", 0},
       },
       [&](const std::string& taps) { return Autoplay("--content " + content + " " + taps); }, dir);
@@ -196,9 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, AutoplayLevelTest, ::testing::ValuesIn(LevelInd
 TEST_F(AutoplayTest, OnTheTutorialLevelOnlyTheFirstRollOpensFirst) {
   ExpectTapCases(
       {
-          {"2,1,0", "autoplay level 0: not complete after 3 taps", 0},
-          // The refused touches count as taps but open nothing; then the container order completes.
-          {"1,2,0,1,2", "autoplay level 0: complete after 5 taps", 1},
+          {"1,0", "autoplay level 0: not complete after 2 taps", 0},
+          // The refused touch counts as a tap but opens nothing; then the container order completes.
+          {"1,0,1", "autoplay level 0: complete after 3 taps", 1},
       },
       [&](const std::string& taps) { return Autoplay(taps); }, dir);
 }
@@ -259,7 +257,7 @@ TEST_F(AutoplayTest, CollectedMoneyIsKeptByLoseItAndMultipliedByAWatchedClaim) {
       "--debug --before-play Button_DebugAddMoney,Button_DebugAddMoney,Button_DebugAddMoney ";
   const GameRun lost = Autoplay(addMoney);
   EXPECT_EQ(lost.status, 0);
-  EXPECT_EQ(AutoplayLines(lost), std::vector<std::string>{"autoplay level 0: complete after 3 taps"});
+  EXPECT_EQ(AutoplayLines(lost), std::vector<std::string>{"autoplay level 0: complete after 2 taps"});
   EXPECT_EQ(CountLines(lost, "click Button_LevelEndMultiplyCollectedMoney_LoseIt"), 1);
   EXPECT_EQ(Prefs::Open(dir.string())->GetInt("TotalMoney", -1), 300);
 
@@ -268,7 +266,7 @@ TEST_F(AutoplayTest, CollectedMoneyIsKeptByLoseItAndMultipliedByAWatchedClaim) {
                                    "--level-end Button_LevelEndMultiplyCollectedMoney_Claim,Button_RewardedWatched,"
                                    "Button_LevelEndCompleteAnimation_NextLevel");
   EXPECT_EQ(claimed.status, 0);
-  EXPECT_EQ(AutoplayLines(claimed), std::vector<std::string>{"autoplay level 0: complete after 3 taps"});
+  EXPECT_EQ(AutoplayLines(claimed), std::vector<std::string>{"autoplay level 0: complete after 2 taps"});
   EXPECT_EQ(CountLines(claimed, "click Button_RewardedWatched"), 1);
   const int total = Prefs::Open(dir.string())->GetInt("TotalMoney", -1);
   EXPECT_EQ(total % 300, 0) << total;
@@ -282,9 +280,9 @@ TEST_F(AutoplayTest, CollectedMoneyIsKeptByLoseItAndMultipliedByAWatchedClaim) {
 
 TEST_F(AutoplayTest, TapsApplyToTheFirstLevelOnly) {
   // Refused touches on the tutorial level count as taps; the next level is played in container order.
-  const GameRun run = Autoplay("--levels 2 --taps 1,0,1,2");
+  const GameRun run = Autoplay("--levels 2 --taps 1,0,1");
   const int secondLevelRolls = RollCountsOfLevels(std::string(RULO_SOURCE_DIR) + "/content").at(1);
-  EXPECT_EQ(AutoplayLines(run), (std::vector<std::string>{"autoplay level 0: complete after 4 taps",
+  EXPECT_EQ(AutoplayLines(run), (std::vector<std::string>{"autoplay level 0: complete after 3 taps",
                                                           "autoplay level 1: complete after " +
                                                               std::to_string(secondLevelRolls) + " taps"}));
 }
@@ -293,7 +291,7 @@ TEST_F(AutoplayTest, ALevelEndPressThatNeverComesStopsTheRun) {
   const GameRun run = Autoplay("--levels 2 --level-end Button_NoSuchButton");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(AutoplayLines(run),
-            (std::vector<std::string>{"autoplay level 0: complete after 3 taps",
+            (std::vector<std::string>{"autoplay level 0: complete after 2 taps",
                                       "autoplay level 0: level end stopped waiting for Button_NoSuchButton"}));
   EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber", -1), 1);
 }

@@ -1,6 +1,7 @@
 // Proof for every level of the game: autoplay opens the rolls in their container order with finger taps, each
 // roll reachable at its turn, and the level completes; seen from above just before the reveal, the strips show
-// the level's picture, while the reverse order, opened fully, shows something clearly different.
+// the level's picture, and through the play camera they meet at their seams as one picture, with no roll under a
+// HUD button; the reverse order, opened fully, shows something clearly different.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,6 +25,18 @@ using testing::ProofPlay;
 // The reverse order leaves paper on top of every overlap: 16.7 to 79 on the game's levels; 10 keeps a clear gap.
 constexpr double kShowsThePicture = 3;
 constexpr double kClearlyDifferent = 10;
+// Seen through the play camera, within 0.1 units of the seams between open strips (SeamDifferenceAsSeen). Against
+// the picture where each seen surface lies: card showing through a step, a wall of side material, a strip drawn
+// out of place. The chosen layouts give 0.03 to 8.5; the layouts this threshold turned away showed a strip standing
+// up as a fin or card along a seam, at 11.5 to 27, and a pale wall along each step alone added about 2 to 6.
+constexpr double kSeamSurfaces = 10;
+// Against the picture at the board point looked at: this adds each step's shift, 0.04 units up the board for every
+// slab a strip lies above its neighbour (a roll's slab is 0.1 thick). It grows with how deep strips stack: 1.1 to
+// 20.6 on the game's levels, the deepest stacks last; a replaced layout of level 6 gave 33. 30 bounds it so that
+// a new layout stacks no deeper than the game's.
+constexpr double kSeamSteps = 30;
+// Reference-layout pixels between any HUD button and the nearest point of the screen that shows a roll.
+constexpr float kHudClearance = 1;
 
 const fs::path& GameContent() {
   static const fs::path content = fs::path(RULO_SOURCE_DIR) / "content";
@@ -50,6 +63,15 @@ TEST_P(LevelProofTest, ContainerOrderCompletesThroughTheFingerPathAndShowsThePic
   EXPECT_TRUE(play.allOpen);
   EXPECT_LE(play.difference, kShowsThePicture) << facts.picture;
   std::printf("difference from the picture: %.2f\n", play.difference);
+  // The open strips read as one picture where they meet.
+  EXPECT_LE(play.seams.surface, kSeamSurfaces) << facts.picture;
+  EXPECT_LE(play.seams.seams, kSeamSteps) << facts.picture;
+  // No roll lies under a HUD button, rolled before the first touch nor open at the end.
+  EXPECT_GE(play.clearanceRolled, kHudClearance);
+  EXPECT_GE(play.clearanceOpen, kHudClearance);
+  std::printf("seams as seen: surface %.2f, shifted %.2f, over %.1f%% of the picture\n", play.seams.surface, play.seams.seams,
+              100 * play.seams.share);
+  std::printf("HUD clearance: %.0f px rolled, %.0f px open\n", play.clearanceRolled, play.clearanceOpen);
 }
 
 TEST_P(LevelProofTest, ReverseOrderOpenedFullyDoesNotShowThePicture) {

@@ -38,7 +38,7 @@ class PressByNameTest : public ::testing::Test {
 TEST_F(PressByNameTest, TheMusicSwitchInTheSettingsStoresItsFlag) {
   const testing::GameRun run = Play("--before-play Button_Settings,SliderToogleMusic,Button_BackScreen");
   EXPECT_EQ(run.status, 0);
-  EXPECT_THAT(run.lines, Contains("autoplay level 0: complete after 3 taps"));
+  EXPECT_THAT(run.lines, Contains("autoplay level 0: complete after 2 taps"));
   EXPECT_EQ(Stored("IsMusicActive"), 1);
   EXPECT_EQ(Stored("IsSoundFxActive"), 0);
 }

@@ -326,6 +326,30 @@ TEST_F(GameBinaryTest, ScreenshotIsThePictureAtTheWindowsSizeTopRowFirst) {
   EXPECT_GT(sky.z, 0.9f);
 }
 
+TEST_F(GameBinaryTest, ScreenshotDueWhileTheRewardedPanelStopsGameTimeIsStillTaken) {
+  WriteSkyAndSquare();
+  // A button that asks for a rewarded video: the panel comes up and the time scale goes to 0 for good.
+  Write("content/scenes/boot.json", R"({"objects": [
+    {"name": "Camera", "transform": {"position": [0, 0, 10]}, "components": [{"type": "Camera"}]},
+    {"name": "M_Haptic", "components": [{"type": "M_Haptic"}]},
+    {"name": "M_Ads", "components": [{"type": "M_Ads", "RewardedAdsContainer": {"ref": "Panel"}, "RWreloadedTime": 0}]},
+    {"name": "Panel", "active": false},
+    {"name": "Canvas", "components": [{"type": "UiCanvas"}, {"type": "CanvasScalar", "referenceResolution": [720, 1280]}],
+     "children": [{"name": "Button_StartWithPlusXXItems", "components": [
+       {"type": "UiRect", "sizeDelta": [300, 300]}, {"type": "UiImage"}, {"type": "UiButton"},
+       {"type": "Button_StartWithPlusXXItems"}]}]}]})");
+  Write("panel.script", "0.2 press Button_StartWithPlusXXItems\n");
+  const std::filesystem::path shot = dir_ / "shot.png";
+  // Without an end the run would wait forever: the shell's timeout turns that into a failure.
+  const GameRun run = RunGame("timeout 60 env", "--content " + (dir_ / "content").string() + " --window 270x480 --script " +
+                                                (dir_ / "panel.script").string() + " --trace --screenshot " + shot.string() +
+                                                " --at 1",
+                              dir_);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(shot)) << run.output;
+  EXPECT_NE(run.output.find("click Button_StartWithPlusXXItems"), std::string::npos) << run.output;
+}
+
 // One sprite under one camera: each frame one draw of two triangles, the mesh and sprite programs,
 // one texture bound; its 2x2 picture goes up once, on the first frame drawn.
 TEST_F(GameBinaryTest, ProfileCountsEachFramesDrawsBindsAndUploads) {

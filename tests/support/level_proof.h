@@ -1,6 +1,6 @@
 // Plays one level of a content folder in this process through autoplay (finger taps through the gesture layer)
-// and looks at the board from straight above: each point shows the surface of the topmost roll there, coloured
-// by its material and its texture at that point, as the renderer would show it unlit.
+// and looks at the board from straight above and through the play camera: each point shows the surface of the
+// topmost roll there, coloured by its material and its texture at that point, as the renderer would show it unlit.
 #pragma once
 
 #include <algorithm>
@@ -28,6 +28,8 @@
 #include "puzzle/level.h"
 #include "puzzle/rulo.h"
 #include "puzzle/rulo_control.h"
+#include "platform/ui/ui_button.h"
+#include "platform/ui/ui_rect.h"
 
 namespace rulo::testing {
 
@@ -109,16 +111,133 @@ inline double DifferenceFromAbove(Engine& engine, const Texture& picture) {
   return samples ? 255 * sum / samples : 0;
 }
 
+// The picture's colour at a board point (the picture centred on the origin, 100 pixels a unit), clamped to it.
+inline Color PictureAt(const Texture& picture, float x, float y) {
+  const int px = std::clamp(static_cast<int>((x + picture.width / 200.0f) * 100), 0, picture.width - 1);
+  const int py = std::clamp(static_cast<int>((y + picture.height / 200.0f) * 100), 0, picture.height - 1);
+  return picture.Pixel(px, py);
+}
+
+// The roll seen first along a ray, the colour of its surface there (black where no roll lies) and the point.
+struct Seen {
+  const GameObject* roll = nullptr;
+  Color colour{0, 0, 0, 1};
+  Vec3 point{0, 0, 0};
+};
+
+inline Seen RollSeen(Physics& physics, const Ray& ray) {
+  constexpr std::uint32_t kRollMask = 1u << 8;  // layer "Rulo"
+  RaycastHit hit;
+  if (!physics.Raycast(ray, hit, 100, kRollMask)) return {};
+  return {hit.object, SurfaceColour(hit).value_or(Color{0, 0, 0, 1}), hit.point};
+}
+
+inline double ChannelDifference(Color a, Color b) { return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b); }
+
+// Continuity of the open strips as the player sees them: points of the board near a seam between two strips (where
+// the strip on top changes, seen from straight above), each looked at through the main camera. The picture's outer
+// edge is no seam.
+struct SeamFigures {
+  // Mean absolute difference per channel, 0 to 255, over the seam bands, of what the camera sees there
+  double surface = 0;  // against the picture where the seen surface itself lies: side-material edges, card showing
+  double seams = 0;    // against the picture at the board point looked at: also each step's shift across the seam
+  double share = 0;    // the bands' share of the picture
+};
+
+inline SeamFigures SeamDifferenceAsSeen(Engine& engine, const Texture& picture) {
+  constexpr float kCell = 0.02f;        // board units between samples
+  constexpr int kBand = 5;              // cells either side of a seam: 0.1 units, twice a one-slab step's shift
+  constexpr float kPictureFace = 0.1f;  // a roll's picture face lies one slab above the board
+  Physics& physics = engine.Service<Physics>();
+  const Camera* camera = Camera::Main();
+  if (!camera) return {};
+  const float width = picture.width / 100.0f, height = picture.height / 100.0f;
+  const int nx = static_cast<int>(width / kCell), ny = static_cast<int>(height / kCell);
+  const auto at = [&](int i, int j) { return Vec2(-width / 2 + (i + 0.5f) * kCell, -height / 2 + (j + 0.5f) * kCell); };
+  // Which roll lies on top at each cell, from straight above.
+  std::vector<const GameObject*> top(static_cast<std::size_t>(nx * ny));
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const Vec2 p = at(i, j);
+      top[static_cast<std::size_t>(j * nx + i)] = RollSeen(physics, Ray{{p.x, p.y, 10}, {0, 0, -1}}).roll;
+    }
+  // Distance in cells to the nearest seam, within the band.
+  std::vector<int> near(top.size(), kBand + 1);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const std::size_t k = static_cast<std::size_t>(j * nx + i);
+      const bool seam = (i + 1 < nx && top[k + 1] != top[k]) || (j + 1 < ny && top[k + static_cast<std::size_t>(nx)] != top[k]);
+      if (!seam) continue;
+      for (int dj = -kBand; dj <= kBand; ++dj)
+        for (int di = -kBand; di <= kBand; ++di) {
+          const int ii = i + di, jj = j + dj;
+          if (ii < 0 || jj < 0 || ii >= nx || jj >= ny) continue;
+          int& d = near[static_cast<std::size_t>(jj * nx + ii)];
+          d = std::min(d, std::max(std::abs(di), std::abs(dj)));
+        }
+    }
+  double surface = 0, shifted = 0;
+  int samples = 0;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      if (near[static_cast<std::size_t>(j * nx + i)] > kBand) continue;
+      const Vec2 p = at(i, j);
+      const Vec3 screen = camera->WorldToScreenPoint({p.x, p.y, kPictureFace});
+      const Seen seen = RollSeen(physics, camera->ScreenPointToRay({screen.x, screen.y}));
+      surface += ChannelDifference(seen.colour, seen.roll ? PictureAt(picture, seen.point.x, seen.point.y) : Color{1, 1, 1, 1});
+      shifted += ChannelDifference(seen.colour, PictureAt(picture, p.x, p.y));
+      samples += 3;
+    }
+  SeamFigures figures;
+  figures.surface = samples ? 255 * surface / samples : 0;
+  figures.seams = samples ? 255 * shifted / samples : 0;
+  figures.share = static_cast<double>(samples / 3) / static_cast<double>(nx * ny);
+  return figures;
+}
+
+// How far the rolls keep from the HUD's buttons on screen: the smallest distance, in reference-layout pixels, from
+// any shown button of the screens to a screen point that shows a roll (0: a roll lies under a button). Points up to
+// `reach` pixels around each button are looked at, every 4 pixels; a clearance beyond that reads as `reach`.
+inline float HudClearance(Engine& engine, float reach = 96) {
+  Physics& physics = engine.Service<Physics>();
+  const Camera* camera = Camera::Main();
+  const ScreenState& screen = engine.Screen();
+  if (!camera || screen.height <= 0) return -1;
+  const float toReference = 1280.0f / static_cast<float>(screen.height);
+  float clearance = reach;
+  for (const GameObject* root : engine.Roots())
+    for (const UiButton* button : root->GetComponentsInChildren<UiButton>()) {
+      const UiRect* rect = button->GetComponent<UiRect>();
+      if (!rect || button->Object().Name().rfind("Button_Debug", 0) == 0) continue;
+      const Rect r = rect->PixelRect();
+      const float margin = reach / toReference;
+      for (float y = r.y - margin; y <= r.y + r.height + margin; y += 4 / toReference)
+        for (float x = r.x - margin; x <= r.x + r.width + margin; x += 4 / toReference) {
+          const float dx = std::max({r.x - x, 0.0f, x - (r.x + r.width)});
+          const float dy = std::max({r.y - y, 0.0f, y - (r.y + r.height)});
+          const float distance = std::hypot(dx, dy) * toReference;
+          if (distance >= clearance) continue;
+          if (RollSeen(physics, camera->ScreenPointToRay({x, y})).roll) clearance = distance;
+        }
+    }
+  return clearance;
+}
+
 struct ProofPlay {
   std::string result;      // autoplay's line; "complete" or "not complete" for rolls opened directly
   bool allOpen = false;    // every roll unrolled when the board was looked at
   double difference = -1;  // DifferenceFromAbove at the completion (or after the last opening when none came)
+  SeamFigures seams;       // SeamDifferenceAsSeen at the same moment
+  float clearanceRolled = -1;  // HudClearance once every roll is built, before the first tap
+  float clearanceOpen = -1;    // HudClearance at the completion
 };
 
 // One level played in this process: a headless session on a content folder with "LevelNumber" stored.
 class ProofSession {
  public:
-  ProofSession(const std::string& content, const std::filesystem::path& dataDir, int levelNumber) {
+  // The screen is the reference layout (720 x 1280) unless told otherwise.
+  ProofSession(const std::string& content, const std::filesystem::path& dataDir, int levelNumber, int screenWidth = 720,
+               int screenHeight = 1280) {
     // A run before this one in the same process may have left the lifecycle flags raised.
     for (bool* flag : {&M_Observer::IsGameCreate, &M_Observer::IsGameReady, &M_Observer::IsGameStart, &M_Observer::IsGameFail,
                        &M_Observer::IsGameComplete, &M_Observer::IsGameRetry, &M_Observer::IsGameContinue,
@@ -129,6 +248,8 @@ class ProofSession {
     options.autoplay = true;
     options.contentDir = content;
     options.dataDir = dataDir.string();
+    options.windowWidth = screenWidth;
+    options.windowHeight = screenHeight;
     session_ = std::make_unique<app::Session>(options);
     Prefs::Current().SetInt("LevelNumber", levelNumber);
     booted_ = session_->Boot();
@@ -151,10 +272,20 @@ class ProofSession {
     const Level* level = levels ? levels->CurrentLevel.Get() : nullptr;
     return level ? level->RuloControl.Get() : nullptr;
   }
+  // Every roll of the level built and the game screen up: the moment before the first touch.
+  static bool AllRollsBuilt() {
+    const RuloControl* control = Control();
+    if (!control || !M_Observer::IsGameStart || control->AllRulo.empty()) return false;
+    for (const Handle<Rulo>& roll : control->AllRulo)
+      if (!roll || !roll->calculatePoint || !roll->deformHost || !roll->deformHost->HasWorkingMesh()) return false;
+    return true;
+  }
   // Looks from above and notes whether every roll is unrolled.
   void Look(const std::string& picturePath, ProofPlay& play) {
     const std::shared_ptr<Texture> picture = GetEngine().Service<Content>().Load<Texture>(picturePath);
     play.difference = DifferenceFromAbove(GetEngine(), *picture);
+    play.seams = SeamDifferenceAsSeen(GetEngine(), *picture);
+    play.clearanceOpen = HudClearance(GetEngine());
     const RuloControl* control = Control();
     play.allOpen = control != nullptr;
     if (control)
@@ -176,6 +307,7 @@ inline ProofPlay PlayAndLook(const std::string& content, const std::filesystem::
   bool looked = false;
   session.StepUntil(
       [&] {
+        if (play.clearanceRolled < 0 && ProofSession::AllRollsBuilt()) play.clearanceRolled = HudClearance(session.GetEngine());
         autoplay.BeforeFrame(session.GetEngine());
         for (std::string& line : autoplay.TakeLines()) play.result = std::move(line);
         if (!looked && M_Observer::IsGameComplete) session.Look(picturePath, play), looked = true;
@@ -193,14 +325,7 @@ inline ProofPlay OpenInReverseAndLook(const std::string& content, const std::fil
                                       const std::string& picturePath) {
   ProofPlay play;
   ProofSession session(content, dataDir, levelNumber);
-  const auto built = [] {
-    const RuloControl* control = ProofSession::Control();
-    if (!control || !M_Observer::IsGameStart || control->AllRulo.empty()) return false;
-    for (const Handle<Rulo>& roll : control->AllRulo)
-      if (!roll || !roll->calculatePoint || !roll->deformHost || !roll->deformHost->HasWorkingMesh()) return false;
-    return true;
-  };
-  if (!session.StepUntil(built, 60 * 30)) return play;
+  if (!session.StepUntil(&ProofSession::AllRollsBuilt, 60 * 30)) return play;
   const std::vector<Handle<Rulo>> rolls = ProofSession::Control()->AllRulo;
   for (auto it = rolls.rbegin(); it != rolls.rend(); ++it) {
     if (Rulo* roll = it->Get()) roll->FingerDown();

@@ -1,5 +1,7 @@
 #include "layout.h"
 
+#include "hud_safe_area.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -233,6 +235,11 @@ Findings Check(const Layout& layout, const Picture& picture) {
                          k, UnrollName(strips[k].unroll), names.c_str());
       return f;
     }
+    if (const std::optional<std::string> button = RolledUnderHud(strips[k])) {
+      f.refusal = Format("strip %zu lies rolled under %s of the game screen: move its rolled end (unrolling %s) away from "
+                         "the board's corner there", k, button->c_str(), UnrollName(strips[k].unroll));
+      return f;
+    }
     if (buried > 0)
       f.warnings.push_back(Format("strip %zu: part of its rolled end lies under strip %s, which will drape over the roll", k,
                                   names.c_str()));
@@ -321,7 +328,7 @@ class Proposer {
         bool buried = false;
         for (const Strip& earlier : strips)
           if (Intersection(end, earlier.box)) buried = true;
-        if (buried || (i > 0 && !LiesAcross(s, strips.back()))) continue;
+        if (buried || RolledUnderHud(s) || (i > 0 && !LiesAcross(s, strips.back()))) continue;
         cells.push_back(c);
         strips.push_back(s);
         placed = true;
@@ -374,16 +381,28 @@ int Crossings(const Layout& layout) {
 
 }  // namespace
 
-std::optional<Layout> Propose(const Picture& picture, int rolls, int difficulty, unsigned seed) {
-  if (rolls < 1) return std::nullopt;
+std::vector<Layout> ProposeAround(const Picture& picture, int rolls, int difficulty, unsigned seed, int around) {
+  if (rolls < 1) return {};
   Proposer proposer(picture, rolls, seed);
   std::vector<Layout> candidates = proposer.Candidates(200, 300000);
-  if (candidates.empty()) return std::nullopt;
+  if (candidates.empty()) return {};
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Layout& a, const Layout& b) { return Crossings(a) < Crossings(b); });
   const int d = std::clamp(difficulty, 1, 5);
-  const std::size_t pick = static_cast<std::size_t>(std::lround((d - 1) / 4.0 * static_cast<double>(candidates.size() - 1)));
-  return candidates[pick];
+  const auto last = static_cast<long>(candidates.size() - 1);
+  const long pick = std::lround((d - 1) / 4.0 * static_cast<double>(last));
+  // The pick first, then its neighbours in the order of difficulty, nearest first.
+  std::vector<Layout> near = {candidates[static_cast<std::size_t>(pick)]};
+  for (long step = 1; step <= around; ++step)
+    for (const long i : {pick - step, pick + step})
+      if (i >= 0 && i <= last) near.push_back(candidates[static_cast<std::size_t>(i)]);
+  return near;
+}
+
+std::optional<Layout> Propose(const Picture& picture, int rolls, int difficulty, unsigned seed) {
+  std::vector<Layout> near = ProposeAround(picture, rolls, difficulty, seed, 0);
+  if (near.empty()) return std::nullopt;
+  return near.front();
 }
 
 }  // namespace make_level

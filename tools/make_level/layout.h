@@ -68,5 +68,7 @@ int TopStripAt(const Layout& layout, float x, float y);
 // A layout of `rolls` strips; difficulty 1 (fewest strips crossing others) to 5 (most). None when the search
 // finds no playable layout.
 std::optional<Layout> Propose(const Picture& picture, int rolls, int difficulty, unsigned seed);
+// The proposal above and up to `around` candidates of nearly the same difficulty either side of it, nearest first.
+std::vector<Layout> ProposeAround(const Picture& picture, int rolls, int difficulty, unsigned seed, int around);
 
 }  // namespace make_level

@@ -58,7 +58,7 @@ json Roll(const Strip& strip, std::size_t index, const LevelNames& names) {
             {"sprite",
              {{"texture", Asset("pictures/" + names.pictures + "_rulo_" + std::to_string(index) + ".png")},
               {"pixelsPerUnit", 100}}}},
-           {{"type", "SliceableSprite"}, {"sideMaterial", Asset("materials/roll_side.json")}}}}},
+           {{"type", "SliceableSprite"}, {"sideMaterial", Asset("materials/roll_side.json")}, {"rimShowsPicture", true}}}}},
         {{"name", "OffsetReferans"},
          {"children",
           {{{"name", "Marker"},
@@ -130,7 +130,7 @@ json Silhouette(const LevelNames& names) {
 json FullPicture(const LevelNames& names) {
   json sprite = {{"type", "SpriteRenderer"},
                  {"sprite", {{"texture", Asset("pictures/" + names.pictures + ".png")}, {"pixelsPerUnit", 100}}}};
-  json sliceable = {{"type", "SliceableSprite"}, {"sideMaterial", Asset("materials/roll_side.json")}};
+  json sliceable = {{"type", "SliceableSprite"}, {"sideMaterial", Asset("materials/picture_side.json")}};
   json picture = {{"name", "Picture"}, {"components", json::array({sprite, sliceable})}};
   return {{"name", "FullSprite"},
           {"components", json::array({json{{"type", "FullSpriteCont"}}})},

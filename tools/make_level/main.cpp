@@ -12,10 +12,14 @@
 #include "images.h"
 #include "layout.h"
 #include "level_file.h"
+#include "seams.h"
 
 namespace {
 
 using namespace make_level;
+
+// Candidates either side of a proposal's difficulty that may replace it for quieter seams.
+constexpr int kSeamChoices = 6;
 
 constexpr const char* kUsage =
     "usage: make_level --picture PNG --name NAME (--layout JSON | --rolls N [--difficulty 1-5] [--seed N])\n"
@@ -144,7 +148,9 @@ int Run(const Arguments& args) {
       std::fprintf(stderr, "[error] --rolls takes 1 to 16, --difficulty 1 to 5, --seed a whole number\n");
       return 2;
     }
-    std::optional<Layout> proposed = Propose(picture, *rolls, *difficulty, static_cast<unsigned>(*seed));
+    // Among proposals of nearly the same difficulty, the one whose seams cut the least of the picture.
+    const std::vector<Layout> near = ProposeAround(picture, *rolls, *difficulty, static_cast<unsigned>(*seed), kSeamChoices);
+    const std::optional<Layout> proposed = near.empty() ? std::nullopt : std::optional<Layout>(QuietestSeams(near, fitted, picture));
     if (!proposed) {
       std::fprintf(stderr, "[error] no playable layout of %d strips found on this picture; try fewer rolls or give a layout\n",
                    *rolls);

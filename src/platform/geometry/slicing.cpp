@@ -151,6 +151,7 @@ const ComponentRegistration<SliceableSprite> kRegistration("SliceableSprite", []
   f.Add("pictureMaterial", &SliceableSprite::pictureMaterial);
   f.Add("alphaThreshold", &SliceableSprite::alphaThreshold);
   f.Add("simplifyTolerance", &SliceableSprite::simplifyTolerance);
+  f.Add("rimShowsPicture", &SliceableSprite::rimShowsPicture);
 });
 
 std::string Describe(float value) {
@@ -238,7 +239,16 @@ UvMapping UvMapping::FromSprite(const Sprite& sprite) {
   const Vec2 size(static_cast<float>(sprite.texture->width), static_cast<float>(sprite.texture->height));
   mapping.scale = Vec2(pixels.width / local.width, pixels.height / local.height) / size;
   mapping.offset = Vec2(pixels.x, pixels.y) / size - Vec2(local.x, local.y) * mapping.scale;
+  mapping.uvMin = Vec2(pixels.x, pixels.y) / size;
+  mapping.uvMax = Vec2(pixels.x + pixels.width, pixels.y + pixels.height) / size;
   return mapping;
+}
+
+bool UvMapping::OnRectEdge(Vec2 a, Vec2 b) const {
+  const Vec2 p = (*this)(a), q = (*this)(b);
+  constexpr float kNear = 1e-4f;
+  const auto both = [&](float u, float v, float line) { return std::fabs(u - line) < kNear && std::fabs(v - line) < kNear; };
+  return both(p.x, q.x, uvMin.x) || both(p.x, q.x, uvMax.x) || both(p.y, q.y, uvMin.y) || both(p.y, q.y, uvMax.y);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -478,6 +488,7 @@ SliceableSprite* Slicing::MakePiece(SliceableSprite& sprite, const std::vector<V
   piece->pictureMaterial = sprite.pictureMaterial;
   piece->alphaThreshold = sprite.alphaThreshold;
   piece->simplifyTolerance = sprite.simplifyTolerance;
+  piece->rimShowsPicture = sprite.rimShowsPicture;
   piece->ready_ = true;
   piece->outline_ = ring;
   piece->mapping_ = sprite.mapping_;
@@ -697,7 +708,8 @@ std::vector<SliceableSprite*> Slicing::Enabled(Engine& engine) {
 
 std::vector<SliceableSprite*> Slicing::Enabled() { return Enabled(Engine::Current()); }
 
-std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const UvMapping& mapping, float thickness) {
+std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const UvMapping& mapping, float thickness,
+                                       bool rimShowsPicture) {
   polygon::Ring ring = outline;
   polygon::MakeCounterClockwise(ring);
   const auto n = static_cast<std::uint32_t>(ring.size());
@@ -731,7 +743,8 @@ std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const U
     add(q, 0, normal);
     add(q, back, normal);
     add(p, back, normal);
-    sides.insert(sides.end(), {base + 3, base + 2, base + 1, base + 3, base + 1, base});
+    std::vector<std::uint32_t>& wall = rimShowsPicture && mapping.OnRectEdge(p, q) ? picture : sides;
+    wall.insert(wall.end(), {base + 3, base + 2, base + 1, base + 3, base + 1, base});
   }
   mesh->subMeshes = {std::move(picture), std::move(sides)};
   mesh->RecalculateBounds();
@@ -751,7 +764,7 @@ bool Slicing::ConvertToMesh(SliceableSprite& sprite, float thickness) {
     LogWarning(object.Name() + ": no outline to make a slab of; it stays a sprite");
     return false;
   }
-  std::shared_ptr<Mesh> mesh = Extrude(outline, sprite.Mapping(), thickness);
+  std::shared_ptr<Mesh> mesh = Extrude(outline, sprite.Mapping(), thickness, sprite.rimShowsPicture);
   mesh->name = object.Name();
   auto* filter = object.GetComponent<MeshFilter>();
   if (!filter) filter = object.AddComponent<MeshFilter>();

@@ -29,7 +29,10 @@ enum class OutlineMode { Rect, Alpha };
 struct UvMapping {
   Vec2 scale{1, 1};
   Vec2 offset{0, 0};
+  Vec2 uvMin{0, 0}, uvMax{1, 1};  // the sprite's own rect of the texture
   Vec2 operator()(Vec2 local) const { return local * scale + offset; }
+  // Whether the segment between two local points runs along an edge of the sprite's own rect.
+  bool OnRectEdge(Vec2 a, Vec2 b) const;
   // The mapping under which the sprite's local rectangle shows its rect of the texture.
   static UvMapping FromSprite(const Sprite& sprite);
 };
@@ -38,12 +41,15 @@ class SliceableSprite : public Component {
  public:
   ~SliceableSprite() override;
   // Scene data fields ("outline": "rect" or "alpha", "sideMaterial", "pictureMaterial",
-  // "alphaThreshold", "simplifyTolerance").
+  // "alphaThreshold", "simplifyTolerance", "rimShowsPicture").
   OutlineMode outline = OutlineMode::Rect;
   std::shared_ptr<Material> sideMaterial;     // back face and walls of the slab
   std::shared_ptr<Material> pictureMaterial;  // none: an unlit one made from the sprite
   float alphaThreshold = 0.5f;                // alpha outlines: what counts as solid
   float simplifyTolerance = 1;                // alpha outlines: allowed deviation in texture pixels
+  // The walls along the sprite's own rect show the picture's edge, so that a slab lying on another shows no
+  // line of side material where it steps down; walls of cuts and the back keep the side material.
+  bool rimShowsPicture = false;
 
   // Sprite-local, counter-clockwise; empty when there is no sprite with a texture to outline.
   // Taken from the SpriteRenderer and the fields above when first needed, then kept.
@@ -139,7 +145,8 @@ class Slicing {
   // changed, for a thickness that is not a positive number or an outline with no area.
   static bool ConvertToMesh(SliceableSprite& sprite, float thickness);
   // The slab mesh of an outline (counter-clockwise), as ConvertToMesh builds it.
-  static std::shared_ptr<Mesh> Extrude(const std::vector<Vec2>& outline, const UvMapping& mapping, float thickness);
+  static std::shared_ptr<Mesh> Extrude(const std::vector<Vec2>& outline, const UvMapping& mapping, float thickness,
+                                       bool rimShowsPicture = false);
 
  private:
   using Placement = SliceableSprite::BoardPlacement;

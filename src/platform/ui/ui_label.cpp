@@ -2,6 +2,8 @@
 
 #include "platform/ui/ui_rect.h"
 
+#include <algorithm>
+
 namespace rulo {
 namespace {
 
@@ -26,6 +28,7 @@ void UiLabel::Describe(FieldTable<UiLabel>& f) {
   f.Add("wrap", &UiLabel::wrap);
   f.Add("richText", &UiLabel::richText);
   f.Add("lineSpacing", &UiLabel::lineSpacing);
+  f.Add("bestFit", &UiLabel::bestFit);
   f.Add("raycastTarget", &UiLabel::raycastTarget);
 }
 
@@ -44,15 +47,29 @@ TextStyle UiLabel::Style() const {
   return style;
 }
 
+TextMesh UiLabel::LayOut(TextService& text, const TextStyle& style, Vec2 box) const {
+  TextMesh mesh = text.Layout(style, text_, box);
+  if (!bestFit || box.x <= 0 || box.y <= 0) return mesh;
+  // Glyph outlines scale with the size, so the ratio lands close; a few more steps absorb rounding.
+  TextStyle fitted = style;
+  for (int step = 0; step < 4 && (mesh.extent.x > box.x || mesh.extent.y > box.y); ++step) {
+    const float ratio = std::min(box.x / std::max(mesh.extent.x, 1e-3f), box.y / std::max(mesh.extent.y, 1e-3f));
+    fitted.size *= std::min(ratio, 1.0f) * 0.98f;
+    mesh = text.Layout(fitted, text_, box);
+  }
+  return mesh;
+}
+
 bool UiLabel::Refresh() {
   TextService& text = GetEngine().Service<TextService>();
   const UiRect* rect = Rect();
   const Vec2 box = rect ? rect->Size() : Vec2(0, 0);
   const TextStyle style = Style();
   if (laidOut_ && laidText_ == text_ && laidBox_ == box && laidAtlas_ == text.Atlas().version &&
-      SameStyle(style, laidStyle_))
+      SameStyle(style, laidStyle_) && laidBestFit_ == bestFit)
     return false;
-  mesh_ = text.Layout(style, text_, box);
+  mesh_ = LayOut(text, style, box);
+  laidBestFit_ = bestFit;
   laidOut_ = true;
   laidText_ = text_;
   laidStyle_ = style;

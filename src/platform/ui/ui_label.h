@@ -26,6 +26,8 @@ class UiLabel : public UiGraphic {
   bool wrap = true;
   bool richText = true;
   float lineSpacing = 1;
+  // Shrinks the font below fontSize as far as the text needs to fit its rect (a long number in a pill).
+  bool bestFit = false;
 
   // The laid-out text, brought up to date first.
   const TextMesh& Mesh();
@@ -41,6 +43,7 @@ class UiLabel : public UiGraphic {
 
  private:
   TextStyle Style() const;
+  TextMesh LayOut(TextService& text, const TextStyle& style, Vec2 box) const;
 
   std::string text_;
   TextMesh mesh_;
@@ -48,6 +51,7 @@ class UiLabel : public UiGraphic {
   std::string laidText_;
   TextStyle laidStyle_;
   Vec2 laidBox_{-1, -1};
+  bool laidBestFit_ = false;
   std::uint64_t laidAtlas_ = 0;
   int layoutCount_ = 0;
 };
