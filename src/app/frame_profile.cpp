@@ -1,10 +1,9 @@
 #include "app/frame_profile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <limits>
 
 #include "platform/base/engine.h"
@@ -32,19 +31,21 @@ std::string Stats(const std::vector<double>& ms) {
 }  // namespace
 
 bool FrameProfile::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) {
-    error = "cannot write the profile " + path + " (" + std::strerror(errno) + ")";
+  if (!file_.Open(path, OutputFile::Mode::Truncate)) {
+    error = "cannot write the profile " + path + " (" + file_.Error() + ")";
     return false;
   }
-  std::fputs("frame,game_time,logic_ms,render_ms\n", file_);
+  file_.Write("frame,game_time,logic_ms,render_ms\n");
   return true;
 }
 
-FrameProfile::~FrameProfile() {
-  Detach();
-  if (file_) std::fclose(file_);
+bool FrameProfile::Close(std::string& error) {
+  if (!file_.IsOpen() || file_.Close()) return true;
+  error = "cannot write the profile " + file_.Path() + " (" + file_.Error() + ")";
+  return false;
 }
+
+FrameProfile::~FrameProfile() { Detach(); }
 
 void FrameProfile::Attach(Engine& engine) {
   engine_ = &engine;
@@ -80,12 +81,14 @@ void FrameProfile::EndStep() {
 void FrameProfile::EndFrame(int frame, float gameTime, bool renders) {
   const double logicMs = logic_ * 1000;
   logicMs_.push_back(logicMs);
+  char line[192];
   if (renders) {
     frameMs_.push_back(logicMs + render_ * 1000);
-    std::fprintf(file_, "%d,%.6f,%.4f,%.4f\n", frame, gameTime, logicMs, render_ * 1000);
+    std::snprintf(line, sizeof line, "%d,%.6f,%.4f,%.4f\n", frame, gameTime, logicMs, render_ * 1000);
   } else {
-    std::fprintf(file_, "%d,%.6f,%.4f,\n", frame, gameTime, logicMs);
+    std::snprintf(line, sizeof line, "%d,%.6f,%.4f,\n", frame, gameTime, logicMs);
   }
+  file_.Write(line);
 }
 
 std::string FrameProfile::Summary() const {
