@@ -9,6 +9,7 @@
 #include "platform/base/checked_files.h"
 #include "platform/base/file_update.h"
 #include "platform/data/resources.h"
+#include "platform/render/png_texture.h"
 #include "platform/render/render.h"
 
 // Static linkage keeps our copy of the writer from clashing with any other in the program.

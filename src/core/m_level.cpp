@@ -10,7 +10,6 @@
 #include "platform/base/log.h"
 #include "platform/data/prefs.h"
 #include "platform/data/scene_data.h"
-#include "puzzle/level.h"
 
 namespace rulo {
 namespace {
@@ -70,7 +69,8 @@ void M_Level::SetFakeLevelNumber(int _fakeLevelNumber) {
 void M_Level::RefreshInvoke() { Announce(LevelNumber(), LevelNumberFake()); }
 
 void M_Level::DestroyAllLevelItem() {
-  if (Level* level = CurrentLevel.Get()) GetEngine().Destroy(&level->Object());
+  if (!CurrentLevel) return;
+  if (GameObject* object = currentLevelObject_.Get()) GetEngine().Destroy(object);
 }
 
 void M_Level::OnCreated() {
@@ -114,10 +114,27 @@ Routine M_Level::CreateLevel() {
   if (LevelPrefabs.empty()) throw SetupError("M_Level has no LevelPrefabs");
   const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(LevelNumber(), LevelPrefabs.size())];
   if (!prefab) throw SetupError("M_Level has an empty entry in LevelPrefabs");
-  GameObject* clone = Instantiate(*prefab);
-  Level* level = clone->GetComponent<Level>();
-  if (!level) throw SetupError("level template \"" + clone->Name() + "\" has no Level component");
-  CurrentLevel = Handle<Level>(level);
+  GameObject* clone = CloneLevel(*prefab);
+  if (!built_.level || built_.object.Get() != clone)
+    throw SetupError("level template \"" + clone->Name() + "\" has no Level component");
+  CurrentLevel = built_.level;
+  currentLevelObject_ = built_.object;
+}
+
+void M_Level::LevelBuilt(Handle<Level> level, GameObject& object) {
+  M_Level* self = II.Get();
+  if (!self || !self->cloning_ || self->built_.level) return;  // built elsewhere: not the current level
+  self->built_ = {std::move(level), Handle<GameObject>(&object)};
+}
+
+GameObject* M_Level::CloneLevel(const Template& prefab) {
+  built_ = {};
+  cloning_ = true;
+  struct EndCloning {
+    bool& cloning;
+    ~EndCloning() { cloning = false; }
+  } endCloning{cloning_};
+  return Instantiate(prefab);
 }
 
 void M_Level::GameCreate() { StartRoutine(CreateLevel()); }
