@@ -93,6 +93,8 @@ TEST_F(LevelMakerFilesTest, AWrittenLayoutIsWholeOrTheOldOne) {
   EXPECT_EQ(full.lines, std::vector<std::string>{"[error] " + layout.string() + ": cannot write (File too large)"});
   EXPECT_EQ(ReadAll(layout), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "nothing left beside it";
+  EXPECT_EQ(Make("--rolls 3 --check --write-layout " + (dir / "new" / "layout.json").string()).status, 0)
+      << "a missing folder is made";
 
   const GameRun device = Make("--rolls 3 --check --write-layout /dev/full");
   EXPECT_EQ(device.status, 3);

@@ -70,6 +70,8 @@ std::optional<nlohmann::json> ReadLayoutJson(const std::string& path, std::strin
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& text, std::string& error) {
+  const fs::path folder = fs::path(path).parent_path();
+  if (!folder.empty() && !PrepareFolder(folder, error)) return false;
   std::string reason;
   if (rulo::ReplaceFile(path, text, reason)) return true;
   error = path + ": cannot write (" + reason + ")";

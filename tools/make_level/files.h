@@ -27,7 +27,8 @@ void PrintWritten(const std::string& path);  // the path on stdout
 // number within double range, found 1e400").
 std::optional<nlohmann::json> ReadLayoutJson(const std::string& path, std::string& error);
 
-// One file written whole or not at all (--write-layout); false with `error` naming it.
+// One file written whole or not at all (--write-layout), its folder made when missing; false with `error` naming
+// it.
 bool WriteWholeFile(const std::string& path, const std::string& text, std::string& error);
 
 // A level's files, put in place together by Commit.

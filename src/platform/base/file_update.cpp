@@ -18,9 +18,11 @@ constexpr int kNameAttempts = 1000;
 // ".<name>.<tag>-<pid>-<n>" beside the file: hidden, and never the name of a file the game reads.
 std::string SideName(const std::string& path, const char* tag, int n) {
   const std::filesystem::path p(path);
-  return (p.parent_path() / ("." + p.filename().string() + "." + tag + "-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(n)))
-      .string();
+  // Appended piece by piece: GCC 12 at -O3 misreads `"." + std::string(...)` as an overlapping copy.
+  std::string name(1, '.');
+  name.append(p.filename().string()).append(".").append(tag).append("-");
+  name.append(std::to_string(::getpid())).append("-").append(std::to_string(n));
+  return (p.parent_path() / name).string();
 }
 
 // Creates a fresh temporary file beside `path`; -1 with errno when it cannot.
