@@ -88,7 +88,8 @@ TEST_F(LevelMakerFilesTest, AWrittenLayoutIsWholeOrTheOldOne) {
   ASSERT_EQ(Make("--rolls 3 --check --write-layout " + layout.string()).status, 0);
   const std::string old = ReadAll(layout);
 
-  const GameRun full = Make("--rolls 6 --check --write-layout " + layout.string(), testing::WithFileSizeLimit(100, kMaker));
+  const GameRun full =
+      Make("--rolls 6 --check --write-layout " + layout.string(), testing::WithFileSizeLimit(100, kMaker));
   EXPECT_EQ(full.status, 3);
   EXPECT_EQ(full.lines, std::vector<std::string>{"[error] " + layout.string() + ": cannot write (File too large)"});
   EXPECT_EQ(ReadAll(layout), old);
@@ -107,8 +108,9 @@ TEST_F(LevelMakerFilesTest, InputsThatCannotBeReadAreNamedWithThePlace) {
   std::ofstream(overflow) << R"({"strips": [{"rect": [0, 0, 1e400, 400], "unroll": "down"}]})";
   const GameRun big = Make("--check --layout " + overflow.string());
   EXPECT_EQ(big.status, 1);
-  EXPECT_EQ(big.lines, std::vector<std::string>{"[error] " + overflow.string() +
-                                                ": line 1, column 29: expected a number within double range, found 1e400"});
+  EXPECT_EQ(big.lines,
+            std::vector<std::string>{"[error] " + overflow.string() +
+                                     ": line 1, column 29: expected a number within double range, found 1e400"});
 
   const fs::path fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

@@ -172,12 +172,15 @@ int Run(const Arguments& args) {
   }
   const LevelNames names{name, prefix};
   const std::filesystem::path pictures = content / "pictures";
+  // Every file is written beside its old version first; they replace the old ones together, or none does.
   LevelFiles files;
   bool staged = files.AddImage(pictures / (prefix + ".png"), fitted) &&
                 files.AddImage(pictures / (prefix + "_siluet.png"), RenderSilhouette(mask, picture));
   for (std::size_t i = 0; staged && i < layout.strips.size(); ++i)
-    staged = files.AddImage(pictures / (prefix + "_rulo_" + std::to_string(i) + ".png"), RenderStrip(layout, i, fitted, picture));
-  staged = staged && files.AddText(content / "materials" / (prefix + "_board.json"), BoardMaterial(names, board).dump() + "\n") &&
+    staged = files.AddImage(pictures / (prefix + "_rulo_" + std::to_string(i) + ".png"),
+                            RenderStrip(layout, i, fitted, picture));
+  staged = staged &&
+           files.AddText(content / "materials" / (prefix + "_board.json"), BoardMaterial(names, board).dump() + "\n") &&
            files.AddText(content / "levels" / (name + ".json"), Pretty(LevelTemplate(layout, picture, names)));
   if (!staged || !files.Commit()) {
     PrintError(files.Error());
