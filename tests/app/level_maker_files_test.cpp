@@ -112,6 +112,13 @@ TEST_F(LevelMakerFilesTest, InputsThatCannotBeReadAreNamedWithThePlace) {
             std::vector<std::string>{"[error] " + overflow.string() +
                                      ": line 1, column 29: expected a number within double range, found 1e400"});
 
+  const fs::path nul = dir / "nul.json";
+  std::ofstream(nul) << R"({"strips": [{"rect": [0, 0, 600, 400], "unroll": "down", "re\u0000ct": 1}]})";
+  const GameRun named = Make("--check --layout " + nul.string());
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.lines,
+            std::vector<std::string>{"[error] " + nul.string() + ": /strips/0/re\\x00ct: expected rect or unroll"});
+
   const fs::path fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const GameRun picture = testing::RunGame("--picture " + fifo.string() + " --name Meadow --rolls 3 --check", "2>&1",
