@@ -22,6 +22,31 @@ const ComponentRegistration<M_Level> kRegistration("M_Level", [](FieldTable<M_Le
   f.Add("TutorialLevelCount", &M_Level::TutorialLevelCount);
 });
 
+// No play stores a negative number: one in a save was tampered with. The two are repaired together
+// so that they never stay apart: a negative one takes the other's value, and both start over at 0
+// when both are negative. One warning says where play goes on.
+void RepairNegativeLevelNumbers(int& real, int& fake) {
+  const auto quoted = [](const char* key, int value) {
+    std::string text = "\"";
+    text += key;
+    text += "\" ";
+    text += std::to_string(value);
+    return text;
+  };
+  std::string what;
+  if (real < 0 && fake < 0) {
+    what = quoted(kLevelNumberKey, real) + " and " + quoted(kLevelNumberFakeKey, fake) + " are negative; both are set to 0";
+    real = fake = 0;
+  } else if (real < 0) {
+    what = quoted(kLevelNumberKey, real) + " is negative; it is set to the displayed number, " + std::to_string(fake);
+    real = fake;
+  } else {
+    what = quoted(kLevelNumberFakeKey, fake) + " is negative; it is set to the real number, " + std::to_string(real);
+    fake = real;
+  }
+  LogWarning(std::string("settings store: ") + what + ", and play goes on at " + LevelText(fake));
+}
+
 }  // namespace
 
 M_Level* M_Level::I() { return LookUpManager(II, "M_Level", WhenMissing::SetupError); }
@@ -75,15 +100,10 @@ void M_Level::DestroyAllLevelItem() {
 
 void M_Level::OnCreated() {
   II = Handle<M_Level>(this);
-  // No play stores a negative number: one in a save was tampered with and starts over at 0.
   int real = LevelNumber(), fake = LevelNumberFake();
-  if (real < 0 || fake < 0) {
-    LogWarning("settings store: a level number is negative (\"LevelNumber\" " + std::to_string(real) +
-               ", \"LevelNumberFake\" " + std::to_string(fake) + "); starting again from level 0");
-    real = std::max(real, 0);
-    fake = std::max(fake, 0);
-  }
-  // Both keys exist from the first run on; a save with only a real number shows that number.
+  if (real < 0 || fake < 0) RepairNegativeLevelNumbers(real, fake);
+  // Both keys exist from the first run on; a save with only a real number shows that number. The
+  // repair, if any, goes in the same transaction.
   Prefs::Current().SetInts({{kLevelNumberKey, real}, {kLevelNumberFakeKey, fake != 0 ? fake : real}});
 
   M_Observer::OnGameCreate.Add(this, &M_Level::GameCreate);
