@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check_content.h"
 #include "app/frontends.h"
 #include "app/options.h"
 #include "platform/base/log.h"
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
     std::fputs(rulo::app::Usage(), stdout);
     return 0;
   }
+  if (parsed.options.checkContent) return rulo::app::CheckContentOption(parsed.options.contentDir);
   return parsed.options.headless ? rulo::app::RunHeadless(parsed.options) : rulo::app::RunWindow(parsed.options);
 }

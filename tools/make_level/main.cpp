@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check_content.h"
 #include "files.h"
 #include "images.h"
 #include "layout.h"
@@ -186,7 +187,8 @@ int Run(const Arguments& args) {
     PrintError(files.Error());
     return kNotWritten;
   }
-  return 0;
+  // What was written must load as the game loads it, the new level included even before a scene names it.
+  return rulo::app::CheckContent(content.string(), {"levels/" + name + ".json"});
 }
 
 }  // namespace
