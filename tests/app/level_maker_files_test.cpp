@@ -67,10 +67,13 @@ TEST_F(LevelMakerFilesTest, AContentFolderThatCannotBeWrittenIsOneLine) {
 }
 
 TEST_F(LevelMakerFilesTest, ADiskThatFillsUpLeavesTheOldLevelAsItWas) {
+  // The game's content, so that what the maker writes passes its content check.
   const fs::path content = dir / "content";
+  fs::copy(fs::path(RULO_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+  const std::size_t gameFiles = Snapshot(content).size();
   ASSERT_EQ(Make("--rolls 3 --content " + content.string()).status, 0);
   const auto before = Snapshot(content);
-  ASSERT_EQ(before.size(), 7u) << "picture, silhouette, three strips, board material, level";
+  ASSERT_EQ(before.size(), gameFiles + 7) << "picture, silhouette, three strips, board material, level";
 
   // Five strips this time; the disk takes files up to 40 KB, so the strips and the picture do not fit.
   const GameRun run = Make("--rolls 5 --board-color '#102030' --content " + content.string(),
