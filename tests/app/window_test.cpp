@@ -131,14 +131,19 @@ TEST(FrameClock, WaitsOnlyWhereVsyncDoesNotPace) {
 
 class WindowTest : public ::testing::Test {
  protected:
-  // One window for the whole run: unloading the GL driver mid-process leaves allocations of its
-  // own that the leak checker would blame on us.
+  // One window for the suite, closed at its end.
   static void SetUpTestSuite() {
     std::string error;
     window_ = SdlGlWindow::Create({.title = "window test", .width = 120, .height = 240}, error).release();
     ASSERT_NE(window_, nullptr) << error;
     renderer_ = GlRenderer::Create(error).release();
     ASSERT_NE(renderer_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+    delete window_;
+    window_ = nullptr;
   }
   void SetUp() override {
     if (!renderer_) GTEST_SKIP() << "no OpenGL window";
@@ -229,8 +234,9 @@ struct GameRun {
 // Runs the game binary with a shell prefix (environment changes) and its arguments.
 GameRun RunGame(const std::string& prefix, const std::string& args, const std::filesystem::path& dir) {
   const std::filesystem::path out = dir / "output.txt";
-  // Unloading the GL driver at exit leaves allocations of its own; leaks are not what these judge.
-  const std::string command = prefix + " ASAN_OPTIONS=detect_leaks=0 " + RULO_BINARY + " --data-dir " +
+  // Leak checks stay on in sanitizer builds: closing the window must leave nothing behind, the GL driver's
+  // own allocations included.
+  const std::string command = prefix + " " + RULO_BINARY + " --data-dir " +
                               (dir / "data").string() + " " + args + " >" + out.string() + " 2>&1";
   GameRun run;
   const int raw = std::system(command.c_str());
@@ -318,6 +324,36 @@ TEST_F(GameBinaryTest, ScreenshotIsThePictureAtTheWindowsSizeTopRowFirst) {
   EXPECT_LT(square.z, 0.1f);
   EXPECT_LT(sky.x, 0.1f);
   EXPECT_GT(sky.z, 0.9f);
+}
+
+// One sprite under one camera: each frame one draw of two triangles, the mesh and sprite programs,
+// one texture bound; its 2x2 picture goes up once, on the first frame drawn.
+TEST_F(GameBinaryTest, ProfileCountsEachFramesDrawsBindsAndUploads) {
+  WriteSkyAndSquare();
+  const std::filesystem::path csv = dir_ / "profile.csv";
+  const GameRun run = RunGame("", "--content " + (dir_ / "content").string() + " --window 270x480 --frames 10 --profile " +
+                                  csv.string(),
+                          dir_);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("render per frame, median / max: draw calls 1 / 1, triangles 2 / 2, program binds 2 / 2, "
+                            "texture binds 1 / 1, bytes uploaded "),
+            std::string::npos)
+      << run.output;
+  std::ifstream in(csv);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line,
+            "frame,game_time,logic_ms,render_ms,ui_ms,present_ms,draw_calls,triangles,program_binds,texture_binds,"
+            "mesh_bytes,texture_bytes,ui_bytes");
+  std::vector<std::string> counts;  // from draw_calls on
+  while (std::getline(in, line)) {
+    std::size_t at = 0;
+    for (int comma = 0; comma < 6; ++comma) at = line.find(',', at) + 1;
+    counts.push_back(line.substr(at));
+  }
+  ASSERT_EQ(counts.size(), 10u);
+  EXPECT_EQ(counts[0], "1,2,2,1,0,16,0");
+  for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], "1,2,2,1,0,0,0") << "frame " << i;
 }
 
 TEST_F(GameBinaryTest, ScreenshotThatCannotBeWrittenNamesTheFile) {
