@@ -237,6 +237,12 @@ void Autoplay::LevelEnd(Engine& engine) {
   const float now = engine.Time().unscaledTime;
   if (custom && nextPress_ < plan_.levelEnd->size()) {
     const std::string& name = (*plan_.levelEnd)[nextPress_];
+    if (const std::optional<float> seconds = WaitEntrySeconds(name)) {
+      if (!WaitDone(engine, *seconds)) return;
+      ++nextPress_;
+      deadline_ = now + kPressTimeoutSeconds;
+      return;
+    }
     if (const std::optional<Vec2> point = PressPoint(engine, name)) {
       ++nextPress_;
       StartPress(engine, name, *point);
@@ -246,7 +252,8 @@ void Autoplay::LevelEnd(Engine& engine) {
     // player taps again, while the button is still there to take it.
     if (nextPress_ > 0 && now >= lastPressAt_ + kRepressSeconds) {
       const std::string& previous = (*plan_.levelEnd)[nextPress_ - 1];
-      if (const std::optional<Vec2> point = PressPoint(engine, previous)) {
+      const bool wasWait = WaitEntrySeconds(previous).has_value();
+      if (const std::optional<Vec2> point = wasWait ? std::nullopt : PressPoint(engine, previous)) {
         StartPress(engine, previous, *point);
         return;
       }
@@ -264,6 +271,7 @@ void Autoplay::LevelEnd(Engine& engine) {
     LogWarning("autoplay: level end waited 30 s for " + waiting);
     if (!lastLine_.empty()) lines_.push_back(std::exchange(lastLine_, {}));
     lines_.push_back("autoplay level " + std::to_string(levelNumber_) + ": level end stopped waiting for " + waiting);
+    failed_ = true;
     Finish();
   }
 }
@@ -276,6 +284,14 @@ void Autoplay::StartPress(Engine& engine, const std::string& name, Vec2 point) {
   Push(engine, PointerEvent::Kind::Down, point);
   framesLeft_ = kHoldFrames;
   state_ = State::Pressing;
+}
+
+bool Autoplay::WaitDone(Engine& engine, float seconds) {
+  const double now = engine.Time().time;
+  if (!waitUntil_) waitUntil_ = now + seconds;
+  if (now < *waitUntil_) return false;
+  waitUntil_.reset();
+  return true;
 }
 
 void Autoplay::Press(Engine& engine) {
@@ -294,6 +310,7 @@ void Autoplay::StartNextLevel() {
   tapsDone_ = 0;
   completed_ = false;
   waitStarted_ = false;
+  waitUntil_.reset();
   state_ = State::WaitForPlay;
 }
 

@@ -12,7 +12,7 @@
 // With --levels N it plays N levels in a row: after each complete level it goes through the level-end
 // flow by pressing the screens' real buttons through the pointer path (by default the lose-it button if
 // the money screen waits, then the completion screen's next-level button as soon as it takes a press;
-// --level-end names the presses instead), waits for the next level's play and taps it in container
+// --level-end names the presses, and "wait:S" waits, instead), waits for the next level's play and taps it in container
 // order. The last level's flow is followed up to its last screen, which is left standing.
 #pragma once
 
@@ -46,6 +46,8 @@ class Autoplay {
   void BeforeFrame(Engine& engine);
 
   bool Finished() const { return state_ == State::Done; }
+  // The level-end flow stopped waiting for a press that never became possible: a failed run (exit 1).
+  bool Failed() const { return failed_; }
   // Result lines made since the last call, one per level played, in order.
   std::vector<std::string> TakeLines();
 
@@ -63,6 +65,8 @@ class Autoplay {
   void LevelEnd(Engine& engine);
   void Press(Engine& engine);
   void StartPress(Engine& engine, const std::string& name, Vec2 point);
+  // A "wait:S" entry of --level-end: true once its game time has passed.
+  bool WaitDone(Engine& engine, float seconds);
   void StartNextLevel();
   // Ends the level with its line; note: why it ended early ("" when it played out).
   void EndLevel(const std::string& note);
@@ -88,6 +92,8 @@ class Autoplay {
   int framesLeft_ = 0;
   bool waitStarted_ = false;
   float deadline_ = 0;  // unscaled time at which the current wait gives up or ends
+  std::optional<double> waitUntil_;  // game time at which a level-end "wait:S" ends
+  bool failed_ = false;
 };
 
 }  // namespace rulo::app

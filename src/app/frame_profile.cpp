@@ -1,10 +1,9 @@
 #include "app/frame_profile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <limits>
 
 #include "platform/base/engine.h"
@@ -38,21 +37,22 @@ std::vector<double> UiMs(const std::vector<RenderCounts>& counts) {
 }  // namespace
 
 bool FrameProfile::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) {
-    error = "cannot write the profile " + path + " (" + std::strerror(errno) + ")";
+  if (!file_.Open(path, OutputFile::Mode::Truncate)) {
+    error = "cannot write the profile " + path + " (" + file_.Error() + ")";
     return false;
   }
-  std::fputs("frame,game_time,logic_ms,render_ms,ui_ms,present_ms,draw_calls,triangles,program_binds,texture_binds,"
-             "mesh_bytes,texture_bytes,ui_bytes\n",
-             file_);
+  file_.Write("frame,game_time,logic_ms,render_ms,ui_ms,present_ms,draw_calls,triangles,program_binds,texture_binds,"
+              "mesh_bytes,texture_bytes,ui_bytes\n");
   return true;
 }
 
-FrameProfile::~FrameProfile() {
-  Detach();
-  if (file_) std::fclose(file_);
+bool FrameProfile::Close(std::string& error) {
+  if (!file_.IsOpen() || file_.Close()) return true;
+  error = "cannot write the profile " + file_.Path() + " (" + file_.Error() + ")";
+  return false;
 }
+
+FrameProfile::~FrameProfile() { Detach(); }
 
 void FrameProfile::Attach(Engine& engine) {
   engine_ = &engine;
@@ -94,6 +94,7 @@ void FrameProfile::EndStep() {
 void FrameProfile::EndFrame(int frame, float gameTime, bool renders) {
   const double logicMs = logic_ * 1000;
   logicMs_.push_back(logicMs);
+  char line[512];
   if (renders) {
     frameMs_.push_back(logicMs + render_ * 1000);
     presentMs_.push_back(present_ * 1000);
@@ -104,17 +105,18 @@ void FrameProfile::EndFrame(int frame, float gameTime, bool renders) {
       lastCounts_ = now;
     }
     frameCounts_.push_back(counts);
-    std::fprintf(file_, "%d,%.6f,%.4f,%.4f,%.4f,%.4f,%llu,%llu,%llu,%llu,%llu,%llu,%llu\n", frame, gameTime, logicMs,
-                 render_ * 1000, counts.uiSeconds * 1000, present_ * 1000,
-                 static_cast<unsigned long long>(counts.drawCalls), static_cast<unsigned long long>(counts.triangles),
-                 static_cast<unsigned long long>(counts.programBinds),
-                 static_cast<unsigned long long>(counts.textureBinds),
-                 static_cast<unsigned long long>(counts.meshBytes),
-                 static_cast<unsigned long long>(counts.textureBytes),
-                 static_cast<unsigned long long>(counts.uiBytes));
+    std::snprintf(line, sizeof line, "%d,%.6f,%.4f,%.4f,%.4f,%.4f,%llu,%llu,%llu,%llu,%llu,%llu,%llu\n", frame,
+                  gameTime, logicMs, render_ * 1000, counts.uiSeconds * 1000, present_ * 1000,
+                  static_cast<unsigned long long>(counts.drawCalls), static_cast<unsigned long long>(counts.triangles),
+                  static_cast<unsigned long long>(counts.programBinds),
+                  static_cast<unsigned long long>(counts.textureBinds),
+                  static_cast<unsigned long long>(counts.meshBytes),
+                  static_cast<unsigned long long>(counts.textureBytes),
+                  static_cast<unsigned long long>(counts.uiBytes));
   } else {
-    std::fprintf(file_, "%d,%.6f,%.4f,,,,,,,,,,\n", frame, gameTime, logicMs);
+    std::snprintf(line, sizeof line, "%d,%.6f,%.4f,,,,,,,,,,\n", frame, gameTime, logicMs);
   }
+  file_.Write(line);
 }
 
 std::string FrameProfile::Summary() const {

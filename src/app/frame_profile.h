@@ -3,13 +3,13 @@
 // and what the renderer drew, bound and uploaded; a summary of medians and maxima at the end.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/render_counts.h"
+#include "platform/base/checked_files.h"
 
 namespace rulo {
 class Engine;
@@ -19,8 +19,12 @@ namespace rulo::app {
 
 class FrameProfile {
  public:
-  // Opens (truncates) the file and writes the header; false with a reason when it cannot.
+  // Opens (truncates) the file and writes the header; false with a reason when it cannot (a FIFO, a device
+  // or a folder is refused).
   bool Open(const std::string& path, std::string& error);
+  // Writes out the last lines and closes the file; false with one line in `error` when any line failed to
+  // reach it (a full disk).
+  bool Close(std::string& error);
   ~FrameProfile();
 
   // Render time is measured by hooks around the engine's render phase (from audio's hook on, it
@@ -48,7 +52,7 @@ class FrameProfile {
   static double Quantile(std::vector<double> values, double q);
 
  private:
-  std::FILE* file_ = nullptr;
+  OutputFile file_;
   Engine* engine_ = nullptr;
   int hooks_[2] = {0, 0};
   double stepStart_ = 0;

@@ -5,12 +5,14 @@
 #include "app/press_by_name.h"
 #include "app/script.h"
 #include "app/session.h"
+#include "platform/base/log.h"
 
 namespace rulo::app {
 
+namespace {
+
 // Fixed 1/60 s frames until the game quits, an error ends the run, or --frames frames have run.
-int RunHeadless(const Options& options) {
-  Session session(options);
+int Play(Session& session, const Options& options) {
   std::optional<ScriptPlayer> script;  // a bad script stops the run before the first frame
   if (!LoadScriptOption(options.scriptFile, script)) return 2;
   if (!session.Boot()) return session.ExitCode().value_or(2);
@@ -29,9 +31,10 @@ int RunHeadless(const Options& options) {
     }
     if (autoplay) {
       autoplay->BeforeFrame(session.GetEngine());
-      for (const std::string& line : autoplay->TakeLines()) std::printf("%s\n", line.c_str());
+      // Names come from the command line: escaped like every log line, so that none forges a line.
+      for (const std::string& line : autoplay->TakeLines()) std::printf("%s\n", EscapeControls(line).c_str());
       std::fflush(stdout);
-      if (autoplay->Finished()) return 0;
+      if (autoplay->Finished()) return autoplay->Failed() ? 1 : 0;
     }
     if (script) script->Feed(session.GetEngine(), kFrameSeconds);
     if (script && script->Failed()) return 1;
@@ -39,6 +42,13 @@ int RunHeadless(const Options& options) {
     if (FrameProfile* profile = session.Profile()) profile->EndFrame(frame, session.GetEngine().Time().time, false);
   }
   return session.ExitCode().value_or(0);
+}
+
+}  // namespace
+
+int RunHeadless(const Options& options) {
+  Session session(options);
+  return session.Finish(Play(session, options));
 }
 
 }  // namespace rulo::app

@@ -5,12 +5,14 @@
 #include "app/check_content.h"
 #include "app/frontends.h"
 #include "app/options.h"
+#include "platform/base/log.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const rulo::app::ParseResult parsed = rulo::app::ParseOptions(args);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "rulo: %s\n%s", parsed.error.c_str(), rulo::app::Usage());
+    // The error quotes the command line: escaped, as every line the game prints.
+    std::fprintf(stderr, "rulo: %s\n%s", rulo::EscapeControls(parsed.error).c_str(), rulo::app::Usage());
     return 2;
   }
   if (parsed.options.help) {

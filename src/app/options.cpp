@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -49,6 +50,12 @@ bool ParseNameList(const std::string& text, std::vector<std::string>& out) {
     if (comma == std::string::npos) return true;
     start = comma + 1;
   }
+}
+
+// "A,wait:1,B": names to press and waits, as press_by_name.h reads them.
+bool ParsePressList(const std::string& text, std::vector<std::string>& out) {
+  if (!ParseNameList(text, out)) return false;
+  return std::all_of(out.begin(), out.end(), IsPressEntry);
 }
 
 }  // namespace
@@ -127,14 +134,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(v) || !ParseNumber(v, o.levels) || o.levels < 1) return fail("--levels needs a count of at least 1");
       levelsGiven = true;
     } else if (a == "--level-end") {
-      std::vector<std::string> names;
-      if (!value(v) || !ParseNameList(v, names)) return fail("--level-end needs button names, like Button_LevelEndMultiplyCollectedMoney_LoseIt");
-      o.levelEnd = std::move(names);
+      std::vector<std::string> entries;
+      if (!value(v) || !ParsePressList(v, entries))
+        return fail("--level-end needs button names or wait:SECONDS (0 to 3600), like "
+                    "Button_LevelEndMultiplyCollectedMoney_LoseIt,wait:1");
+      o.levelEnd = std::move(entries);
     } else if (a == "--before-play") {
       std::vector<std::string> entries;
-      bool good = value(v) && ParseNameList(v, entries);
-      for (const std::string& entry : entries) good = good && IsPressEntry(entry);
-      if (!good) return fail("--before-play needs object names or wait:SECONDS, like Button_Settings,wait:0.5");
+      if (!value(v) || !ParsePressList(v, entries))
+        return fail("--before-play needs object names or wait:SECONDS (0 to 3600), like Button_Settings,wait:0.5");
       o.beforePlay = std::move(entries);
     } else {
       return fail("unknown option: " + a);

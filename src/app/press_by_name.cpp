@@ -23,7 +23,8 @@ std::optional<float> WaitSeconds(const std::string& entry) {
   const char* end = entry.data() + entry.size();
   float seconds = 0;
   const auto [ptr, ec] = std::from_chars(begin, end, seconds);
-  if (ec != std::errc() || ptr != end || !std::isfinite(seconds) || seconds < 0) return -1.0f;
+  if (ec != std::errc() || ptr != end || !std::isfinite(seconds) || seconds < 0 || seconds > kMaxWaitSeconds)
+    return -1.0f;
   return seconds;
 }
 
@@ -71,6 +72,12 @@ std::string WhyNotPressable(Engine& engine, const std::string& name) {
 bool IsPressEntry(const std::string& entry) {
   const std::optional<float> wait = WaitSeconds(entry);
   return !entry.empty() && (!wait || *wait >= 0);
+}
+
+std::optional<float> WaitEntrySeconds(const std::string& entry) {
+  const std::optional<float> wait = WaitSeconds(entry);
+  if (wait && *wait < 0) return std::nullopt;
+  return wait;
 }
 
 std::optional<Vec2> PressPoint(Engine& engine, const std::string& name) {

@@ -14,8 +14,13 @@
 
 namespace rulo::app {
 
-// Whether the entry is a name to press or a well-formed "wait:S" (S a finite number of at least 0).
+// The longest wait an entry may ask for: an hour of game time.
+inline constexpr float kMaxWaitSeconds = 3600;
+
+// Whether the entry is a name to press or a well-formed "wait:S" (S a number from 0 to kMaxWaitSeconds).
 bool IsPressEntry(const std::string& entry);
+// The seconds of a well-formed "wait:S" entry, or none for any other entry.
+std::optional<float> WaitEntrySeconds(const std::string& entry);
 
 // The screen point at which a finger reaches the shown object of that name now, or none while it
 // would not (hidden, covered by another control, not interactable).

@@ -3,13 +3,14 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include "platform/render/render.h"
+#include "platform/base/checked_files.h"
+#include "platform/base/file_update.h"
 #include "platform/data/resources.h"
 #include "platform/render/png_texture.h"
+#include "platform/render/render.h"
 
 // Static linkage keeps our copy of the writer from clashing with any other in the program.
 #define STB_IMAGE_WRITE_STATIC
@@ -55,12 +56,18 @@ Image ReadFramebuffer(int width, int height) {
   return image;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string& error, PngAlpha alpha) {
+namespace {
+
+void AppendBytes(void* context, void* data, int size) {
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+std::string EncodePng(const Image& image, PngAlpha alpha) {
   if (image.width <= 0 || image.height <= 0 ||
-      image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
-    error = path + ": cannot write an empty picture";
-    return false;
-  }
+      image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+    return {};
   const std::size_t row = static_cast<std::size_t>(image.width) * 4;
   std::vector<std::uint8_t> flipped(image.rgba.size());
   for (int y = 0; y < image.height; ++y) {
@@ -69,17 +76,43 @@ bool WritePng(const std::string& path, const Image& image, std::string& error, P
   }
   if (alpha == PngAlpha::Opaque)
     for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-  errno = 0;
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, flipped.data(), static_cast<int>(row))) {
-    error = path + ": cannot write the screenshot" + (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
+  std::string png;
+  if (!stbi_write_png_to_func(&AppendBytes, &png, image.width, image.height, 4, flipped.data(), static_cast<int>(row)))
+    return {};
+  return png;
+}
+
+bool WritePng(const std::string& path, const Image& image, std::string& error, PngAlpha alpha) {
+  const std::string png = EncodePng(image, alpha);
+  if (png.empty()) {
+    error = path + ": cannot write an empty picture";
+    return false;
+  }
+  // Encoded whole first and then put in place: a full disk leaves the old file, never a cut one.
+  std::string reason;
+  if (!ReplaceFile(path, png, reason)) {
+    error = path + ": cannot write the screenshot (" + reason + ")";
     return false;
   }
   return true;
 }
 
 std::optional<Image> ReadPng(const std::string& path, std::string& error) {
+  // A regular file only: a FIFO would block the tool for ever.
+  const FileRead read = ReadRegularFile(path, kMaxAssetBytes);
+  switch (read.status) {
+    case FileRead::Status::Ok: break;
+    case FileRead::Status::TooLarge:
+      error = path + ": /: expected a PNG image of at most " + std::to_string(kMaxAssetBytes >> 20) +
+              " MiB, found a larger file";
+      return std::nullopt;
+    case FileRead::Status::Refused:
+    case FileRead::Status::Failed:
+      error = path + ": /: expected a PNG image, found no readable file (" + read.reason + ")";
+      return std::nullopt;
+  }
   try {
-    const std::shared_ptr<Texture> texture = DecodePng(ReadBoundedFile(path, kMaxAssetBytes, "a PNG image"), path);
+    const std::shared_ptr<Texture> texture = DecodePng(read.bytes, path);
     Image image;
     image.width = texture->width;
     image.height = texture->height;

@@ -27,12 +27,16 @@ Image ReadFramebuffer(int width, int height);
 // Screenshots are written fully opaque; drawn sprites keep their alpha.
 enum class PngAlpha { Opaque, Keep };
 
-// Writes the image top row first, as PNG viewers expect. On failure returns false and sets `error`
-// to one line naming the file.
+// The image as PNG bytes, top row first as PNG viewers expect; empty for an empty image.
+std::string EncodePng(const Image& image, PngAlpha alpha);
+
+// Writes the image as a PNG: whole to a new file beside the old one, then put in its place, so a failed write
+// (a full disk, a FIFO or device at the path) leaves the old file as it was. On failure returns false and sets
+// `error` to one line naming the file.
 bool WritePng(const std::string& path, const Image& image, std::string& error, PngAlpha alpha = PngAlpha::Opaque);
 
-// A PNG file as an image, through the game's own decoder and limits. On failure returns none and sets
-// `error` to one line naming the file.
+// A PNG file as an image, through the game's own decoder and limits; only a regular file is read. On failure
+// returns none and sets `error` to one line naming the file.
 std::optional<Image> ReadPng(const std::string& path, std::string& error);
 
 }  // namespace rulo::app

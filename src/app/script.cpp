@@ -1,16 +1,13 @@
 #include "app/script.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string_view>
 
+#include "platform/base/checked_files.h"
 #include "platform/base/log.h"
 
 namespace rulo::app {
@@ -140,23 +137,18 @@ std::vector<ScriptStep> ParseScript(std::istream& in, const std::string& name) {
 }
 
 ScriptPlayer ScriptPlayer::Load(const std::string& path) {
-  std::error_code error;
-  // A folder opens as an empty stream; say so instead of playing nothing.
-  if (std::filesystem::is_directory(path, error)) throw ContentError(path + ": cannot open the script (it is a folder)");
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw ContentError(path + ": cannot open the script (" + std::strerror(errno) + ")");
-  // Read in pieces up to one byte past the limit: a device such as /dev/zero cannot make us hold more.
-  std::string text;
-  char buffer[1 << 16];
-  while (file && text.size() <= kMaxScriptBytes) {
-    file.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, kMaxScriptBytes + 1 - text.size())));
-    text.append(buffer, static_cast<std::size_t>(file.gcount()));
+  // A regular file only: a FIFO would hold the run before its first frame for ever, and a folder or a device
+  // is no script.
+  const FileRead read = ReadRegularFile(path, kMaxScriptBytes);
+  switch (read.status) {
+    case FileRead::Status::Ok: break;
+    case FileRead::Status::TooLarge:
+      throw ContentError(path + ": expected a script of at most " + std::to_string(kMaxScriptBytes >> 20) +
+                         " MiB, found a larger file");
+    case FileRead::Status::Refused:
+    case FileRead::Status::Failed: throw ContentError(path + ": cannot open the script (" + read.reason + ")");
   }
-  if (text.size() > kMaxScriptBytes)
-    throw ContentError(path + ": expected a script of at most " + std::to_string(kMaxScriptBytes >> 20) +
-                       " MiB, found a larger file");
-  if (file.bad()) throw ContentError(path + ": cannot read the script");
-  std::istringstream lines(text);
+  std::istringstream lines(read.bytes);
   return ScriptPlayer(ParseScript(lines, path));
 }
 

@@ -15,8 +15,9 @@ namespace rulo::app {
 Session::Session(const Options& options) : options_(options) {
   SetTraceEnabled(options_.trace);
   M_Config::DebugFromCommandLine = options_.debug;
-  if (!options_.logFile.empty() && !SetLogFile(options_.logFile)) {
-    LogError("cannot open the log file " + options_.logFile);
+  std::string logError;
+  if (!options_.logFile.empty() && !SetLogFile(options_.logFile, &logError)) {
+    LogError("cannot open the log file " + options_.logFile + " (" + logError + ")");
     exitCode_ = 3;
   }
   const std::string dataDir = ResolveDataDir(options_.dataDir);
@@ -44,12 +45,21 @@ Session::Session(const Options& options) : options_(options) {
   }
 }
 
+int Session::Finish(int exitCode) {
+  if (!profile_) return exitCode;
+  profile_->Detach();
+  std::string error;
+  const bool written = profile_->Close(error);
+  std::printf("%s\n", profile_->Summary().c_str());
+  std::fflush(stdout);
+  profile_.reset();
+  if (written) return exitCode;
+  LogError(error);
+  return exitCode ? exitCode : 3;
+}
+
 Session::~Session() {
-  if (profile_) {
-    profile_->Detach();
-    std::printf("%s\n", profile_->Summary().c_str());
-    std::fflush(stdout);
-  }
+  Finish(0);
   // Components may still write settings while they are destroyed.
   engine_.reset();
   if (&Prefs::Current() == prefs_.get()) Prefs::SetCurrent(nullptr);

@@ -28,6 +28,9 @@ class Session {
   void Frame(float seconds);
   // Set once the run must stop: 0 after a quit, 2 for bad content, 3 for a bad setup.
   std::optional<int> ExitCode() const { return exitCode_; }
+  // Ends the run's outputs: closes the profile and prints its summary. Returns the frontend's exit status, or 3
+  // with one error line when the profile could not be written whole (a full disk).
+  int Finish(int exitCode);
 
   Engine& GetEngine() { return *engine_; }
   // The frame profile of --profile, or none.

@@ -53,10 +53,8 @@ int EndWithoutScreenshot(const Options& options, int exitCode) {
   return exitCode;
 }
 
-}  // namespace
-
-int RunWindow(const Options& options) {
-  Session session(options);
+// The window's run, until it closes, the game quits, an error ends it or --frames frames have run.
+int Play(Session& session, const Options& options) {
   if (auto code = session.ExitCode()) return *code;
   // A bad script stops the run before a window opens.
   std::optional<ScriptPlayer> script;
@@ -124,6 +122,13 @@ int RunWindow(const Options& options) {
                                          window->VsyncActive(), window->RefreshRate()));
   }
   return EndWithoutScreenshot(options, 0);
+}
+
+}  // namespace
+
+int RunWindow(const Options& options) {
+  Session session(options);
+  return session.Finish(Play(session, options));
 }
 
 }  // namespace rulo::app

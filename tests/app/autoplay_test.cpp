@@ -287,13 +287,40 @@ TEST_F(AutoplayTest, TapsApplyToTheFirstLevelOnly) {
                                                               std::to_string(secondLevelRolls) + " taps"}));
 }
 
-TEST_F(AutoplayTest, ALevelEndPressThatNeverComesStopsTheRun) {
-  const GameRun run = Autoplay("--levels 2 --level-end Button_NoSuchButton");
-  EXPECT_EQ(run.status, 0);
+// A failed run, as a failed press of a script is; the name, a newline and a terminal escape in it, is printed
+// escaped, so that it cannot forge a line of its own.
+TEST_F(AutoplayTest, ALevelEndPressThatNeverComesFailsTheRun) {
+  const GameRun run = Autoplay("--levels 2 --level-end 'Button_No\nSuch\x1b[2J'");
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(AutoplayLines(run),
             (std::vector<std::string>{"autoplay level 0: complete after 2 taps",
-                                      "autoplay level 0: level end stopped waiting for Button_NoSuchButton"}));
+                                      "autoplay level 0: level end stopped waiting for Button_No\\nSuch\\x1b[2J"}));
+  for (const std::string& line : run.lines) EXPECT_EQ(line.find_first_of("\x1b"), std::string::npos) << line;
   EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber", -1), 1);
+}
+
+// The first tap frame of a trace line starting with this text, or -1.
+int FirstTraceFrameStarting(const GameRun& run, const std::string& text) {
+  for (const std::string& line : run.lines) {
+    if (line.rfind("[trace] ", 0) != 0) continue;
+    const std::size_t space = line.find(' ', 8);
+    if (line.compare(space + 1, text.size(), text) == 0) return std::stoi(line.substr(8, space - 8));
+  }
+  return -1;
+}
+
+TEST_F(AutoplayTest, ALevelEndWaitHoldsTheNextPress) {
+  const GameRun run = Autoplay("--levels 2 --level-end wait:6,Button_LevelEndCompleteAnimation_NextLevel");
+  EXPECT_EQ(run.status, 0);
+  const int secondLevelRolls = RollCountsOfLevels(std::string(RULO_SOURCE_DIR) + "/content").at(1);
+  EXPECT_EQ(AutoplayLines(run), (std::vector<std::string>{"autoplay level 0: complete after 3 taps",
+                                                          "autoplay level 1: complete after " +
+                                                              std::to_string(secondLevelRolls) + " taps"}));
+  // After the last tap: 3 s before the result, then the wait of 6 s; the button itself takes a press after 2 s.
+  const int lastTap = FirstTraceFrameStarting(run, "autoplay tap roll 2 ");
+  const int press = FirstTraceFrameStarting(run, "autoplay press Button_LevelEndCompleteAnimation_NextLevel ");
+  ASSERT_GT(lastTap, 0);
+  EXPECT_GE(press - lastTap, (3 + 6) * 60);
 }
 
 }  // namespace

@@ -84,6 +84,11 @@ TEST(Options, GoodCommandLines) {
          EXPECT_EQ(o.beforePlay,
                    (std::vector<std::string>{"Button_Shop", "wait:5", "Button_UpgradeSystem_Speed", "wait:0"}));
        }},
+      {{"--headless", "--autoplay", "--level-end", "wait:0.5,Button_LevelEndCompleteAnimation_NextLevel,wait:3600"},
+       [](const Options& o) {
+         EXPECT_EQ(o.levelEnd,
+                   (std::vector<std::string>{"wait:0.5", "Button_LevelEndCompleteAnimation_NextLevel", "wait:3600"}));
+       }},
   };
   for (const GoodCase& c : cases) {
     const ParseResult r = ParseOptions(c.args);
@@ -146,6 +151,14 @@ TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
       {{"--headless", "--autoplay", "--before-play", "wait:inf"}, "--before-play needs object names or wait:SECONDS"},
       {{"--headless", "--autoplay", "--before-play", "A,"}, "--before-play needs object names or wait:SECONDS"},
       {{"--headless", "--before-play", "A"}, "--before-play needs --autoplay"},
+      // A wait is a finite number of seconds, at most an hour, for both lists.
+      {{"--headless", "--autoplay", "--before-play", "wait:3600.5"}, "--before-play needs object names or wait:SECONDS"},
+      {{"--headless", "--autoplay", "--before-play", "wait:1e39"}, "--before-play needs object names or wait:SECONDS"},
+      {{"--headless", "--autoplay", "--before-play", "wait:nan"}, "--before-play needs object names or wait:SECONDS"},
+      {{"--headless", "--autoplay", "--level-end", "A,wait:soon"}, "--level-end needs button names or wait:SECONDS"},
+      {{"--headless", "--autoplay", "--level-end", "wait:-1"}, "--level-end needs button names or wait:SECONDS"},
+      {{"--headless", "--autoplay", "--level-end", "wait:inf"}, "--level-end needs button names or wait:SECONDS"},
+      {{"--headless", "--autoplay", "--level-end", "wait:86400"}, "--level-end needs button names or wait:SECONDS"},
   };
   for (const BadCase& c : cases) {
     const ParseResult r = ParseOptions(c.args);

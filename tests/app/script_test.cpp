@@ -2,9 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/base/log.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -116,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "taps.txt: line 1: expected \"<seconds> down|move|up <x> <y> [finger]\", found 2 fields in \"1 press\""},
         BadScript{"PressOfABadWait", "1 press wait:soon\n",
                   "taps.txt: line 1: expected an object name or wait:SECONDS, found \"wait:soon\" in \"1 press wait:soon\""},
+        BadScript{"PressOfAWaitOverAnHour", "1 press wait:7200\n",
+                  "taps.txt: line 1: expected an object name or wait:SECONDS, found \"wait:7200\" in \"1 press wait:7200\""},
         BadScript{"PressGoesBackwards", "2 down 1 1\n1 press Button_Shop\n",
                   "taps.txt: line 2: expected a time of at least 2 (times may not go backwards), found \"1\" in "
                   "\"1 press Button_Shop\""},
@@ -127,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Script, UnreadableFileIsNamedAndStopsTheRun) {
   const std::string missing = ::testing::TempDir() + "no-such-script.txt";
   const std::string folder = ::testing::TempDir();
-  for (const std::string& path : {missing, folder}) {
+  // Neither a FIFO (it would hold the run for ever) nor a device is a script.
+  const std::string fifo = ::testing::TempDir() + "script-fifo-" + std::to_string(::getpid());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {missing, folder, fifo, std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
     EXPECT_THROW(ScriptPlayer::Load(path), ContentError);
     std::vector<std::string> errors;
@@ -144,13 +152,18 @@ TEST(Script, UnreadableFileIsNamedAndStopsTheRun) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0], ::testing::StartsWith(path + ": cannot open the script ("));
   }
-  // A device that never ends (or a huge file) is refused at the limit instead of filling memory.
+  std::remove(fifo.c_str());
+  // A huge file is refused at the limit instead of filling memory.
+  const std::string huge = ::testing::TempDir() + "huge-script-" + std::to_string(::getpid());
+  std::ofstream(huge).close();
+  std::filesystem::resize_file(huge, kMaxScriptBytes + 1);
   try {
-    ScriptPlayer::Load("/dev/zero");
-    ADD_FAILURE() << "no error for /dev/zero";
+    ScriptPlayer::Load(huge);
+    ADD_FAILURE() << "no error for a script past the limit";
   } catch (const ContentError& e) {
-    EXPECT_STREQ(e.what(), "/dev/zero: expected a script of at most 16 MiB, found a larger file");
+    EXPECT_EQ(std::string(e.what()), huge + ": expected a script of at most 16 MiB, found a larger file");
   }
+  std::remove(huge.c_str());
   std::optional<ScriptPlayer> none;
   EXPECT_TRUE(LoadScriptOption("", none));
   EXPECT_FALSE(none);

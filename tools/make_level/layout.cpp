@@ -10,6 +10,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/base/log.h"
+
 namespace make_level {
 namespace {
 
@@ -151,7 +153,8 @@ Layout ReadLayout(const nlohmann::json& json, const Picture& picture) {
         s.contains("unroll") && s.at("unroll").is_string() ? UnrollFromName(s.at("unroll").get<std::string>()) : std::nullopt;
     if (!unroll) throw std::runtime_error(where + "/unroll: expected \"down\", \"up\", \"left\" or \"right\"");
     for (const auto& [key, value] : s.items())
-      if (key != "rect" && key != "unroll") throw std::runtime_error(where + "/" + key + ": expected rect or unroll");
+      if (key != "rect" && key != "unroll")  // escaped: a NUL in the key would cut the message short
+        throw std::runtime_error(where + "/" + rulo::EscapeControls(key) + ": expected rect or unroll");
     Strip strip;
     strip.box = {r[0] * sx - picture.width / 2, picture.height / 2 - (r[1] + r[3]) * sy, (r[0] + r[2]) * sx - picture.width / 2,
                  picture.height / 2 - r[1] * sy};

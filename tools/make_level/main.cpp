@@ -2,13 +2,13 @@
 // Usage in docs/levels.md.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/check_content.h"
+#include "files.h"
 #include "images.h"
 #include "layout.h"
 #include "level_file.h"
@@ -78,29 +78,6 @@ std::string PicturePrefix(const std::string& name) {
   return prefix;
 }
 
-bool WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) {
-    std::fprintf(stderr, "[error] %s: cannot write\n", path.c_str());
-    return false;
-  }
-  std::printf("%s\n", path.c_str());
-  return true;
-}
-
-bool WriteImage(const std::filesystem::path& path, const Image& image) {
-  std::filesystem::create_directories(path.parent_path());
-  std::string error;
-  if (!rulo::app::WritePng(path.string(), image, error, rulo::app::PngAlpha::Keep)) {
-    std::fprintf(stderr, "[error] %s\n", error.c_str());
-    return false;
-  }
-  std::printf("%s\n", path.c_str());
-  return true;
-}
-
 bool SafeName(const std::string& name) {
   if (name.empty()) return false;
   for (char c : name)
@@ -113,14 +90,14 @@ int Run(const Arguments& args) {
   const std::string name = v.at("--name");
   const std::string prefix = v.count("--pictures") ? v.at("--pictures") : PicturePrefix(name);
   if (!SafeName(name) || !SafeName(prefix)) {
-    std::fprintf(stderr, "[error] --name and --pictures take letters, digits, '_' and '-' only\n");
-    return 2;
+    PrintError("--name and --pictures take letters, digits, '_' and '-' only");
+    return kBadCommandLine;
   }
   std::string error;
   const std::optional<Image> source = ReadPng(v.at("--picture"), error);
   if (!source) {
-    std::fprintf(stderr, "[error] %s\n", error.c_str());
-    return 1;
+    PrintError(error);
+    return kRefused;
   }
   Picture picture;
   const Image fitted = FitToBoard(*source, picture);
@@ -129,52 +106,59 @@ int Run(const Arguments& args) {
   std::string layoutName;
   if (v.count("--layout")) {
     layoutName = v.at("--layout");
-    std::ifstream in(layoutName);
-    if (!in) {
-      std::fprintf(stderr, "[error] %s: cannot read\n", layoutName.c_str());
-      return 1;
+    const std::optional<nlohmann::json> json = ReadLayoutJson(layoutName, error);
+    if (!json) {
+      PrintError(error);
+      return kRefused;
     }
     try {
-      layout = ReadLayout(nlohmann::json::parse(in), picture);
+      layout = ReadLayout(*json, picture);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "[error] %s: %s\n", layoutName.c_str(), e.what());
-      return 1;
+      PrintError(layoutName + ": " + e.what());
+      return kRefused;
     }
   } else {
     const std::optional<int> rolls = Integer(v.at("--rolls"));
     const std::optional<int> difficulty = v.count("--difficulty") ? Integer(v.at("--difficulty")) : 3;
     const std::optional<int> seed = v.count("--seed") ? Integer(v.at("--seed")) : 1;
     if (!rolls || *rolls < 1 || *rolls > 16 || !difficulty || *difficulty < 1 || *difficulty > 5 || !seed) {
-      std::fprintf(stderr, "[error] --rolls takes 1 to 16, --difficulty 1 to 5, --seed a whole number\n");
-      return 2;
+      PrintError("--rolls takes 1 to 16, --difficulty 1 to 5, --seed a whole number");
+      return kBadCommandLine;
     }
     // Among proposals of nearly the same difficulty, the one whose seams cut the least of the picture.
     const std::vector<Layout> near = ProposeAround(picture, *rolls, *difficulty, static_cast<unsigned>(*seed), kSeamChoices);
     const std::optional<Layout> proposed = near.empty() ? std::nullopt : std::optional<Layout>(QuietestSeams(near, fitted, picture));
     if (!proposed) {
-      std::fprintf(stderr, "[error] no playable layout of %d strips found on this picture; try fewer rolls or give a layout\n",
-                   *rolls);
-      return 1;
+      PrintError("no playable layout of " + std::to_string(*rolls) +
+                 " strips found on this picture; try fewer rolls or give a layout");
+      return kRefused;
     }
     layout = *proposed;
     layoutName = "proposed layout";
   }
 
   const Findings findings = Check(layout, picture);
-  for (const std::string& warning : findings.warnings) std::fprintf(stderr, "[warning] %s: %s\n", layoutName.c_str(), warning.c_str());
+  for (const std::string& warning : findings.warnings) PrintWarning(layoutName + ": " + warning);
   if (!findings.refusal.empty()) {
-    std::fprintf(stderr, "[error] %s: %s\n", layoutName.c_str(), findings.refusal.c_str());
-    return 1;
+    PrintError(layoutName + ": " + findings.refusal);
+    return kRefused;
   }
-  if (v.count("--write-layout") && !WriteText(v.at("--write-layout"), Pretty(WriteLayout(layout, picture)))) return 1;
+  if (v.count("--write-layout")) {
+    const std::string& file = v.at("--write-layout");
+    if (!WriteWholeFile(file, Pretty(WriteLayout(layout, picture)), error)) {
+      PrintError(error);
+      return kNotWritten;
+    }
+    PrintWritten(file);
+  }
   if (args.check) return 0;
 
   std::optional<Image> mask;
   if (v.count("--silhouette")) {
     mask = ReadPng(v.at("--silhouette"), error);
     if (!mask) {
-      std::fprintf(stderr, "[error] %s\n", error.c_str());
-      return 1;
+      PrintError(error);
+      return kRefused;
     }
   }
   rulo::Color board = MeanColour(fitted);
@@ -182,22 +166,33 @@ int Run(const Arguments& args) {
   if (v.count("--board-color")) {
     const std::optional<rulo::Color> colour = HexColour(v.at("--board-color"));
     if (!colour) {
-      std::fprintf(stderr, "[error] --board-color takes #rrggbb\n");
-      return 2;
+      PrintError("--board-color takes #rrggbb");
+      return kBadCommandLine;
     }
     board = *colour;
   }
 
   const std::filesystem::path content = v.count("--content") ? v.at("--content") : RULO_DEFAULT_CONTENT_DIR;
+  if (!LevelFiles::PrepareFolders(content, error)) {
+    PrintError(error);
+    return kNotWritten;
+  }
   const LevelNames names{name, prefix};
   const std::filesystem::path pictures = content / "pictures";
-  if (!WriteImage(pictures / (prefix + ".png"), fitted)) return 1;
-  if (!WriteImage(pictures / (prefix + "_siluet.png"), RenderSilhouette(mask, picture))) return 1;
-  for (std::size_t i = 0; i < layout.strips.size(); ++i)
-    if (!WriteImage(pictures / (prefix + "_rulo_" + std::to_string(i) + ".png"), RenderStrip(layout, i, fitted, picture)))
-      return 1;
-  if (!WriteText(content / "materials" / (prefix + "_board.json"), BoardMaterial(names, board).dump() + "\n")) return 1;
-  if (!WriteText(content / "levels" / (name + ".json"), Pretty(LevelTemplate(layout, picture, names)))) return 1;
+  // Every file is written beside its old version first; they replace the old ones together, or none does.
+  LevelFiles files;
+  bool staged = files.AddImage(pictures / (prefix + ".png"), fitted) &&
+                files.AddImage(pictures / (prefix + "_siluet.png"), RenderSilhouette(mask, picture));
+  for (std::size_t i = 0; staged && i < layout.strips.size(); ++i)
+    staged = files.AddImage(pictures / (prefix + "_rulo_" + std::to_string(i) + ".png"),
+                            RenderStrip(layout, i, fitted, picture));
+  staged = staged &&
+           files.AddText(content / "materials" / (prefix + "_board.json"), BoardMaterial(names, board).dump() + "\n") &&
+           files.AddText(content / "levels" / (name + ".json"), Pretty(LevelTemplate(layout, picture, names)));
+  if (!staged || !files.Commit()) {
+    PrintError(files.Error());
+    return kNotWritten;
+  }
   // What was written must load as the game loads it, the new level included even before a scene names it.
   return rulo::app::CheckContent(content.string(), {"levels/" + name + ".json"});
 }
@@ -207,8 +202,15 @@ int Run(const Arguments& args) {
 int main(int argc, char** argv) {
   const Arguments args = Parse(argc, argv);
   if (!args.error.empty()) {
-    std::fprintf(stderr, "[error] %s\n%s", args.error.c_str(), kUsage);
-    return 2;
+    PrintError(args.error);
+    std::fputs(kUsage, stderr);
+    return kBadCommandLine;
   }
-  return Run(args);
+  // Whatever fails, one line and a failure status, never an abort.
+  try {
+    return Run(args);
+  } catch (const std::exception& e) {
+    PrintError(std::string("internal error: ") + e.what());
+    return 1;
+  }
 }

@@ -11,6 +11,9 @@
 
 namespace rulo {
 
+SetupError::SetupError(const std::string& message) : std::runtime_error(EscapeControls(message)) {}
+ContentError::ContentError(const std::string& message) : std::runtime_error(EscapeControls(message)) {}
+
 // ---------------------------------------------------------------------------------------------
 // Routines
 

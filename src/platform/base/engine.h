@@ -55,16 +55,19 @@ class Handle {
 
 enum class Space { Self, World };
 
+// The messages of both errors below keep control characters escaped (\n, \x00): what() is a C string, and a
+// NUL from a file's text would cut the line short.
+
 // Reported when the scene lacks an object that the game requires (exit status 3 at the frontend).
 class SetupError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit SetupError(const std::string& message);
 };
 
 // Reported for content that cannot be loaded (exit status 2 at the frontend).
 class ContentError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ContentError(const std::string& message);
 };
 
 // Base of every behaviour attached to a scene object.

@@ -3,14 +3,15 @@
 #include "platform/base/engine.h"
 
 #include <cstdio>
-#include <fstream>
+
+#include "platform/base/checked_files.h"
 
 namespace rulo {
 namespace {
 
 struct LogState {
   bool toStderr = true;
-  std::ofstream file;
+  OutputFile file;
   LogSink sink;
   bool trace = false;
   std::function<void(std::string_view)> traceSink;
@@ -63,22 +64,35 @@ std::string FormatLogLine(LogLevel level, std::string_view text) {
   return line;
 }
 
+namespace {
+
+// A log file that stops taking lines is closed with one warning; the lines still go to stderr.
+void CloseLogFile(LogState& state) {
+  if (!state.file.IsOpen()) return;
+  if (state.file.Close()) return;
+  Log(LogLevel::Warning, "cannot write the log file " + state.file.Path() + " (" + state.file.Error() +
+                             "); its lines go to stderr only");
+}
+
+}  // namespace
+
 void Log(LogLevel level, std::string_view text) {
   LogState& state = State();
   // One line a message, whatever a save, a script or a file name holds.
   const std::string escaped = EscapeControls(text);
-  const std::string line = FormatLogLine(level, text);
-  if (state.toStderr) std::fwrite((line + "\n").data(), 1, line.size() + 1, stderr);
-  if (state.file.is_open()) state.file << line << '\n' << std::flush;
+  const std::string line = FormatLogLine(level, text) + "\n";
+  if (state.toStderr) std::fwrite(line.data(), 1, line.size(), stderr);
   if (state.sink) state.sink(level, escaped);
+  if (state.file.IsOpen() && !(state.file.Write(line) && state.file.Flush())) CloseLogFile(state);
 }
 
-bool SetLogFile(const std::string& path) {
+bool SetLogFile(const std::string& path, std::string* error) {
   LogState& state = State();
-  if (state.file.is_open()) state.file.close();
+  CloseLogFile(state);
   if (path.empty()) return true;
-  state.file.open(path, std::ios::app);
-  return state.file.is_open();
+  if (state.file.Open(path, OutputFile::Mode::Append)) return true;
+  if (error) *error = state.file.Error();
+  return false;
 }
 
 void SetLogToStderr(bool on) { State().toStderr = on; }

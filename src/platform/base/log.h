@@ -15,8 +15,10 @@ inline void LogInfo(std::string_view text) { Log(LogLevel::Info, text); }
 inline void LogWarning(std::string_view text) { Log(LogLevel::Warning, text); }
 inline void LogError(std::string_view text) { Log(LogLevel::Error, text); }
 
-// Also append every line to this file (empty path: stop). Returns false when it cannot be opened.
-bool SetLogFile(const std::string& path);
+// Also append every line to this file (empty path: stop). Returns false, with the reason in `error`, when it
+// cannot be opened or is not a regular file. A file that stops taking lines (a full disk) is dropped with one
+// warning.
+bool SetLogFile(const std::string& path, std::string* error = nullptr);
 
 // Lines go to stderr unless silenced (tests silence it and read a capture instead).
 void SetLogToStderr(bool on);

@@ -1,0 +1,81 @@
+// Files replaced together: until every new version is in place, every old one stays; a rename that fails half-way
+// puts back the files already moved, and nothing is left beside them.
+#include "platform/base/file_update.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace rulo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int EntriesIn(const fs::path& folder) {
+  return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+class FileUpdateTest : public ::testing::Test {
+ protected:
+  FileUpdateTest() { fs::create_directories(dir); }
+  ~FileUpdateTest() override { fs::remove_all(dir); }
+  fs::path dir = testing::UniqueTempDir("rulo-file-update");
+};
+
+TEST_F(FileUpdateTest, NewVersionsReplaceTheOldOnesTogether) {
+  std::ofstream(dir / "a") << "old a";
+  FileUpdate update;
+  ASSERT_TRUE(update.Add((dir / "a").string(), "new a"));
+  ASSERT_TRUE(update.Add((dir / "b").string(), "new b"));
+  EXPECT_EQ(ReadAll(dir / "a"), "old a") << "nothing changes before the commit";
+  EXPECT_FALSE(fs::exists(dir / "b"));
+  ASSERT_TRUE(update.Commit()) << update.Error();
+  EXPECT_EQ(ReadAll(dir / "a"), "new a");
+  EXPECT_EQ(ReadAll(dir / "b"), "new b");
+  EXPECT_EQ(EntriesIn(dir), 2);
+}
+
+TEST_F(FileUpdateTest, ARenameThatFailsPutsBackWhatWasMoved) {
+  std::ofstream(dir / "a") << "old a";
+  FileUpdate update;
+  ASSERT_TRUE(update.Add((dir / "a").string(), "new a"));
+  ASSERT_TRUE(update.Add((dir / "b").string(), "new b"));
+  ASSERT_TRUE(update.Add((dir / "c").string(), "new c"));
+  // Something takes c's place meanwhile, where no file can be renamed: a folder with a file in it.
+  fs::create_directories(dir / "c");
+  std::ofstream(dir / "c" / "inside") << "x";
+  EXPECT_FALSE(update.Commit());
+  EXPECT_EQ(update.Error().rfind((dir / "c").string() + ": cannot put the new version in place (", 0), 0u)
+      << update.Error();
+  EXPECT_EQ(ReadAll(dir / "a"), "old a");
+  EXPECT_FALSE(fs::exists(dir / "b")) << "a file that was not there before is taken away again";
+  EXPECT_EQ(EntriesIn(dir), 2) << "a and the folder c, nothing beside them";
+}
+
+TEST_F(FileUpdateTest, WhatIsNotARegularFileIsNeverReplaced) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const std::string& path : {(dir / "fifo").string(), std::string("/dev/null")}) {
+    FileUpdate update;
+    EXPECT_FALSE(update.Add(path, "bytes")) << path;
+    EXPECT_EQ(update.Reason().find(", not a regular file"), update.Reason().size() - 20) << update.Reason();
+    EXPECT_FALSE(update.Commit());
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "fifo").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(EntriesIn(dir), 1);
+}
+
+}  // namespace
+}  // namespace rulo
