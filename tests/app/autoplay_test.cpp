@@ -312,12 +312,13 @@ int FirstTraceFrameStarting(const GameRun& run, const std::string& text) {
 TEST_F(AutoplayTest, ALevelEndWaitHoldsTheNextPress) {
   const GameRun run = Autoplay("--levels 2 --level-end wait:6,Button_LevelEndCompleteAnimation_NextLevel");
   EXPECT_EQ(run.status, 0);
-  const int secondLevelRolls = RollCountsOfLevels(std::string(RULO_SOURCE_DIR) + "/content").at(1);
-  EXPECT_EQ(AutoplayLines(run), (std::vector<std::string>{"autoplay level 0: complete after 3 taps",
+  const std::vector<int> rolls = RollCountsOfLevels(std::string(RULO_SOURCE_DIR) + "/content");
+  EXPECT_EQ(AutoplayLines(run), (std::vector<std::string>{"autoplay level 0: complete after " +
+                                                              std::to_string(rolls.at(0)) + " taps",
                                                           "autoplay level 1: complete after " +
-                                                              std::to_string(secondLevelRolls) + " taps"}));
+                                                              std::to_string(rolls.at(1)) + " taps"}));
   // After the last tap: 3 s before the result, then the wait of 6 s; the button itself takes a press after 2 s.
-  const int lastTap = FirstTraceFrameStarting(run, "autoplay tap roll 2 ");
+  const int lastTap = FirstTraceFrameStarting(run, "autoplay tap roll " + std::to_string(rolls.at(0) - 1) + " ");
   const int press = FirstTraceFrameStarting(run, "autoplay press Button_LevelEndCompleteAnimation_NextLevel ");
   ASSERT_GT(lastTap, 0);
   EXPECT_GE(press - lastTap, (3 + 6) * 60);
