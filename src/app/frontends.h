@@ -1,7 +1,7 @@
 // The two frontends. Both run the same session (engine, store, content) and the same game.
 #pragma once
 
-#include "app/options.h"
+#include "app/shared/options.h"
 
 namespace rulo::app {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/frontends.h"
-#include "app/options.h"
+#include "app/shared/options.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,4 +1,4 @@
-#include "app/letterbox.h"
+#include "app/shared/letterbox.h"
 
 #include <gtest/gtest.h>
 

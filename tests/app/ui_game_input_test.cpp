@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/session.h"
+#include "app/shared/session.h"
 #include "core/game_fixture.h"
 #include "core/m_observer.h"
 #include "platform/input/gestures.h"

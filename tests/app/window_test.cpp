@@ -22,11 +22,11 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
-#include "app/gl_renderer.h"
-#include "app/sdl_frame_clock.h"
-#include "app/sdl_gl_window.h"
-#include "app/sdl_pointer.h"
-#include "app/sdl_window_events.h"
+#include "app/gl/gl_renderer.h"
+#include "app/desktop/sdl_frame_clock.h"
+#include "app/desktop/sdl_gl_window.h"
+#include "app/desktop/sdl_pointer.h"
+#include "app/desktop/sdl_window_events.h"
 #include "platform/render/render.h"
 
 // The window system's message bus keeps a buffer for the life of the process.

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/frontends.h"
-#include "app/options.h"
+#include "app/shared/options.h"
 #include "platform/data/prefs.h"
 
 namespace fs = std::filesystem;

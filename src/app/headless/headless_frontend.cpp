@@ -1,0 +1,44 @@
+#include <cstdio>
+
+#include "app/shared/autoplay.h"
+#include "app/frontends.h"
+#include "app/shared/press_by_name.h"
+#include "app/shared/script.h"
+#include "app/shared/session.h"
+
+namespace rulo::app {
+
+// Fixed 1/60 s frames until the game quits, an error ends the run, or --frames frames have run.
+int RunHeadless(const Options& options) {
+  Session session(options);
+  std::optional<ScriptPlayer> script;  // a bad script stops the run before the first frame
+  if (!LoadScriptOption(options.scriptFile, script)) return 2;
+  if (!session.Boot()) return session.ExitCode().value_or(2);
+  constexpr float kFrameSeconds = 1.0f / 60.0f;
+  std::optional<Autoplay> autoplay;
+  if (options.autoplay) autoplay.emplace(AutoplayPlan{options.taps, options.levels, options.levelEnd});
+  std::optional<PressList> beforePlay;  // --before-play: pressed before autoplay's first tap
+  if (options.beforePlay) beforePlay.emplace(*options.beforePlay);
+  for (int frame = 0; !session.ExitCode() && (!options.frames || frame < *options.frames); ++frame) {
+    if (beforePlay && !beforePlay->Done()) {
+      beforePlay->BeforeFrame(session.GetEngine());
+      if (beforePlay->Failed()) return 1;
+      if (script) script->Feed(session.GetEngine(), kFrameSeconds);
+      session.Frame(kFrameSeconds);
+      continue;
+    }
+    if (autoplay) {
+      autoplay->BeforeFrame(session.GetEngine());
+      for (const std::string& line : autoplay->TakeLines()) std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+      if (autoplay->Finished()) return 0;
+    }
+    if (script) script->Feed(session.GetEngine(), kFrameSeconds);
+    if (script && script->Failed()) return 1;
+    session.Frame(kFrameSeconds);
+    if (FrameProfile* profile = session.Profile()) profile->EndFrame(frame, session.GetEngine().Time().time, false);
+  }
+  return session.ExitCode().value_or(0);
+}
+
+}  // namespace rulo::app

@@ -1,0 +1,104 @@
+#include "app/shared/frame_profile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/base/engine.h"
+
+namespace rulo::app {
+namespace {
+
+double Now() {
+  using Clock = std::chrono::steady_clock;
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+std::string Milliseconds(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", ms);
+  return text;
+}
+
+std::string Stats(const std::vector<double>& ms) {
+  return "median " + Milliseconds(FrameProfile::Quantile(ms, 0.5)) + " ms, p99 " +
+         Milliseconds(FrameProfile::Quantile(ms, 0.99)) + " ms, max " + Milliseconds(FrameProfile::Quantile(ms, 1)) +
+         " ms";
+}
+
+}  // namespace
+
+bool FrameProfile::Open(const std::string& path, std::string& error) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (!file_) {
+    error = "cannot write the profile " + path + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  std::fputs("frame,game_time,logic_ms,render_ms\n", file_);
+  return true;
+}
+
+FrameProfile::~FrameProfile() {
+  Detach();
+  if (file_) std::fclose(file_);
+}
+
+void FrameProfile::Attach(Engine& engine) {
+  engine_ = &engine;
+  // Audio mixes at -100 and counts as logic; the renderer draws at 0.
+  hooks_[0] = engine.AddFrameHook(FramePhase::Render, -1, [this] { renderStart_ = Now(); });
+  hooks_[1] = engine.AddFrameHook(FramePhase::Render, std::numeric_limits<int>::max(), [this] {
+    render_ += Now() - renderStart_;
+    rendered_ = true;
+  });
+}
+
+void FrameProfile::Detach() {
+  if (!engine_) return;
+  engine_->RemoveFrameHook(hooks_[0]);
+  engine_->RemoveFrameHook(hooks_[1]);
+  engine_ = nullptr;
+}
+
+void FrameProfile::BeginStep() {
+  step_ = 0;
+  render_ = 0;
+  rendered_ = false;
+  logic_ = 0;
+  stepStart_ = Now();
+}
+
+void FrameProfile::EndStep() {
+  step_ = Now() - stepStart_;
+  // The render hooks run inside the step: what is left of it is logic.
+  logic_ = step_ - (rendered_ ? std::min(render_, step_) : 0);
+}
+
+void FrameProfile::EndFrame(int frame, float gameTime, bool renders) {
+  const double logicMs = logic_ * 1000;
+  logicMs_.push_back(logicMs);
+  if (renders) {
+    frameMs_.push_back(logicMs + render_ * 1000);
+    std::fprintf(file_, "%d,%.6f,%.4f,%.4f\n", frame, gameTime, logicMs, render_ * 1000);
+  } else {
+    std::fprintf(file_, "%d,%.6f,%.4f,\n", frame, gameTime, logicMs);
+  }
+}
+
+std::string FrameProfile::Summary() const {
+  std::string line = "profile: " + std::to_string(logicMs_.size()) + " frames, logic " + Stats(logicMs_);
+  if (!frameMs_.empty()) line += "; logic plus render " + Stats(frameMs_);
+  return line;
+}
+
+double FrameProfile::Quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size())));
+  return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
+}  // namespace rulo::app
