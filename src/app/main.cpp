@@ -16,5 +16,13 @@ int main(int argc, char** argv) {
     std::fputs(rulo::app::Usage(), stdout);
     return 0;
   }
+#if RULO_DESKTOP
   return parsed.options.headless ? rulo::app::RunHeadless(parsed.options) : rulo::app::RunWindow(parsed.options);
+#else
+  if (!parsed.options.headless) {
+    std::fputs("rulo: this build has no window; run it with --headless\n", stderr);
+    return 2;
+  }
+  return rulo::app::RunHeadless(parsed.options);
+#endif
 }

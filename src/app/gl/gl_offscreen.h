@@ -2,7 +2,7 @@
 // screenshots of scenes with no window at all.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "app/gl/gl_api.h"
 
 #include "app/shared/letterbox.h"
 

@@ -2,7 +2,7 @@
 // when their versions change, and dropped once the mesh or texture itself is gone.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "app/gl/gl_api.h"
 
 #include <cstdint>
 #include <memory>

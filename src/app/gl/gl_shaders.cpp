@@ -78,7 +78,13 @@ std::string InfoLog(GLuint object, bool isProgram) {
 
 GLuint Compile(GLenum kind, const char* source, const char* name, std::string& error) {
   const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+#if defined(__EMSCRIPTEN__)
+  const std::string text = ShaderSourceForEs(source);
+  const char* sourceText = text.c_str();
+#else
+  const char* sourceText = source;
+#endif
+  glShaderSource(shader, 1, &sourceText, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -115,6 +121,12 @@ GLuint Link(const char* vertexSource, const char* fragmentSource, const char* na
 }
 
 }  // namespace
+
+std::string ShaderSourceForEs(std::string_view source) {
+  constexpr std::string_view kDesktop = "#version 330 core\n";
+  if (source.substr(0, kDesktop.size()) != kDesktop) return std::string(source);
+  return "#version 300 es\nprecision highp float;\nprecision highp int;\n" + std::string(source.substr(kDesktop.size()));
+}
 
 GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* name, std::string& error) {
   return Link(vertexSource, fragmentSource, name, error);

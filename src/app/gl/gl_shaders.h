@@ -1,9 +1,10 @@
 // The renderer's shader programs: sources and building them on the current context.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "app/gl/gl_api.h"
 
 #include <string>
+#include <string_view>
 
 namespace rulo::app {
 
@@ -26,5 +27,8 @@ MeshProgram BuildMeshProgram(std::string& error);
 SpriteProgram BuildSpriteProgram(std::string& error);
 // A program from two sources; 0 with `error` set to one line (naming `name`) when the driver rejects it.
 GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* name, std::string& error);
+// The shaders are written in GLSL 330 core; WebGL2 takes the same text as GLSL 300 es with default
+// precisions. The browser build compiles every shader through this.
+std::string ShaderSourceForEs(std::string_view source);
 
 }  // namespace rulo::app

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include <epoxy/gl.h>
+#include "app/gl/gl_api.h"
 
 #include "app/gl/gl_resource_cache.h"
 #include "platform/base/engine.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/shared/press_by_name.h"
+#include "platform/base/compat.h"
 
 namespace rulo::app {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  auto [ptr, ec] = FromChars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/input/gestures.h"
+#include "platform/base/compat.h"
 #include "platform/base/log.h"
 #include "platform/ui/ui_graphic.h"
 #include "platform/ui/ui_rect.h"
@@ -22,7 +23,7 @@ std::optional<float> WaitSeconds(const std::string& entry) {
   const char* begin = entry.data() + kWaitPrefix.size();
   const char* end = entry.data() + entry.size();
   float seconds = 0;
-  const auto [ptr, ec] = std::from_chars(begin, end, seconds);
+  const auto [ptr, ec] = FromChars(begin, end, seconds);
   if (ec != std::errc() || ptr != end || !std::isfinite(seconds) || seconds < 0) return -1.0f;
   return seconds;
 }

@@ -43,7 +43,6 @@ class PressList {
   std::vector<std::string> entries_;
   std::size_t next_ = 0;
   State state_ = State::Next;
-  bool started_ = false;
   float deadline_ = 0;     // unscaled time at which a press gives up
   double waitUntil_ = 0;   // game time at which a wait ends
   bool waiting_ = false;   // the current entry is a wait

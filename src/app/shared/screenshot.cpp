@@ -1,6 +1,6 @@
 #include "app/shared/screenshot.h"
 
-#include <epoxy/gl.h>
+#include "app/gl/gl_api.h"
 
 #include <algorithm>
 #include <cerrno>

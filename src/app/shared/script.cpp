@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/base/compat.h"
 #include "platform/base/log.h"
 
 namespace rulo::app {
@@ -21,7 +22,7 @@ constexpr std::size_t kMaxQuotedLine = 100;
 
 std::optional<float> ParseFloat(std::string_view text) {
   float value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] = FromChars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
