@@ -23,7 +23,7 @@
 #pragma GCC diagnostic pop
 
 #include "app/gl/gl_renderer.h"
-#include "app/desktop/sdl_frame_clock.h"
+#include "app/shared/frame_clock.h"
 #include "app/desktop/sdl_gl_window.h"
 #include "app/desktop/sdl_pointer.h"
 #include "app/desktop/sdl_window_events.h"

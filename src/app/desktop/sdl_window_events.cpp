@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "app/shared/letterbox.h"
+
 namespace rulo::app {
 
 bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerEvent&)>& onPointer,
@@ -33,8 +35,9 @@ bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const Pointe
 void FollowWindow(ScreenState& screen, const SdlGlWindow& window) {
   const PixelSize drawable = window.DrawableSize();
   if (!screen.fixedResolution) {
-    screen.width = drawable.width;
-    screen.height = drawable.height;
+    const PresentRect frame = GameFrame(drawable.width, drawable.height);
+    screen.width = frame.width;
+    screen.height = frame.height;
   }
   screen.dpi = window.Dpi();
   screen.fullScreen = window.FullScreen();

@@ -14,7 +14,8 @@ namespace rulo::app {
 bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerEvent&)>& onPointer,
                       const std::function<void()>& onBack = {});
 
-// The engine's screen follows the window: render size, density and full-screen state.
+// The engine's screen follows the window: render size (the game frame of the window, see GameFrame),
+// density and full-screen state.
 void FollowWindow(ScreenState& screen, const SdlGlWindow& window);
 
 }  // namespace rulo::app

@@ -12,7 +12,7 @@
 #include "app/shared/letterbox.h"
 #include "app/shared/screenshot.h"
 #include "app/shared/script.h"
-#include "app/desktop/sdl_frame_clock.h"
+#include "app/shared/frame_clock.h"
 #include "app/desktop/sdl_gl_window.h"
 #include "app/desktop/sdl_rumble.h"
 #include "app/desktop/sdl_window_events.h"

@@ -14,6 +14,15 @@ PresentRect Letterbox(int windowWidth, int windowHeight, int renderWidth, int re
   return {(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
 }
 
+PresentRect GameFrame(int windowWidth, int windowHeight) {
+  constexpr int kReferenceWidth = 9, kReferenceHeight = 16;
+  if (windowWidth <= 0 || windowHeight <= 0) return {};
+  const int widest = std::max(1, static_cast<int>(std::lround(static_cast<double>(windowHeight) * kReferenceWidth /
+                                                               kReferenceHeight)));
+  const int width = std::min(windowWidth, widest);
+  return {(windowWidth - width) / 2, 0, width, windowHeight};
+}
+
 Vec2 WindowToRender(Vec2 windowPoint, int windowWidth, int windowHeight, int renderWidth, int renderHeight) {
   const PresentRect rect = Letterbox(windowWidth, windowHeight, renderWidth, renderHeight);
   if (rect.width <= 0 || rect.height <= 0) return windowPoint;

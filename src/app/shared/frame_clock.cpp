@@ -1,4 +1,4 @@
-#include "app/desktop/sdl_frame_clock.h"
+#include "app/shared/frame_clock.h"
 
 #include <algorithm>
 
