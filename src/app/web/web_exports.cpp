@@ -45,6 +45,13 @@ EMSCRIPTEN_KEEPALIVE void rulo_web_pointer(int kind, double id, double cssX, dou
   }
 }
 
+// Before main(): the page's test options from its URL.
+EMSCRIPTEN_KEEPALIVE void rulo_web_page_options(int fixedStep, double pauseAt) {
+  rulo::app::web::CurrentPageOptions() = {fixedStep != 0, pauseAt};
+}
+
+EMSCRIPTEN_KEEPALIVE void rulo_web_pause_at(double seconds) { rulo::app::web::CurrentPageOptions().pauseAt = seconds; }
+
 EMSCRIPTEN_KEEPALIVE int rulo_web_back() { return CurrentGame() && CurrentGame()->Back() ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE void rulo_web_set_hidden(int hidden) {

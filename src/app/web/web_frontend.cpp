@@ -13,6 +13,11 @@
 
 namespace rulo::app::web {
 
+PageOptions& CurrentPageOptions() {
+  static PageOptions options;
+  return options;
+}
+
 WebGame::WebGame(const Options& options) : session_(options) {}
 
 bool WebGame::Start() {
@@ -29,8 +34,10 @@ bool WebGame::Start() {
     return false;
   }
   Engine& engine = session_.GetEngine();
-  // The sound system's WebAudio context starts suspended; the first gesture resumes it.
   engine.Service<Audio>().OpenDevice();
+  InstallAudioStates();
+  // Held until the player's first gesture on every browser, as a phone's browsers do on their own.
+  SetAudioRunning(false);
   engine.Service<Haptics>().SetBackend(MakeVibration());
   FollowCanvas();
   renderer_->Attach(engine);
@@ -54,6 +61,8 @@ void WebGame::FollowCanvas() {
 
 void WebGame::Frame() {
   if (hidden_ || session_.ExitCode()) return;
+  const double pauseAt = CurrentPageOptions().pauseAt;
+  if (pauseAt >= 0 && session_.GetEngine().Time().time >= pauseAt) return;
   FollowCanvas();
   const double seconds = clock_.FrameSeconds(emscripten_get_now() / 1000.0);
   session_.Frame(static_cast<float>(seconds));
@@ -98,7 +107,7 @@ void WebGame::SetHidden(bool hidden) {
   }
   if (soundAllowed_) SetAudioRunning(true);
   // The time away is not game time: the next frame is one ordinary frame long.
-  clock_ = FrameClock(false);
+  clock_ = FrameClock(CurrentPageOptions().fixedStep);
 }
 
 void WebGame::Gesture() {

@@ -16,6 +16,14 @@
 
 namespace rulo::app::web {
 
+// What the page's URL may set for a test or a measurement (docs/web.md): fixed 1/60 s frames, as the
+// headless game runs, and a game time at which play stops with its last frame on screen.
+struct PageOptions {
+  bool fixedStep = false;
+  double pauseAt = -1;  // none when negative
+};
+PageOptions& CurrentPageOptions();
+
 class WebGame {
  public:
   explicit WebGame(const Options& options);
@@ -45,7 +53,7 @@ class WebGame {
   Session session_;
   std::unique_ptr<Canvas> canvas_;
   std::unique_ptr<GlRenderer> renderer_;
-  FrameClock clock_{false};
+  FrameClock clock_{CurrentPageOptions().fixedStep};
   bool hidden_ = false;
   bool soundAllowed_ = false;
   bool firstFrameReported_ = false;

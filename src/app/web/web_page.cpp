@@ -18,8 +18,7 @@ EM_JS(void, rulo_web_show_notice, (const char* text), {
   if (Module.rulo && Module.rulo.showNotice) Module.rulo.showNotice(UTF8ToString(text));
 });
 
-// The sound system's contexts live in emscripten's OpenAL (AL.contexts); the page asks through
-// Module.rulo.audioStates() what they do.
+// The sound system's contexts live in emscripten's OpenAL (AL.contexts).
 EM_JS(void, rulo_web_set_audio_running, (int running), {
   if (typeof AL === 'undefined' || !AL.contexts) return;
   for (var id in AL.contexts) {
@@ -27,13 +26,17 @@ EM_JS(void, rulo_web_set_audio_running, (int running), {
     if (!context || !context.audioCtx) continue;
     if (running) context.audioCtx.resume(); else context.audioCtx.suspend();
   }
-  if (Module.rulo && !Module.rulo.audioStates) {
-    Module.rulo.audioStates = function() {
-      var states = [];
-      for (var key in AL.contexts) if (AL.contexts[key] && AL.contexts[key].audioCtx) states.push(AL.contexts[key].audioCtx.state);
-      return states;
-    };
-  }
+});
+
+// Module.rulo.audioStates(): what each of those contexts does ("suspended", "running").
+EM_JS(void, rulo_web_install_audio_states, (), {
+  if (!Module.rulo) return;
+  Module.rulo.audioStates = function() {
+    var states = [];
+    if (typeof AL === 'undefined' || !AL.contexts) return states;
+    for (var id in AL.contexts) if (AL.contexts[id] && AL.contexts[id].audioCtx) states.push(AL.contexts[id].audioCtx.state);
+    return states;
+  };
 });
 
 EM_JS(void, rulo_web_vibrate, (int milliseconds), {
@@ -51,6 +54,7 @@ bool StorageAvailable() { return rulo_web_storage_available() != 0; }
 void RequestStorageSync() { rulo_web_request_sync(); }
 void ShowNotice(const std::string& text) { rulo_web_show_notice(text.c_str()); }
 void SetAudioRunning(bool running) { rulo_web_set_audio_running(running ? 1 : 0); }
+void InstallAudioStates() { rulo_web_install_audio_states(); }
 void Vibrate(int milliseconds) { rulo_web_vibrate(milliseconds); }
 void ReportFirstFrame() { rulo_web_first_frame(); }
 

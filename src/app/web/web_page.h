@@ -20,6 +20,8 @@ void ShowNotice(const std::string& text);
 
 // Resumes or suspends every WebAudio context the sound system made.
 void SetAudioRunning(bool running);
+// Lets the page ask what the sound system's contexts do (Module.rulo.audioStates()).
+void InstallAudioStates();
 // navigator.vibrate, where the browser has it.
 void Vibrate(int milliseconds);
 

@@ -51,7 +51,13 @@
       const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
       if (m && Number(m[2]) > 0) progress.style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + '%';
     },
-    onRuntimeInitialized() { ready = true; },
+    onRuntimeInitialized() {
+      ready = true;
+      // For tests and measurements: fixed 1/60 s frames, and a game time at which play stops.
+      const pauseAt = Number(params.get('pauseat'));
+      Module._rulo_web_page_options(params.has('fixedstep') ? 1 : 0,
+        params.has('pauseat') && pauseAt >= 0 ? pauseAt : -1);
+    },
     onAbort(what) {
       message.textContent = 'The game stopped: ' + what;
       loading.hidden = false;

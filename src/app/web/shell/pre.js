@@ -26,6 +26,7 @@ Module.preRun.push(function () {
 
   // One copy to IndexedDB at a time; a request during a copy makes one more copy after it.
   var copying = false, again = false;
+  rulo.saving = function () { return copying || again; };
   rulo.requestSync = function () {
     if (!rulo.storageAvailable) return;
     if (copying) { again = true; return; }
