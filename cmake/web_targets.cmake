@@ -5,9 +5,9 @@
 target_link_options(rulo PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0)
 
 set(rulo_shell ${CMAKE_SOURCE_DIR}/src/app/web/shell)
-file(GLOB rulo_web_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/web/*.cpp)
-add_executable(rulo_web ${rulo_web_sources})
+add_executable(rulo_web ${CMAKE_SOURCE_DIR}/src/app/web/main.cpp)
 target_link_libraries(rulo_web PRIVATE rulo_app)
+rulo_link_modules(rulo_web PRIVATE app/web)
 rulo_warnings(rulo_web)
 # The content is one preloaded data file; settings.db lives in IndexedDB (mounted by pre.js).
 target_link_options(rulo_web PRIVATE -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2

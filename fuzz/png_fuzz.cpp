@@ -2,6 +2,7 @@
 #include "fuzz_support.h"
 #include "platform/render/render.h"
 #include "platform/data/resources.h"
+#include "platform/render/png_texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   rulo::fuzz::QuietLog();

@@ -2,8 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "app/frontends.h"
+#include "app/headless/headless_frontend.h"
 #include "app/shared/options.h"
+#if RULO_DESKTOP
+#include "app/desktop/window_frontend.h"
+#endif
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

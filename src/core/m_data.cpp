@@ -8,6 +8,7 @@
 #include "core/manager_lookup.h"
 #include "platform/data/resources.h"
 #include "platform/data/scene_data.h"
+#include "platform/render/render_fields.h"
 
 namespace rulo {
 namespace {

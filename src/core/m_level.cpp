@@ -10,7 +10,6 @@
 #include "platform/base/log.h"
 #include "platform/data/prefs.h"
 #include "platform/data/scene_data.h"
-#include "puzzle/level.h"
 
 namespace rulo {
 namespace {
@@ -22,6 +21,31 @@ const ComponentRegistration<M_Level> kRegistration("M_Level", [](FieldTable<M_Le
   f.Add("LevelPrefabs", &M_Level::LevelPrefabs);
   f.Add("TutorialLevelCount", &M_Level::TutorialLevelCount);
 });
+
+// No play stores a negative number: one in a save was tampered with. The two are repaired together
+// so that they never stay apart: a negative one takes the other's value, and both start over at 0
+// when both are negative. One warning says where play goes on.
+void RepairNegativeLevelNumbers(int& real, int& fake) {
+  const auto quoted = [](const char* key, int value) {
+    std::string text = "\"";
+    text += key;
+    text += "\" ";
+    text += std::to_string(value);
+    return text;
+  };
+  std::string what;
+  if (real < 0 && fake < 0) {
+    what = quoted(kLevelNumberKey, real) + " and " + quoted(kLevelNumberFakeKey, fake) + " are negative; both are set to 0";
+    real = fake = 0;
+  } else if (real < 0) {
+    what = quoted(kLevelNumberKey, real) + " is negative; it is set to the displayed number, " + std::to_string(fake);
+    real = fake;
+  } else {
+    what = quoted(kLevelNumberFakeKey, fake) + " is negative; it is set to the real number, " + std::to_string(real);
+    fake = real;
+  }
+  LogWarning(std::string("settings store: ") + what + ", and play goes on at " + LevelText(fake));
+}
 
 }  // namespace
 
@@ -70,20 +94,16 @@ void M_Level::SetFakeLevelNumber(int _fakeLevelNumber) {
 void M_Level::RefreshInvoke() { Announce(LevelNumber(), LevelNumberFake()); }
 
 void M_Level::DestroyAllLevelItem() {
-  if (Level* level = CurrentLevel.Get()) GetEngine().Destroy(&level->Object());
+  if (!CurrentLevel) return;
+  if (GameObject* object = currentLevelObject_.Get()) GetEngine().Destroy(object);
 }
 
 void M_Level::OnCreated() {
   II = Handle<M_Level>(this);
-  // No play stores a negative number: one in a save was tampered with and starts over at 0.
   int real = LevelNumber(), fake = LevelNumberFake();
-  if (real < 0 || fake < 0) {
-    LogWarning("settings store: a level number is negative (\"LevelNumber\" " + std::to_string(real) +
-               ", \"LevelNumberFake\" " + std::to_string(fake) + "); starting again from level 0");
-    real = std::max(real, 0);
-    fake = std::max(fake, 0);
-  }
-  // Both keys exist from the first run on; a save with only a real number shows that number.
+  if (real < 0 || fake < 0) RepairNegativeLevelNumbers(real, fake);
+  // Both keys exist from the first run on; a save with only a real number shows that number. The
+  // repair, if any, goes in the same transaction.
   Prefs::Current().SetInts({{kLevelNumberKey, real}, {kLevelNumberFakeKey, fake != 0 ? fake : real}});
 
   M_Observer::OnGameCreate.Add(this, &M_Level::GameCreate);
@@ -114,10 +134,27 @@ Routine M_Level::CreateLevel() {
   if (LevelPrefabs.empty()) throw SetupError("M_Level has no LevelPrefabs");
   const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(LevelNumber(), LevelPrefabs.size())];
   if (!prefab) throw SetupError("M_Level has an empty entry in LevelPrefabs");
-  GameObject* clone = Instantiate(*prefab);
-  Level* level = clone->GetComponent<Level>();
-  if (!level) throw SetupError("level template \"" + clone->Name() + "\" has no Level component");
-  CurrentLevel = Handle<Level>(level);
+  GameObject* clone = CloneLevel(*prefab);
+  if (!built_.level || built_.object.Get() != clone)
+    throw SetupError("level template \"" + clone->Name() + "\" has no Level component");
+  CurrentLevel = built_.level;
+  currentLevelObject_ = built_.object;
+}
+
+void M_Level::LevelBuilt(Handle<Level> level, GameObject& object) {
+  M_Level* self = II.Get();
+  if (!self || !self->cloning_ || self->built_.level) return;  // built elsewhere: not the current level
+  self->built_ = {std::move(level), Handle<GameObject>(&object)};
+}
+
+GameObject* M_Level::CloneLevel(const Template& prefab) {
+  built_ = {};
+  cloning_ = true;
+  struct EndCloning {
+    bool& cloning;
+    ~EndCloning() { cloning = false; }
+  } endCloning{cloning_};
+  return Instantiate(prefab);
 }
 
 void M_Level::GameCreate() { StartRoutine(CreateLevel()); }

@@ -45,6 +45,9 @@ class M_Level : public Component {
   // Raises both number events with these numbers (those that have handlers).
   static void Announce(int real, int fake);
   void DestroyAllLevelItem();
+  // Called by a level component when it is built: the first one built while M_Level clones a level
+  // template becomes CurrentLevel. Levels are defined by the puzzle, above this module.
+  static void LevelBuilt(Handle<Level> level, GameObject& object);
 
   std::string_view TypeName() const override { return "M_Level"; }
 
@@ -54,6 +57,7 @@ class M_Level : public Component {
 
  private:
   Routine CreateLevel();
+  GameObject* CloneLevel(const Template& prefab);
   void GameCreate();
   void GameReady() {}
   void GameStart() {}
@@ -62,6 +66,14 @@ class M_Level : public Component {
   void GameRetry();
   void GameContinue() {}
   void GameNextLevel();
+
+  struct BuiltLevel {
+    Handle<Level> level;
+    Handle<GameObject> object;
+  };
+  bool cloning_ = false;
+  BuiltLevel built_;                      // reported while cloning
+  Handle<GameObject> currentLevelObject_;  // the scene object of CurrentLevel
 };
 
 }  // namespace rulo

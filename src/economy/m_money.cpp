@@ -1,8 +1,11 @@
 #include "economy/m_money.h"
 
+#include <string>
+
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
 #include "economy/money_math.h"
+#include "platform/base/log.h"
 #include "platform/data/prefs.h"
 #include "platform/data/scene_data.h"
 
@@ -35,10 +38,23 @@ void M_Money::RefreshInvoke() {
   if (TotalMoneyChanged.HasHandlers()) TotalMoneyChanged.Raise(TotalMoney());
 }
 
+void M_Money::AnnounceCountingTotal(int shown) {
+  if (TotalMoneyChanged.HasHandlers()) TotalMoneyChanged.Raise(shown);
+}
+
 void M_Money::OnCreated() {
   II = Handle<M_Money>(this);
-  // The key exists from the first run on.
-  TotalMoney(TotalMoney());
+  // The key exists from the first run on. No play makes the total negative: a save that holds one was
+  // tampered with, and claims and purchases would go on from it.
+  int total = TotalMoney();
+  if (total < 0) {
+    std::string warning = "settings store: \"TotalMoney\" ";
+    warning += std::to_string(total);
+    warning += " is negative; it is set to 0";
+    LogWarning(warning);
+    total = 0;
+  }
+  TotalMoney(total);
   M_Observer::OnGameCreate.Add(this, &M_Money::GameCreate);
   M_Observer::OnGameReady.Add(this, &M_Money::GameReady);
   M_Observer::OnGameStart.Add(this, &M_Money::GameStart);

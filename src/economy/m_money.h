@@ -29,6 +29,9 @@ class M_Money : public Component {
   // OnMoneyDecrease (before storing) when lower, then store, then RefreshInvoke.
   void SetTotalMoney(int _totalMoney);
   static void RefreshInvoke();
+  // A count-up towards a total that is already stored: TotalMoneyChanged with the value shown on the
+  // way, nothing stored (a quit mid-count keeps the whole total).
+  static void AnnounceCountingTotal(int shown);
 
   std::string_view TypeName() const override { return "M_Money"; }
 

@@ -10,7 +10,6 @@
 #include "economy/money_math.h"
 #include "platform/data/prefs.h"
 #include "platform/data/scene_data.h"
-#include "ui/button_upgrade_system.h"
 
 namespace rulo {
 namespace {
@@ -98,11 +97,11 @@ void M_Upgrade::LevelIncrease(UpgradeType type) {
   Prefs::Current().SetInt(UpgradeTypeName(type), AddMoney(GetLevel(type), 1));
 }
 
-void M_Upgrade::OnClickUpgradeButton(Button_UpgradeSystem* buttonUpgradeSystem) {
+void M_Upgrade::OnClickUpgradeButton(UpgradeOffer* buttonUpgradeSystem) {
   if (!buttonUpgradeSystem) return;
   const int total = M_Money::TotalMoney();
-  const UpgradeType type = buttonUpgradeSystem->CurrentUpgradeType;
-  UpgradeButtonStatus status = buttonUpgradeSystem->CurrentUpgradeButtonStatus;
+  const UpgradeType type = buttonUpgradeSystem->OfferedUpgradeType();
+  UpgradeButtonStatus status = buttonUpgradeSystem->OfferedButtonStatus();
   const int cost = GetTargetMoney(type);
   // A button whose look is stale must not overspend: no cover at the click is a refusal.
   if (status == UpgradeButtonStatus::UpgradeableWithMoney && (cost < 0 || total < cost))
@@ -115,7 +114,7 @@ void M_Upgrade::OnClickUpgradeButton(Button_UpgradeSystem* buttonUpgradeSystem) 
       break;
     case UpgradeButtonStatus::UpgradeableWithRW:
       if (M_Ads* ads = M_Ads::I()) {
-        currentButtonUpgradeSystemForRW = Handle<Button_UpgradeSystem>(buttonUpgradeSystem);
+        currentButtonUpgradeSystemForRW = Handle<Component>(&buttonUpgradeSystem->OfferingButton());
         pendingRWType_ = type;
         Handle<M_Upgrade> self(this);
         ads->ShowRewardedVideo(Callback<bool>(Token(), [self](bool watched) {
@@ -124,7 +123,7 @@ void M_Upgrade::OnClickUpgradeButton(Button_UpgradeSystem* buttonUpgradeSystem) 
       }
       break;
     case UpgradeButtonStatus::NoMoney:
-      if (M_Money::OnNoMoney.HasHandlers()) M_Money::OnNoMoney.Raise(&buttonUpgradeSystem->Object());
+      if (M_Money::OnNoMoney.HasHandlers()) M_Money::OnNoMoney.Raise(&buttonUpgradeSystem->OfferingButton().Object());
       break;
     case UpgradeButtonStatus::MaxLevel: break;
   }

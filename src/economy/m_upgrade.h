@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "economy/upgrade_offer.h"
 #include "economy/upgrade_types.h"
 #include "platform/base/engine.h"
 #include "platform/base/event.h"
 
 namespace rulo {
 
-class Button_UpgradeSystem;
 
 class M_Upgrade : public Component {
  public:
@@ -25,7 +25,7 @@ class M_Upgrade : public Component {
   std::vector<float> ValueList_Speed;
   std::vector<float> ValueList_Power;
   std::vector<float> ValueList_Asdf;
-  Handle<Button_UpgradeSystem> currentButtonUpgradeSystemForRW;
+  Handle<Component> currentButtonUpgradeSystemForRW;
 
   static inline Handle<M_Upgrade> II;
   // The scene must hold "M_Upgrade": a setup error otherwise.
@@ -40,7 +40,7 @@ class M_Upgrade : public Component {
   int GetTargetMoney(UpgradeType type) const;
   float GetValue(UpgradeType type) const;
   void LevelIncrease(UpgradeType type);
-  void OnClickUpgradeButton(Button_UpgradeSystem* buttonUpgradeSystem);
+  void OnClickUpgradeButton(UpgradeOffer* buttonUpgradeSystem);
 
   const std::vector<int>& MoneyList(UpgradeType type) const;
   const std::vector<float>& ValueList(UpgradeType type) const;

@@ -1,5 +1,6 @@
 #include "puzzle/level.h"
 
+#include "core/m_level.h"
 #include "core/m_observer.h"
 #include "platform/data/scene_data.h"
 #include "puzzle/rulo_control.h"
@@ -31,6 +32,7 @@ const ComponentRegistration<Level> kRegistration("Level", [](FieldTable<Level>& 
 }  // namespace
 
 void Level::OnCreated() {
+  M_Level::LevelBuilt(Handle<Level>(this), Object());
   if (GameObject* sketch = EskizSprite_00.Get()) sketch->SetActive(false);
   RuloControl = Handle<rulo::RuloControl>(GetComponent<rulo::RuloControl>());
   if (const rulo::RuloControl* control = RuloControl.Get())

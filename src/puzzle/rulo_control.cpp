@@ -69,7 +69,10 @@ void RuloControl::OnHidden() {
   Gestures::FingerStationary.Remove(this, &RuloControl::FingerStationary);
 }
 
-bool RuloControl::IsPlayOn() { return M_Observer::IsGameStart && !M_Observer::IsGameComplete; }
+// A level continued after a fail is played again: GameContinue leaves only its own flag set.
+bool RuloControl::IsLevelRunning() { return M_Observer::IsGameStart || M_Observer::IsGameContinue; }
+
+bool RuloControl::IsPlayOn() { return IsLevelRunning() && !M_Observer::IsGameComplete; }
 
 bool RuloControl::AnyRuloAnimating() const {
   for (const Handle<Rulo>& handle : AllRulo)
@@ -149,8 +152,8 @@ void RuloControl::FingerStationary(const Gesture& gesture) {
 }
 
 void RuloControl::FingerUp(const Gesture& gesture) {
-  // The release asks IsGameStart only: a completion reached during the gesture does not hold it back.
-  if (gesture.index != 0 || !M_Observer::IsGameStart || isControlLocked) return;
+  // The release asks only that the level runs: a completion reached during the gesture does not hold it back.
+  if (gesture.index != 0 || !IsLevelRunning() || isControlLocked) return;
   Rulo* roll = SelectedRulo.Get();
   if (!roll || roll->IsLocked) return;
   roll->FingerUp();

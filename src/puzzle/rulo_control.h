@@ -52,7 +52,9 @@ class RuloControl : public Component {
   void DragMove(const Gesture& gesture);
   void FingerStationary(const Gesture& gesture);
 
-  // IsGameStart and not IsGameComplete.
+  // The level is being played: GameStart, or GameContinue after a fail.
+  static bool IsLevelRunning();
+  // The level runs and is not complete.
   static bool IsPlayOn();
   // The accepted roll of the current gesture of finger 0, or none.
   Rulo* AcceptedRulo(const Gesture& gesture) const;

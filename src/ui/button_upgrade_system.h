@@ -2,6 +2,7 @@
 // click buys it with money, offers it for a rewarded video, is refused or does nothing.
 #pragma once
 
+#include "economy/upgrade_offer.h"
 #include "economy/upgrade_types.h"
 #include "platform/base/math.h"
 #include "platform/ui/ui_image.h"
@@ -10,7 +11,7 @@
 
 namespace rulo {
 
-class Button_UpgradeSystem : public ButtonBehaviour {
+class Button_UpgradeSystem : public ButtonBehaviour, public UpgradeOffer {
  public:
   UpgradeType CurrentUpgradeType = UpgradeType::Speed;
   UpgradeButtonStatus CurrentUpgradeButtonStatus = UpgradeButtonStatus::UpgradeableWithMoney;
@@ -28,6 +29,10 @@ class Button_UpgradeSystem : public ButtonBehaviour {
   void CurrentButtonOnClick() override;
   // Chooses the status from the next cost, the total and the video availability, and redraws.
   void RefreshUI();
+
+  UpgradeType OfferedUpgradeType() const override { return CurrentUpgradeType; }
+  UpgradeButtonStatus OfferedButtonStatus() const override { return CurrentUpgradeButtonStatus; }
+  Component& OfferingButton() override { return *this; }
 
  protected:
   void OnShowVirtual() override;

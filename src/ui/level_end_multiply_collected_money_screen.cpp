@@ -81,6 +81,11 @@ void LevelEndMultiplyCollectedMoneyScreen::ClaimRewardedVideoWatched() {
   coins_.clear();
   collected_ = M_Money::I()->MoneyCollectedInTheGame;
   multiplier_ = claimMultiplier;
+  // The claim is saved whole the moment it starts, in one write: a quit or a kill during the
+  // count-up keeps it. The counts below only show it arriving.
+  totalBefore_ = M_Money::TotalMoney();
+  claimedTotal_ = level_end::TotalAfterClaim(totalBefore_, collected_, multiplier_);
+  M_Money::TotalMoney(claimedTotal_);
   const std::int64_t from = collected_;
   const std::int64_t to = level_end::ClaimedMoney(collected_, multiplier_);
   Tween::Value(0, 1, kLabelCountSeconds,
@@ -126,11 +131,18 @@ void LevelEndMultiplyCollectedMoneyScreen::SendCoinsHome() {
   }
 }
 
+// Counts the HUD's total up to the claimed one that is already stored; its last step stores and
+// announces that total as any change of the total is announced.
 void LevelEndMultiplyCollectedMoneyScreen::CountTotal() {
-  const std::int64_t from = M_Money::TotalMoney();
-  const std::int64_t to = from + level_end::CoinBudget(collected_, multiplier_);
+  const int from = totalBefore_, to = claimedTotal_;
   Tween::Value(0, 1, kTotalCountSeconds,
-               [from, to](float share) { M_Money::I()->SetTotalMoney(level_end::CountValue(from, to, share)); })
+               [from, to](float share) {
+                 const int shown = level_end::CountValue(from, to, share);
+                 if (shown == to)
+                   M_Money::I()->SetTotalMoney(to);
+                 else
+                   M_Money::AnnounceCountingTotal(shown);
+               })
       .SetEase(Ease::OutFlash)
       .SetDelay(kTotalCountDelay)
       .LinkTo(&Object())

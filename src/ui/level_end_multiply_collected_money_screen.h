@@ -58,6 +58,8 @@ class LevelEndMultiplyCollectedMoneyScreen : public ScreenUI {
   // The claim under way.
   int collected_ = 0;
   int multiplier_ = 1;
+  int totalBefore_ = 0;   // the total when the claim started
+  int claimedTotal_ = 0;  // stored at once; the count-up shows it arriving
   Vec2 rootSize_{0, 0};
   std::vector<Handle<GameObject>> coins_;
 };

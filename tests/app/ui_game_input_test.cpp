@@ -1,9 +1,11 @@
 // The real game, booted from its content: a finger on a UI button over a roll presses the button and
-// leaves the roll alone; the same finger without the button opens the roll.
+// leaves the roll alone; the same finger without the button opens the roll. A level continued after a
+// fail takes fingers again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "app/shared/press_by_name.h"
 #include "app/shared/session.h"
 #include "core/game_fixture.h"
 #include "core/m_observer.h"
@@ -22,10 +24,6 @@ class UiOverARollTest : public ::testing::Test {
   UiOverARollTest() {
     testing::ResetLifecycleFlags();
     DontDestroy::created = false;
-    app::Options options;
-    options.headless = true;
-    options.dataDir = dir.string();
-    session = std::make_unique<app::Session>(options);
   }
   ~UiOverARollTest() override {
     session.reset();
@@ -36,8 +34,13 @@ class UiOverARollTest : public ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) session->Frame(1.0f / 60.0f);
   }
-  // Boots and plays until the level is on and its rolls are built.
-  void StartLevel() {
+  // Boots (with the debug aids when asked) and plays until the level is on and its rolls are built.
+  void StartLevel(bool debug = false) {
+    app::Options options;
+    options.headless = true;
+    options.debug = debug;
+    options.dataDir = dir.string();
+    session = std::make_unique<app::Session>(options);
     ASSERT_TRUE(session->Boot());
     for (int i = 0; i < 600 && !M_Observer::IsGameStart; ++i) Frames(1);
     ASSERT_TRUE(M_Observer::IsGameStart);
@@ -71,6 +74,19 @@ class UiOverARollTest : public ::testing::Test {
     input.Push({PointerEvent::Kind::Up, 0, at + Vec2(0, 40)});
     Frames(90);
   }
+  // Presses UI objects by name through the pointer path, as a player's taps.
+  void Press(std::vector<std::string> names) {
+    app::PressList presses(std::move(names));
+    for (int i = 0; i < 1200 && !presses.Done(); ++i) {
+      presses.BeforeFrame(engine());
+      Frames(1);
+    }
+    ASSERT_TRUE(presses.Done() && !presses.Failed()) << (presses.Failure() ? *presses.Failure() : "timed out");
+  }
+  Rulo* FirstRoll() {
+    const auto tagged = engine().FindAllWithTag("Rulo");
+    return tagged.empty() ? nullptr : tagged.front()->GetComponent<Rulo>();
+  }
 
   std::filesystem::path dir = testing::UniqueTempDir("rulo-ui-over-roll");
   std::unique_ptr<app::Session> session;
@@ -79,10 +95,8 @@ class UiOverARollTest : public ::testing::Test {
 
 TEST_F(UiOverARollTest, AFingerOnAButtonOverARollLeavesTheRollAlone) {
   StartLevel();
-  std::vector<Rulo*> rolls;
-  for (GameObject* o : engine().FindAllWithTag("Rulo")) rolls.push_back(o->GetComponent<Rulo>());
-  ASSERT_FALSE(rolls.empty());
-  Rulo* roll = rolls.front();
+  Rulo* roll = FirstRoll();
+  ASSERT_NE(roll, nullptr);
   Vec2 at;
   ASSERT_TRUE(PointOn(*roll, at)) << "no free screen point on the first roll";
 
@@ -109,6 +123,24 @@ TEST_F(UiOverARollTest, AFingerOnAButtonOverARollLeavesTheRollAlone) {
   node->SetActive(false);
   Swipe(at);
   EXPECT_EQ(clicks, 1);
+  EXPECT_NE(roll->IsOpen, openBefore);
+}
+
+// The debug fail button, then the fail screen's continue with a watched video: the game screen comes
+// back and the same level plays on from where it was.
+TEST_F(UiOverARollTest, ALevelContinuedAfterAFailTakesFingersAgain) {
+  StartLevel(/*debug=*/true);
+  Rulo* roll = FirstRoll();
+  ASSERT_NE(roll, nullptr);
+  // A video is offered 5 s after the start.
+  Press({"wait:5", "Button_DebugGameFail", "Button_Continue", "Button_RewardedWatched"});
+  ASSERT_TRUE(M_Observer::IsGameContinue);
+  EXPECT_EQ(FirstRoll(), roll) << "the level is left as it was";
+  EXPECT_EQ(engine().Time().timeScale, 1.0f);
+  Vec2 at;
+  ASSERT_TRUE(PointOn(*roll, at)) << "no free screen point on the first roll";
+  const bool openBefore = roll->IsOpen;
+  Swipe(at);
   EXPECT_NE(roll->IsOpen, openBefore);
 }
 

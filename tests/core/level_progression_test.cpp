@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/game_fixture.h"
+#include "core/level_index.h"
 #include "core/level_templates.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
@@ -67,6 +68,7 @@ TEST_F(LevelProgressionTest, StoredNumbersChooseTheTemplateAndTheDisplayedNumber
       {9, 5, 12, "Level_9", 5, false},             // a real number ahead of the displayed one
       {-1, 0, 3, "Level_0", 0, true},              // a tampered negative save starts over at 0
       {INT_MIN, -2, 3, "Level_0", 0, true},
+      {-3, 7, 12, "Level_7", 7, false},            // a tampered real number follows the displayed one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.levelNumber);
@@ -165,20 +167,50 @@ TEST_F(LevelProgressionTest, NoTemplatesIsASetupErrorThatLosesNothing) {
   EXPECT_EQ(prefs->GetInt("LevelNumber"), 4);
 }
 
-TEST_F(LevelProgressionTest, NegativeStoredNumbersStartOverAtZeroWithOneWarning) {
-  prefs->SetInt("LevelNumber", INT_MIN);
-  prefs->SetInt("LevelNumberFake", -2);
-  M_Level* m = MakeScene(3);
-  auto* label = engine->CreateObject("Label")->AddComponent<FakeNumberLabel>();
-  M_Level::RefreshInvoke();
-  EXPECT_EQ(prefs->GetInt("LevelNumber"), 0);
-  EXPECT_EQ(prefs->GetInt("LevelNumberFake"), 0);
-  EXPECT_EQ(label->seen, (std::vector<std::pair<int, std::string>>{{0, "Level 1"}}));
-  int warnings = 0;
-  for (const auto& line : logLines) warnings += line.find("negative") != std::string::npos;
-  EXPECT_EQ(warnings, 1);
-  Advance(0.6f);
-  EXPECT_EQ(CurrentTemplate(m), "Level_0");
+// A tampered negative number is repaired together with the other one, in the same write, so that
+// the two never stay apart; the one warning says where play goes on.
+TEST_F(LevelProgressionTest, NegativeStoredNumbersAreRepairedTogetherWithOneTrueWarning) {
+  struct Case {
+    int real, fake;
+    int repaired;  // both numbers afterwards
+    const char* warning;
+  };
+  const Case cases[] = {
+      {INT_MIN, -2, 0,
+       "settings store: \"LevelNumber\" -2147483648 and \"LevelNumberFake\" -2 are negative; both are set to 0, "
+       "and play goes on at Level 1"},
+      {-3, 7, 7,
+       "settings store: \"LevelNumber\" -3 is negative; it is set to the displayed number, 7, and play goes on at "
+       "Level 8"},
+      {-1, 0, 0,
+       "settings store: \"LevelNumber\" -1 is negative; it is set to the displayed number, 0, and play goes on at "
+       "Level 1"},
+      {7, -2, 7,
+       "settings store: \"LevelNumberFake\" -2 is negative; it is set to the real number, 7, and play goes on at "
+       "Level 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    prefs->DeleteAll();
+    logLines.clear();
+    prefs->SetInt("LevelNumber", c.real);
+    prefs->SetInt("LevelNumberFake", c.fake);
+    M_Level* m = MakeScene(12);
+    auto* label = engine->CreateObject("Label")->AddComponent<FakeNumberLabel>();
+    M_Level::RefreshInvoke();
+    EXPECT_EQ(prefs->GetInt("LevelNumber"), c.repaired);
+    EXPECT_EQ(prefs->GetInt("LevelNumberFake"), c.repaired);
+    EXPECT_EQ(label->seen, (std::vector<std::pair<int, std::string>>{{c.repaired, LevelText(c.repaired)}}));
+    EXPECT_EQ(logLines, std::vector<std::string>{c.warning});
+    Advance(0.6f);
+    EXPECT_EQ(CurrentTemplate(m), "Level_" + std::to_string(c.repaired));
+    // Both advance together from there on.
+    M_Observer::RaiseIfHandled(M_Observer::OnGameComplete);
+    EXPECT_EQ(prefs->GetInt("LevelNumber"), c.repaired + 1);
+    EXPECT_EQ(prefs->GetInt("LevelNumberFake"), c.repaired + 1);
+  }
 }
 
 // A completion writes both numbers or neither: here the store refuses the second one.

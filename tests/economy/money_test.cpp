@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 
 #include "core/m_observer.h"
 #include "economy/economy_fixture.h"
@@ -21,6 +23,22 @@ TEST_F(EconomyTest, FirstRunWritesTheTotalAndAStoredTotalIsKept) {
   prefs->SetInt("TotalMoney", 250);
   MakeMoney();
   EXPECT_EQ(M_Money::TotalMoney(), 250);
+}
+
+// A tampered negative total would be kept and added to: it is clamped to 0 once, with one warning.
+TEST_F(EconomyTest, ANegativeStoredTotalStartsAtZeroWithOneWarning) {
+  for (const int tampered : {-5, INT_MIN}) {
+    SCOPED_TRACE(tampered);
+    FreshEngine();
+    logLines.clear();
+    prefs->SetInt("TotalMoney", tampered);
+    M_Money* money = MakeMoney();
+    EXPECT_EQ(prefs->GetInt("TotalMoney", -1), 0);
+    EXPECT_EQ(logLines, std::vector<std::string>{"settings store: \"TotalMoney\" " + std::to_string(tampered) +
+                                                 " is negative; it is set to 0"});
+    money->AddMoneyCollectedInTheGame(100);
+    EXPECT_EQ(M_Money::TotalMoney(), 100);
+  }
 }
 
 TEST_F(EconomyTest, ADecreaseIsAnnouncedWhileTheStoreStillHoldsTheOldTotal) {
@@ -74,8 +92,8 @@ TEST_F(EconomyTest, AddingMoneySaturatesInsteadOfOverflowing) {
   };
   for (const Case& c : cases) {
     FreshEngine();
-    prefs->SetInt("TotalMoney", c.total);
     M_Money* money = MakeMoney();
+    prefs->SetInt("TotalMoney", c.total);  // after the start's repair of a negative total
     money->MoneyCollectedInTheGame = c.collected;
     money->AddMoneyCollectedInTheGame(c.added);
     EXPECT_EQ(M_Money::TotalMoney(), c.wantTotal) << c.total << " + " << c.added;

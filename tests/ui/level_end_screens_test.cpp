@@ -169,6 +169,55 @@ TEST_F(LevelEndScreensTest, ClaimAtFiveTimesCountsToFiveHundredWithAtMostFourHun
   EXPECT_NEAR(frames, 3.25f * 60, 4);
 }
 
+// The claimed total is stored whole when the claim starts; the count-up on screen and the HUD's
+// events still rise step by step to it, and nothing announces a decrease.
+class TotalWatcher : public Component {
+ public:
+  std::vector<int> announced;
+  int decreases = 0;
+
+ protected:
+  void OnCreated() override {
+    M_Money::TotalMoneyChanged.Add(this, &TotalWatcher::Changed);
+    M_Money::OnMoneyDecrease.Add(this, &TotalWatcher::Decrease);
+  }
+  void OnDestroyed() override {
+    M_Money::TotalMoneyChanged.Remove(this, &TotalWatcher::Changed);
+    M_Money::OnMoneyDecrease.Remove(this, &TotalWatcher::Decrease);
+  }
+
+ private:
+  void Changed(int total) { announced.push_back(total); }
+  void Decrease() { ++decreases; }
+};
+
+TEST_F(LevelEndScreensTest, AClaimIsStoredWholeAtOnceWhileTheCountUpShowsItArriving) {
+  VideoReady();
+  prefs->SetInt("TotalMoney", 1000);
+  M_Money::I()->AddMoneyCollectedInTheGame(100);
+  Complete();
+  ASSERT_EQ(TopScreen(), "LevelEndMultiplyCollectedMoney");
+  Frames(2);
+  HoldArrow(0.8f);  // 5x
+  Frames(1);
+  auto* watcher = Make<TotalWatcher>("TotalWatcher");
+  ASSERT_TRUE(Press("Button_LevelEndMultiplyCollectedMoney_Claim"));
+  Answer(true);
+  EXPECT_EQ(M_Money::TotalMoney(), 1500) << "stored in full the moment the claim starts";
+  EXPECT_TRUE(watcher->announced.empty()) << "the HUD still shows the old total until the count starts";
+
+  for (int frames = 0; TopScreen() == "LevelEndMultiplyCollectedMoney" && frames < 400; ++frames) {
+    Frames(1);
+    ASSERT_EQ(M_Money::TotalMoney(), 1500) << "never a partial total in the store";
+  }
+  ASSERT_GT(watcher->announced.size(), 30u) << "the HUD counts up step by step";
+  EXPECT_TRUE(std::is_sorted(watcher->announced.begin(), watcher->announced.end()));
+  EXPECT_GE(watcher->announced.front(), 1100) << "counted from the total before the claim";
+  EXPECT_LT(watcher->announced.front(), 1200);
+  EXPECT_EQ(watcher->announced.back(), 1500);
+  EXPECT_EQ(watcher->decreases, 0);
+}
+
 TEST_F(LevelEndScreensTest, AFreshArrowOutsideTheZonesClaimsNothingMore) {
   VideoReady();
   M_Money::I()->AddMoneyCollectedInTheGame(100);

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frontends.h"
+#include "app/headless/headless_frontend.h"
 #include "app/shared/options.h"
 #include "platform/data/prefs.h"
 

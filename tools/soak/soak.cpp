@@ -3,9 +3,13 @@
 //
 //   soak --binary build/soak/rulo [--kills 1000] [--data-dir DIR] [--seed N]
 //
-// After every run (whole runs, as they happen, included): the store passes SQLite's integrity check, nothing was moved aside as corrupt,
-// "LevelNumber" never goes backwards, and "LevelNumber" and "LevelNumberFake" are equal (they start
-// equal and every completion advances both in one transaction).
+// Every run collects 300 with the debug button, plays the level and claims the money multiplier with a
+// watched video, so kills land in boot, in play, at the completion's write, in the claim's count-up
+// and after it. After every run (whole runs, as they happen, included): the store passes SQLite's
+// integrity check, nothing was moved aside as corrupt, "LevelNumber" never goes backwards,
+// "LevelNumber" and "LevelNumberFake" are equal (they start equal and every completion advances
+// both in one transaction), and "TotalMoney" rose by a whole step of the run: 0, 100, 200 or 300
+// collected, or 300 x m claimed (m 1 to 5), never a count-up's partial total.
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -40,7 +44,16 @@ struct Store {
   std::string verdict;
   long long level = 0;
   long long fake = 0;
+  long long money = 0;
 };
+
+constexpr int kCollected = 300;  // three presses of the debug button, 100 each
+
+// What one run may add to the total, whole: each collected 100, or the claim at a multiplier.
+bool IsWholeGain(long long gained) {
+  if (gained == 0 || gained == 100 || gained == 200) return true;
+  return gained % kCollected == 0 && gained / kCollected >= 1 && gained / kCollected <= 5;
+}
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
@@ -69,7 +82,11 @@ pid_t Start(const Options& options) {
   const int null = open("/dev/null", O_WRONLY);
   dup2(null, STDOUT_FILENO);
   dup2(null, STDERR_FILENO);
-  std::vector<std::string> args = {options.binary, "--headless", "--autoplay", "--data-dir", options.dataDir};
+  // wait:5 lets the first rewarded video become ready before play, so the claim can be watched.
+  std::vector<std::string> args = {options.binary, "--headless", "--debug", "--autoplay", "--before-play",
+                                   "Button_DebugAddMoney,Button_DebugAddMoney,Button_DebugAddMoney,wait:5",
+                                   "--level-end", "Button_LevelEndMultiplyCollectedMoney_Claim,Button_RewardedWatched",
+                                   "--data-dir", options.dataDir};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -99,10 +116,12 @@ Store Inspect(const std::string& path) {
     store.verdict += text ? text : "";
   });
   store.intact = store.verdict == "ok";
-  query("SELECT key, value FROM prefs WHERE key IN ('LevelNumber', 'LevelNumberFake')", [&](sqlite3_stmt* s) {
-    const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    (key == "LevelNumber" ? store.level : store.fake) = sqlite3_column_int64(s, 1);
-  });
+  query("SELECT key, value FROM prefs WHERE key IN ('LevelNumber', 'LevelNumberFake', 'TotalMoney')",
+        [&](sqlite3_stmt* s) {
+          const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+          (key == "LevelNumber" ? store.level : key == "LevelNumberFake" ? store.fake : store.money) =
+              sqlite3_column_int64(s, 1);
+        });
   sqlite3_close(db);
   return store;
 }
@@ -145,7 +164,9 @@ int main(int argc, char** argv) {
   std::mt19937 random(options.seed);
   std::uniform_real_distribution<double> moment(0.0, runSeconds * 1.2);
   Store last = Inspect(db);
-  int kills = 0, completedRuns = 3, failedRuns = 0, damaged = 0, backwards = 0, splits = 0;
+  int kills = 0, completedRuns = 3, failedRuns = 0, damaged = 0, backwards = 0, splits = 0, partial = 0;
+  int claims = 0;           // runs that stored a claim
+  int killsAfterClaim = 0;  // of them killed: in the claim's count-up or after it
   while (kills < options.kills) {
     const pid_t pid = Start(options);
     std::this_thread::sleep_for(std::chrono::duration<double>(moment(random)));
@@ -159,19 +180,29 @@ int main(int argc, char** argv) {
       ++failedRuns;
 
     const Store now = Inspect(db);
-    const bool bad = !now.intact || now.level < last.level || now.level != now.fake;
+    const long long gained = now.money - last.money;
+    const bool wholeGain = IsWholeGain(gained);
+    const bool bad = !now.intact || now.level < last.level || now.level != now.fake || !wholeGain;
     damaged += !now.intact;
     backwards += now.level < last.level;
     splits += now.level != now.fake;
+    partial += !wholeGain;
+    claims += wholeGain && gained > kCollected;
+    killsAfterClaim += killed && wholeGain && gained > kCollected;
     if (bad)
-      std::fprintf(stderr, "soak: after kill %d: integrity \"%s\", LevelNumber %lld (was %lld), LevelNumberFake %lld\n",
-                   kills, now.verdict.c_str(), now.level, last.level, now.fake);
+      std::fprintf(stderr,
+                   "soak: after kill %d: integrity \"%s\", LevelNumber %lld (was %lld), LevelNumberFake %lld, "
+                   "TotalMoney %lld (was %lld)\n",
+                   kills, now.verdict.c_str(), now.level, last.level, now.fake, now.money, last.money);
     if (now.intact && now.level >= last.level) last = now;
+    last.money = now.money;  // each run's gain is judged on its own
   }
   const int quarantined = Quarantined(options.dataDir);
   std::printf("kills %d, runs that ended by themselves %d, failed runs %d, levels completed %lld, "
-              "damaged stores %d, backwards %d, split numbers %d, quarantined %d (longest whole run %.2f s)\n",
-              kills, completedRuns, failedRuns, last.level, damaged, backwards, splits, quarantined, runSeconds);
+              "runs that stored a claim %d (killed after it %d), damaged stores %d, backwards %d, split numbers %d, "
+              "partial money %d, quarantined %d (longest whole run %.2f s)\n",
+              kills, completedRuns, failedRuns, last.level, claims, killsAfterClaim, damaged, backwards, splits, partial,
+              quarantined, runSeconds);
   fs::remove_all(options.dataDir);
-  return damaged + backwards + splits + quarantined + failedRuns == 0 ? 0 : 1;
+  return damaged + backwards + splits + partial + quarantined + failedRuns == 0 ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "app/frontends.h"
+#include "app/desktop/window_frontend.h"
 #include "app/gl/gl_renderer.h"
 #include "app/shared/letterbox.h"
 #include "app/shared/screenshot.h"
@@ -18,6 +18,7 @@
 #include "app/desktop/sdl_window_events.h"
 #include "app/desktop/sdl_window_icon.h"
 #include "app/shared/session.h"
+#include "app/gl/gl_read_back.h"
 #include "platform/media/audio.h"
 #include "platform/input/gestures.h"
 #include "platform/media/haptics.h"

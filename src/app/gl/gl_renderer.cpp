@@ -1,4 +1,5 @@
 #include "app/gl/gl_renderer.h"
+#include "app/gl/gl_read_back.h"
 
 #include <algorithm>
 #include <cmath>

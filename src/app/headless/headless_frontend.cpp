@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "app/shared/autoplay.h"
-#include "app/frontends.h"
+#include "app/headless/headless_frontend.h"
 #include "app/shared/press_by_name.h"
 #include "app/shared/script.h"
 #include "app/shared/session.h"

@@ -1,6 +1,5 @@
 #include "app/shared/screenshot.h"
 
-#include "app/gl/gl_api.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +8,7 @@
 
 #include "platform/render/render.h"
 #include "platform/data/resources.h"
+#include "platform/render/png_texture.h"
 
 // Static linkage keeps our copy of the writer from clashing with any other in the program.
 #define STB_IMAGE_WRITE_STATIC
@@ -41,17 +41,6 @@ Color Image::Mean(int x, int y, int w, int h) const {
   if (count == 0) return {0, 0, 0, 0};
   sum /= static_cast<float>(count);
   return {sum.x, sum.y, sum.z, sum.w};
-}
-
-Image ReadFramebuffer(int width, int height) {
-  Image image;
-  if (width <= 0 || height <= 0) return image;
-  image.width = width;
-  image.height = height;
-  image.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
-  return image;
 }
 
 bool WritePng(const std::string& path, const Image& image, std::string& error, PngAlpha alpha) {

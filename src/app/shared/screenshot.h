@@ -1,4 +1,4 @@
-// Frames as pixels: reading back what was rendered, and PNG files written and read.
+// Frames as pixels (the GL renderer reads them back, app/gl/gl_read_back.h), and PNG files written and read.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +20,6 @@ struct Image {
   // Mean colour of the pixels in [x, x + w) x [y, y + h), clipped to the image.
   Color Mean(int x, int y, int w, int h) const;
 };
-
-// The bound read framebuffer's pixels in [0, width) x [0, height).
-Image ReadFramebuffer(int width, int height);
 
 // Screenshots are written fully opaque; drawn sprites keep their alpha.
 enum class PngAlpha { Opaque, Keep };

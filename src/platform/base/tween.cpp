@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/base/log.h"
-#include "platform/render/render.h"
 
 namespace rulo {
 
@@ -461,12 +460,6 @@ TweenHandle Tween::LocalRotate(GameObject* target, Vec3 endDegrees, float durati
   return Launch(Rotation(target, endDegrees, mode, true), duration);
 }
 
-TweenHandle Tween::Fade(SpriteRenderer* target, float endAlpha, float duration) {
-  return Launch(OnComponent<ValueTween<float>>(
-                    target, endAlpha, [](SpriteRenderer& s) { return s.color.a; },
-                    [](SpriteRenderer& s, float a) { s.color.a = std::clamp(a, 0.0f, 1.0f); }),
-                duration);
-}
 TweenHandle Tween::Fade(AlphaTarget* target, float endAlpha, float duration) {
   return Launch(OnComponent<ValueTween<float>>(
                     target, endAlpha, [](AlphaTarget& t) { return t.Alpha(); },

@@ -17,13 +17,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/alpha_target.h"
 #include "platform/base/ease.h"
 #include "platform/base/engine.h"
 #include "platform/base/math.h"
 
 namespace rulo {
 
-class SpriteRenderer;
 
 // Something with an anchored UI position that tweens can move (implemented by the UI toolkit).
 class AnchoredPositionTarget {
@@ -31,14 +31,6 @@ class AnchoredPositionTarget {
   virtual ~AnchoredPositionTarget() = default;
   virtual Vec2 AnchoredPosition() const = 0;
   virtual void SetAnchoredPosition(Vec2 position) = 0;
-};
-
-// Something with an alpha that tweens can fade (images and texts of the UI toolkit).
-class AlphaTarget {
- public:
-  virtual ~AlphaTarget() = default;
-  virtual float Alpha() const = 0;
-  virtual void SetAlpha(float alpha) = 0;
 };
 
 // What happens at the end of each loop but the last.
@@ -132,7 +124,6 @@ class Tween {
                                  RotateMode mode = RotateMode::Fast);
 
   // Alpha, kept within [0, 1] even when the ease overshoots. target: as for AnchoredMove.
-  static TweenHandle Fade(SpriteRenderer* target, float endAlpha, float duration);
   static TweenHandle Fade(AlphaTarget* target, float endAlpha, float duration);
 
   // Damped shakes around the start value that end exactly on it. strength: the largest offset (degrees

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "platform/base/log.h"
@@ -28,6 +29,8 @@ constexpr const char* kJournalMode = "PRAGMA journal_mode=DELETE";
 #else
 constexpr const char* kJournalMode = "PRAGMA journal_mode=WAL";
 #endif
+// The store's one table; SQLite keeps its text as "CREATE TABLE " followed by this.
+constexpr std::string_view kTable = "prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)";
 
 // A file path as the path of a file: URI ('%', '?' and '#' escaped).
 std::string UriPath(const std::string& path) {
@@ -100,6 +103,23 @@ std::optional<std::string> MoveAside(const std::string& path, std::string& error
   return target;
 }
 
+// What a path holds when it is there but is no regular file (following links), or nothing. SQLite
+// would block for ever reading a FIFO, so such a file is never handed to it.
+std::optional<std::string> NotARegularFile(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  switch (status.type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::regular: return std::nullopt;
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::character:
+    case fs::file_type::block: return "a device";
+    case fs::file_type::socket: return "a socket";
+    default: return ec ? "unreadable (" + ec.message() + ")" : "not a regular file";
+  }
+}
+
 }  // namespace
 
 struct Prefs::Database {
@@ -140,7 +160,7 @@ struct Prefs::Database {
     OpenFailure checked = CheckIntegrity(reason);
     if (checked == OpenFailure::None) checked = CheckSchema(reason);
     if (checked == OpenFailure::None) {
-      rc = Exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+      rc = Exec(("CREATE TABLE IF NOT EXISTS " + std::string(kTable)).c_str());
       if (rc == SQLITE_OK) rc = Exec("COMMIT");
       if (rc != SQLITE_OK) checked = Fail(IsNotADatabase(rc) ? OpenFailure::NotOurDatabase : OpenFailure::Unusable, reason);
     }
@@ -205,35 +225,36 @@ struct Prefs::Database {
     return OpenFailure::NotOurDatabase;
   }
 
-  // An empty file gets our table; any other content must be exactly our table.
+  // An empty file gets our table; any other content must be exactly our table and its key index.
+  // Anything more (a trigger, a view, another table or index, other constraints) would run or
+  // refuse on our writes: such a store is not ours.
   OpenFailure CheckSchema(std::string& reason) {
-    Statement columns(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info('prefs') ORDER BY cid");
-    if (!columns) return Fail(OpenFailure::Unusable, reason);
+    Statement objects(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name");
+    if (!objects) return Fail(IsNotADatabase(sqlite3_errcode(db)) ? OpenFailure::NotOurDatabase : OpenFailure::Unusable, reason);
     int count = 0;
-    bool matches = true;
+    bool table = false, index = false;
+    std::string stranger;
     int rc;
-    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0));
-      const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1));
-      const bool notNull = sqlite3_column_int(columns.get(), 2) != 0;
-      const bool primaryKey = sqlite3_column_int(columns.get(), 3) != 0;
-      const std::string n = name ? name : "", t = type ? type : "";
-      if (count == 0) matches = matches && sqlite3_stricmp(n.c_str(), "key") == 0 &&
-                                sqlite3_stricmp(t.c_str(), "TEXT") == 0 && primaryKey;
-      if (count == 1) matches = matches && sqlite3_stricmp(n.c_str(), "value") == 0 &&
-                                sqlite3_stricmp(t.c_str(), "INTEGER") == 0 && notNull && !primaryKey;
+    while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW) {
       ++count;
+      auto text = [&](int column) {
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), column));
+        return value ? std::string(value) : std::string();
+      };
+      const std::string type = text(0), name = text(1), of = text(2), sql = text(3);
+      const bool isNull = sqlite3_column_type(objects.get(), 3) == SQLITE_NULL;
+      if (type == "table" && name == "prefs" && of == "prefs" && sql == "CREATE TABLE " + std::string(kTable)) {
+        table = true;
+      } else if (type == "index" && name == "sqlite_autoindex_prefs_1" && of == "prefs" && isNull) {
+        index = true;
+      } else if (stranger.empty()) {
+        stranger = (type == "table" && name == "prefs" ? std::string("a prefs table made differently")
+                                                       : type + " \"" + name + "\"");
+      }
     }
     if (rc != SQLITE_DONE) return Fail(IsNotADatabase(rc) ? OpenFailure::NotOurDatabase : OpenFailure::Unusable, reason);
-    if (count == 2 && matches) return OpenFailure::None;
-    if (count > 0) {
-      reason = "its prefs table has other columns";
-      return OpenFailure::NotOurDatabase;
-    }
-    Statement tables(db, "SELECT count(*) FROM sqlite_master");
-    if (!tables || sqlite3_step(tables.get()) != SQLITE_ROW) return Fail(OpenFailure::Unusable, reason);
-    if (sqlite3_column_int(tables.get(), 0) == 0) return OpenFailure::None;
-    reason = "it holds other tables and no prefs table";
+    if (count == 0 || (count == 2 && table && index)) return OpenFailure::None;
+    reason = "its schema is not the game's: it holds " + (stranger.empty() ? std::string("no prefs table") : stranger);
     return OpenFailure::NotOurDatabase;
   }
 
@@ -283,6 +304,9 @@ std::shared_ptr<Prefs> Prefs::Open(const std::string& dataDir) {
   fs::create_directories(dataDir, ec);
   if (ec) return inMemory("cannot create data directory " + dataDir + " (" + ec.message() + ")");
   const std::string path = (fs::path(dataDir) / kFileName).string();
+  for (const char* companion : {"", "-wal", "-shm", "-journal"})
+    if (const auto what = NotARegularFile(path + companion))
+      return inMemory(path + companion + " is " + *what + ", not a regular file; it is left as it is");
 
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto db = std::make_unique<Database>();

@@ -5,8 +5,11 @@
 // committed transaction per write (values that change together go in one). The first start's check and creation run in one transaction, waiting for
 // another instance that holds the file, so instances started at once share one store.
 // Trouble never throws:
-// - a file that is not that database is moved aside to settings.db.corrupt-<UTC time> and a fresh
+// - a file that is not that database (damaged, or with any schema but exactly that table: a trigger,
+//   a view, another table or index) is moved aside to settings.db.corrupt-<UTC time> and a fresh
 //   store starts (one warning naming both paths);
+// - a settings.db or journal file that is not a regular file (a FIFO, a folder, a device) is left
+//   alone and the run uses memory (one warning);
 // - a data directory that cannot be created or written gives an in-memory store for the run
 //   (one warning that this run's progress will not be kept);
 // - a store that can be read but not written is read: the run plays from the saved values in

@@ -79,10 +79,6 @@ ContentPlace LocateInFolder(const std::string& root, std::string_view normalized
 // The bytes of a file of at most `limit` bytes; ContentError "<file>: /: expected ..." otherwise.
 std::string ReadBoundedFile(const std::string& file, std::size_t limit, std::string_view what);
 
-// A PNG image from its bytes (file names it in messages); ContentError when it is not one, is
-// damaged or is larger than 8192 pixels a side.
-std::shared_ptr<Texture> DecodePng(std::string_view bytes, const std::string& file);
-
 // The content folder of one engine: an engine service (engine.Service<Content>()).
 class Content {
  public:

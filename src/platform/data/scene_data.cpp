@@ -308,34 +308,6 @@ std::shared_ptr<Template> ReadTemplate(const Json& json, ParseContext& context) 
   return LoadTemplateAt(written, context);
 }
 
-Deferred<std::shared_ptr<Mesh>> ReadMesh(const Json& json, ParseContext& context) {
-  if (json.is_string()) {
-    const std::string name = json.get<std::string>();
-    if (!PrimitiveMesh(name)) context.Fail("a primitive \"quad\", \"cube\", \"cylinder\" or \"plane\"", json);
-    return [name](const BuildScope&) { return PrimitiveMesh(name); };
-  }
-  if (json.is_object() && !json.contains("asset"))
-    context.Fail("a primitive name or {\"asset\": \"path\"}", json);
-  return Constant(std::static_pointer_cast<Mesh>(ReadAsset(json, context, typeid(Mesh))));
-}
-
-Deferred<Sprite> ReadSprite(const Json& json, ParseContext& context) {
-  static const FieldTable<Sprite> table = [] {
-    FieldTable<Sprite> t;
-    t.Add("texture", &Sprite::texture);
-    t.Add("rect", &Sprite::rect);
-    t.Add("pivot", &Sprite::pivot);
-    t.Add("pixelsPerUnit", &Sprite::pixelsPerUnit);
-    return t;
-  }();
-  auto fields = table.List().Read(json, context, "Sprite");
-  return [fields = std::move(fields)](const BuildScope& scope) {
-    Sprite sprite;
-    for (const auto& f : fields) f(&sprite, scope);
-    return sprite;
-  };
-}
-
 Deferred<Curve> ReadCurve(const Json& json, ParseContext& context) {
   constexpr std::string_view what = "a curve {\"keys\": [[time, value], [time, value, inTangent, outTangent]]}";
   if (!json.is_object() || json.size() != 1 || !json.contains("keys")) context.Fail(what, json);

@@ -29,7 +29,6 @@
 
 #include "platform/base/engine.h"
 #include "platform/base/math.h"
-#include "platform/render/render.h"
 
 namespace rulo {
 
@@ -40,6 +39,7 @@ class Content;
 class Curve;
 class Template;
 struct AudioClip;
+struct Mesh;
 
 // ---------------------------------------------------------------------------------------------
 // Reading values
@@ -134,13 +134,6 @@ RefPath ReadRef(const Json& json, ParseContext& context, bool& present);
 std::shared_ptr<void> ReadAsset(const Json& json, ParseContext& context, std::type_index type);
 // {"template": "levels/Level_01.json"} (null: none).
 std::shared_ptr<Template> ReadTemplate(const Json& json, ParseContext& context);
-// A built-in primitive name ("quad", "cube", "cylinder", "plane") or a mesh asset; each built
-// object gets its own copy of a primitive, asset meshes are shared.
-Deferred<std::shared_ptr<Mesh>> ReadMesh(const Json& json, ParseContext& context);
-// The built-in mesh of that name, fresh each call, or nullptr.
-std::shared_ptr<Mesh> PrimitiveMesh(std::string_view name);
-// {"texture": {"asset": ...}, "rect": [...], "pivot": [...], "pixelsPerUnit": n}
-Deferred<Sprite> ReadSprite(const Json& json, ParseContext& context);
 // {"keys": [[time, value], [time, value, inTangent, outTangent], ...]}
 Deferred<Curve> ReadCurve(const Json& json, ParseContext& context);
 // Calls read for every element of a JSON array, with the index on the location.
@@ -195,10 +188,6 @@ struct FieldCodec<Rect> {
   static Deferred<Rect> Read(const Json& j, ParseContext& c) { return Constant(data::ReadRect(j, c)); }
 };
 template <>
-struct FieldCodec<Sprite> {
-  static Deferred<Sprite> Read(const Json& j, ParseContext& c) { return data::ReadSprite(j, c); }
-};
-template <>
 struct FieldCodec<Curve> {
   static Deferred<Curve> Read(const Json& j, ParseContext& c) { return data::ReadCurve(j, c); }
 };
@@ -231,12 +220,8 @@ struct FieldCodec<Handle<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> 
 };
 
 
-template <>
-struct FieldCodec<std::shared_ptr<Mesh>> {
-  static Deferred<std::shared_ptr<Mesh>> Read(const Json& j, ParseContext& c) { return data::ReadMesh(j, c); }
-};
-
-// Any other shared asset (Texture, Material, AudioClip, ...) comes from a registered asset loader.
+// Any other shared asset (Texture, Material, AudioClip, ...) comes from a registered asset loader; meshes
+// have a reader of their own (render_fields.h).
 template <class T>
 struct FieldCodec<std::shared_ptr<T>,
                   std::enable_if_t<!std::is_same_v<T, Template> && !std::is_same_v<T, Mesh>>> {

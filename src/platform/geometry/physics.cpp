@@ -6,6 +6,7 @@
 
 #include "platform/base/log.h"
 #include "platform/data/scene_data.h"
+#include "platform/render/render_fields.h"
 
 namespace rulo {
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/data/scene_data.h"
+#include "platform/render/render_fields.h"
 
 namespace rulo {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/alpha_target.h"
 #include "platform/base/engine.h"
 #include "platform/base/math.h"
 
@@ -98,12 +99,14 @@ class MeshRenderer : public Renderer {
   std::string_view TypeName() const override { return "MeshRenderer"; }
 };
 
-class SpriteRenderer : public Renderer {
+class SpriteRenderer : public Renderer, public AlphaTarget {
  public:
   Sprite sprite;
   Color color;           // tint; its alpha fades the sprite
   int sortingOrder = 0;  // higher draws later, over lower
   std::string_view TypeName() const override { return "SpriteRenderer"; }
+  float Alpha() const override { return color.a; }
+  void SetAlpha(float alpha) override { color.a = alpha; }
 };
 
 struct Ray {

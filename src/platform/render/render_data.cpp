@@ -7,9 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/render/render.h"
 #include "platform/data/resources.h"
 #include "platform/data/scene_data.h"
+#include "platform/render/render.h"
+#include "platform/render/render_fields.h"
 
 namespace rulo {
 namespace {
@@ -213,6 +214,34 @@ std::shared_ptr<Mesh> PrimitiveMesh(std::string_view name) {
   }();
   auto it = primitives.find(name);
   return it == primitives.end() ? nullptr : it->second->Clone();
+}
+
+Deferred<std::shared_ptr<Mesh>> ReadMesh(const Json& json, ParseContext& context) {
+  if (json.is_string()) {
+    const std::string name = json.get<std::string>();
+    if (!PrimitiveMesh(name)) context.Fail("a primitive \"quad\", \"cube\", \"cylinder\" or \"plane\"", json);
+    return [name](const BuildScope&) { return PrimitiveMesh(name); };
+  }
+  if (json.is_object() && !json.contains("asset"))
+    context.Fail("a primitive name or {\"asset\": \"path\"}", json);
+  return Constant(std::static_pointer_cast<Mesh>(ReadAsset(json, context, typeid(Mesh))));
+}
+
+Deferred<Sprite> ReadSprite(const Json& json, ParseContext& context) {
+  static const FieldTable<Sprite> table = [] {
+    FieldTable<Sprite> t;
+    t.Add("texture", &Sprite::texture);
+    t.Add("rect", &Sprite::rect);
+    t.Add("pivot", &Sprite::pivot);
+    t.Add("pixelsPerUnit", &Sprite::pixelsPerUnit);
+    return t;
+  }();
+  auto fields = table.List().Read(json, context, "Sprite");
+  return [fields = std::move(fields)](const BuildScope& scope) {
+    Sprite sprite;
+    for (const auto& f : fields) f(&sprite, scope);
+    return sprite;
+  };
 }
 }  // namespace data
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/render/render_fields.h"
 #include "platform/ui/ui_group.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_system.h"

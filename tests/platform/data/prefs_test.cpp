@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -163,6 +166,12 @@ std::string RealDatabaseBytes(const fs::path& scratch) {
   return ReadBytes(scratch / "settings.db");
 }
 
+// A store the game made, then given more schema by another program.
+void GameStoreWith(const fs::path& db, const std::string& sql) {
+  Prefs::Open(db.parent_path().string())->SetInt("TotalMoney", 10);
+  RunSql(db, sql);
+}
+
 const CorruptCase kCorruptCases[] = {
     {"garbage", [](const fs::path& db) { WriteBytes(db, std::string(3000, '\x5a') + "not a database"); }},
     {"garbage with a WAL beside it",
@@ -181,7 +190,26 @@ const CorruptCase kCorruptCases[] = {
     {"another schema", [](const fs::path& db) { RunSql(db, "CREATE TABLE scores(name TEXT, points INTEGER)"); }},
     {"prefs table with other columns",
      [](const fs::path& db) { RunSql(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value TEXT, note TEXT)"); }},
+    // Schema the game never makes runs or refuses on its writes: it could wipe the store or set money
+    // to -5 on the next save.
+    {"a trigger",
+     [](const fs::path& db) {
+       GameStoreWith(db, "CREATE TRIGGER wipe AFTER UPDATE ON prefs BEGIN DELETE FROM prefs; END");
+     }},
+    {"a view", [](const fs::path& db) { GameStoreWith(db, "CREATE VIEW money AS SELECT value FROM prefs"); }},
+    {"an index of its own", [](const fs::path& db) { GameStoreWith(db, "CREATE INDEX by_value ON prefs(value)"); }},
+    {"another table beside prefs", [](const fs::path& db) { GameStoreWith(db, "CREATE TABLE notes(text TEXT)"); }},
+    {"prefs table with a constraint of its own",
+     [](const fs::path& db) {
+       RunSql(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL CHECK(value < 0))");
+     }},
+    {"prefs table without a rowid",
+     [](const fs::path& db) {
+       RunSql(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID");
+     }},
 };
+
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.what; }
 
 class PrefsCorrupt : public PrefsTest, public ::testing::WithParamInterface<CorruptCase> {};
 
@@ -287,12 +315,56 @@ TEST_F(PrefsTest, DataDirectoryIsCreatedWhenMissing) {
   EXPECT_TRUE(fs::exists(dir / "a" / "b" / "settings.db"));
 }
 
-TEST_F(PrefsTest, SettingsDbThatIsAFolderIsLeftAloneAndTheRunUsesMemory) {
-  fs::create_directories(DbPath() / "inside");
-  auto prefs = Prefs::Open(dir.string());
-  EXPECT_FALSE(prefs->IsPersistent());
-  EXPECT_TRUE(fs::is_directory(DbPath() / "inside"));
-  EXPECT_TRUE(CorruptCopies().empty());
+// Anything but a regular file where the store or its journal is expected is left alone and the run
+// uses memory: SQLite would wait for ever on a FIFO.
+TEST_F(PrefsTest, AStoreThatIsNoRegularFileIsLeftAloneAndTheRunUsesMemory) {
+  struct Case {
+    const char* what;
+    const char* name;  // in the data directory
+    std::function<void(const fs::path&)> make;
+    const char* kind;
+  };
+  const auto fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+  const Case cases[] = {
+      {"a folder", "settings.db", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "a folder"},
+      {"a FIFO", "settings.db", fifo, "a FIFO"},
+      {"a link to a FIFO", "settings.db",
+       [&](const fs::path& p) {
+         fifo(p.parent_path() / "elsewhere");
+         fs::create_symlink(p.parent_path() / "elsewhere", p);
+       },
+       "a FIFO"},
+      {"a device", "settings.db", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, "a device"},
+      {"a FIFO for the WAL beside a store", "settings.db-wal",
+       [&](const fs::path& p) {
+         Prefs::Open(p.parent_path().string())->SetInt("LevelNumber", 2);
+         fifo(p);
+       },
+       "a FIFO"},
+      {"a FIFO for the rollback journal", "settings.db-journal", fifo, "a FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path target = dir / c.name;
+    c.make(target);
+    const fs::file_type type = fs::symlink_status(target).type();
+    warnings.clear();
+    EXPECT_EXIT(
+        {
+          ::alarm(20);  // a store that waits on the FIFO fails here rather than hanging the tests
+          auto prefs = Prefs::Open(dir.string());
+          prefs->SetInt("LevelNumber", 3);
+          const bool ok = !prefs->IsPersistent() && prefs->GetInt("LevelNumber") == 3 && warnings.size() == 1;
+          for (const auto& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+          std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        target.string() + " is " + c.kind + ", not a regular file; it is left as it is; this run's progress");
+    EXPECT_EQ(fs::symlink_status(target).type(), type) << "left as it was";
+    EXPECT_TRUE(CorruptCopies().empty());
+  }
 }
 
 TEST_F(PrefsTest, CurrentIsAnInMemoryStoreUntilOneIsSet) {
@@ -384,6 +456,146 @@ TEST_F(PrefsTest, SetIntsCommitsAllOrNothing) {
             "LevelNumber=3 LevelNumberFake=3");
   prefs->SetInts({{"LevelNumber", 5}, {"LevelNumberFake", 5}});  // still no second warning
   EXPECT_EQ(warnings.size(), 1u);
+}
+
+// Every write path of a running store, refused part way by a tamperer's trigger: the write after it,
+// of another key on its own, must reach the disk at once, and the store must stay usable.
+struct RefusedWrite {
+  const char* what;
+  const char* trigger;  // made after the store is open, so the open's checks do not see it
+  std::function<void(Prefs&)> write;
+};
+
+const RefusedWrite kRefusedWrites[] = {
+    {"combined write", "BEFORE UPDATE ON prefs WHEN NEW.key = 'LevelNumberFake'",
+     [](Prefs& p) { p.SetInts({{"LevelNumber", 4}, {"LevelNumberFake", 4}}); }},
+    {"single write", "BEFORE UPDATE ON prefs WHEN NEW.key = 'LevelNumberFake'", [](Prefs& p) { p.SetInt("LevelNumberFake", 4); }},
+    {"first write of a key", "BEFORE INSERT ON prefs WHEN NEW.key = 'Speed'", [](Prefs& p) { p.SetInt("Speed", 1); }},
+    {"delete one key", "BEFORE DELETE ON prefs", [](Prefs& p) { p.DeleteKey("LevelNumberFake"); }},
+    {"delete every key", "BEFORE DELETE ON prefs", [](Prefs& p) { p.DeleteAll(); }},
+};
+
+void PrintTo(const RefusedWrite& c, std::ostream* os) { *os << c.what; }
+
+class PrefsRefusedWrite : public PrefsTest, public ::testing::WithParamInterface<RefusedWrite> {};
+
+TEST_P(PrefsRefusedWrite, TheNextWriteStillReachesTheDisk) {
+  auto prefs = Prefs::Open(dir.string());
+  prefs->SetInts({{"LevelNumber", 3}, {"LevelNumberFake", 3}});
+  prefs->SetInt("TotalMoney", 100);
+  RunSql(DbPath(), std::string("CREATE TRIGGER refuse ") + GetParam().trigger +
+                       " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  GetParam().write(*prefs);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], HasSubstr("refused"));
+
+  prefs->SetInt("TotalMoney", 700);
+  EXPECT_EQ(QueryText(DbPath(), "SELECT value FROM prefs WHERE key = 'TotalMoney'"), "700")
+      << "a later write is committed at once, not held in a transaction the refusal left open";
+  prefs.reset();
+  RunSql(DbPath(), "DROP TRIGGER refuse");
+
+  prefs = Prefs::Open(dir.string());
+  EXPECT_EQ(prefs->GetInt("TotalMoney"), 700);
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), 3);
+  prefs->SetInt("Power", 2);
+  prefs.reset();
+  EXPECT_EQ(Prefs::Open(dir.string())->GetInt("Power"), 2);
+  EXPECT_TRUE(CorruptCopies().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefs, PrefsRefusedWrite, ::testing::ValuesIn(kRefusedWrites), [](const auto& info) {
+  std::string name = info.param.what;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
+
+// Runs `body` with every write to a file refused, as on a full disk (the soft file-size limit at
+// 0; the signal that would end the process ignored), then gives the space back.
+template <class Body>
+void OnAFullDisk(Body&& body) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit full = old;
+  full.rlim_cur = 0;
+  if (::setrlimit(RLIMIT_FSIZE, &full) != 0) std::_Exit(3);
+  body();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+}
+
+// Writes that a full disk refuses during a run: once there is space again the next write lands.
+TEST_F(PrefsTest, WritesRefusedByAFullDiskDoNotHoldBackLaterOnes) {
+  EXPECT_EXIT(
+      {
+        auto prefs = Prefs::Open(dir.string());
+        prefs->SetInts({{"LevelNumber", 3}, {"LevelNumberFake", 3}});
+        OnAFullDisk([&] {
+          prefs->SetInts({{"LevelNumber", 4}, {"LevelNumberFake", 4}});
+          prefs->SetInt("TotalMoney", 500);
+        });
+        prefs->SetInt("TotalMoney", 700);
+        const bool ok = warnings.size() == 1 && prefs->GetInt("LevelNumber") == 4 &&
+                        QueryText(DbPath(), "SELECT value FROM prefs WHERE key = 'TotalMoney'") == "700";
+        for (const auto& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "could not write");
+  auto prefs = Prefs::Open(dir.string());
+  EXPECT_EQ(prefs->GetInt("TotalMoney"), 700);
+  EXPECT_EQ(prefs->GetInt("LevelNumber"), 3) << "the refused combined write left nothing behind";
+  EXPECT_EQ(prefs->GetInt("LevelNumberFake"), 3);
+  EXPECT_TRUE(CorruptCopies().empty());
+}
+
+// A start on a full disk: the creation transaction or the journal-mode switch fails. The run keeps
+// what it can read; the next start, with space again, plays and saves from the same progress.
+TEST_F(PrefsTest, AFullDiskAtTheStartLeavesTheStoreWholeForTheNextOne) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& dir)> make;
+    int savedLevel;  // what both runs read; -1: no store yet
+  };
+  const Case cases[] = {
+      {"first start: the creation fails", [](const fs::path&) {}, -1},
+      {"a store in WAL mode",
+       [](const fs::path& d) { Prefs::Open(d.string())->SetInt("LevelNumber", 6); }, 6},
+      {"a store with a rollback journal: the switch to WAL fails",
+       [](const fs::path& d) {
+         Prefs::Open(d.string())->SetInt("LevelNumber", 6);
+         RunSql(d / "settings.db", "PRAGMA journal_mode=DELETE");
+       },
+       6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    c.make(dir);
+    EXPECT_EXIT(
+        {
+          bool ok = false;
+          OnAFullDisk([&] {
+            auto prefs = Prefs::Open(dir.string());
+            ok = !prefs->IsPersistent() && prefs->GetInt("LevelNumber", -1) == c.savedLevel &&
+                 warnings.size() == 1;
+          });
+          for (const auto& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+          std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "progress will not be kept");
+    {
+      auto prefs = Prefs::Open(dir.string());
+      EXPECT_TRUE(prefs->IsPersistent());
+      EXPECT_EQ(prefs->GetInt("LevelNumber", -1), c.savedLevel);
+      prefs->SetInt("LevelNumber", 7);
+    }
+    EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber"), 7);
+    EXPECT_EQ(QueryText(DbPath(), "PRAGMA journal_mode"), "wal");
+    EXPECT_TRUE(CorruptCopies().empty());
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+  }
 }
 
 // Several instances started at once on an empty data folder: one store, shared, none quarantined,

@@ -12,6 +12,8 @@
 
 #include "platform/base/log.h"
 #include "platform/data/resources.h"
+#include "platform/render/render.h"
+#include "platform/render/render_fields.h"
 #include "support/temp_dir.h"
 
 namespace rulo {

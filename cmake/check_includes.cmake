@@ -1,0 +1,30 @@
+# cmake -P check: every include of another module by the files of one module names a module it uses.
+# -DMODULE=platform/render -DUSES="platform/base;platform/data" -DMODULES="<every module path>"
+# -DFOLDER=<its source folder> -DSTAMP=<file touched when all is well>
+cmake_minimum_required(VERSION 3.25)
+file(GLOB files ${FOLDER}/*.h ${FOLDER}/*.cpp)
+set(problems "")
+foreach(file ${files})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+    # The module of an include is the longest module path it starts with.
+    set(owner "")
+    foreach(candidate ${MODULES})
+      string(LENGTH "${candidate}" length)
+      string(LENGTH "${owner}" owner_length)
+      if(included MATCHES "^${candidate}/[^/]+$" AND length GREATER owner_length)
+        set(owner ${candidate})
+      endif()
+    endforeach()
+    if(owner AND NOT owner STREQUAL MODULE AND NOT owner IN_LIST USES)
+      file(RELATIVE_PATH shown ${CMAKE_CURRENT_LIST_DIR}/.. ${file})
+      string(APPEND problems "${shown}: includes \"${included}\", but module ${MODULE} does not name ${owner} "
+                             "(add it to USES in src/${MODULE}/CMakeLists.txt if the dependency points down)\n")
+    endif()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "${problems}")
+endif()
+file(TOUCH ${STAMP})

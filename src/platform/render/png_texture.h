@@ -1,0 +1,15 @@
+// PNG pictures as textures: the "png" asset loader of the content folder, and the decoder behind it.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/render/render.h"
+
+namespace rulo {
+
+// A PNG image from its bytes (file names it in messages); ContentError when it is not one, is
+// damaged or is larger than 8192 pixels a side.
+std::shared_ptr<Texture> DecodePng(std::string_view bytes, const std::string& file);
+
+}  // namespace rulo
