@@ -13,7 +13,8 @@ if [ ! -x "$native" ]; then
   cmake -S . -B build/ci-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build/ci-release -j "$jobs" --target rulo
 fi
-export RULO_NATIVE="$PWD/$native"
+case "$native" in /*) ;; *) native="$PWD/$native" ;; esac
+export RULO_NATIVE="$native"
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 # The desktop window's picture is one of the references: the window needs a display.
 xvfb-run -a -s '-screen 0 1280x1024x24' node --test --test-concurrency=1 tests/web/
