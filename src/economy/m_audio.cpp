@@ -4,6 +4,7 @@
 #include "economy/m_haptic.h"
 #include "platform/data/prefs.h"
 #include "platform/data/scene_data.h"
+#include "platform/ui/ui_event.h"
 
 namespace rulo {
 namespace {
@@ -24,6 +25,12 @@ const ComponentRegistration<M_Audio> kRegistration("M_Audio", [](FieldTable<M_Au
   f.Add("ConfettiVolume", &M_Audio::ConfettiVolume);
   f.Add("ConfettiPitch", &M_Audio::ConfettiPitch);
 });
+
+// The scene binds moments to these: {"target": {"ref": "M_Audio"}, "call": "M_Audio.AddPartPlay"}.
+const UiActionRegistration<M_Audio> kAddPart("M_Audio.AddPartPlay", [](M_Audio& audio, float) { audio.AddPartPlay(false); });
+const UiActionRegistration<M_Audio> kAddPartFruit("M_Audio.AddPartPlayFruit",
+                                                  [](M_Audio& audio, float) { audio.AddPartPlay(true); });
+const UiActionRegistration<M_Audio> kConfetti("M_Audio.ConfettiPlay", [](M_Audio& audio, float) { audio.ConfettiPlay(); });
 
 bool IsOn(const char* key) { return Prefs::Current().GetInt(key, 0) == 1; }
 void StoreOnOff(const char* key, bool on) { Prefs::Current().SetInt(key, on ? 1 : 0); }

@@ -2,6 +2,7 @@
 // bounce, flies onto the landing point while the silhouette fades, and then sways until the level goes.
 #include "core/m_level.h"
 #include "core/manager_lookup.h"
+#include "economy/feedback_moments.h"
 #include "economy/m_haptic.h"
 #include "platform/geometry/deform.h"
 #include "platform/geometry/physics.h"
@@ -66,6 +67,7 @@ void StartSways(const Handle<GameObject>& picture, const Handle<GameObject>& sil
 void Celebrate(const Handle<GameObject>& picture, const Handle<GameObject>& siluetCont) {
   if (M_Particle* particles = M_Particle::I()) particles->StartAnimation();
   M_Haptic::I()->HapticLevelComplete_00();
+  RaiseMoment(Moment::RevealBurst);
   if (!picture) return;
   Tween::Scale(picture.Get(), kSettledScale, 0.25f).SetEase(Ease::OutBounce).OnComplete([picture, siluetCont] {
     StartSways(picture, siluetCont);
@@ -98,6 +100,7 @@ Routine FullSpriteCont::CompletionReveal() {
   const Handle<GameObject> siluetCont = level ? level->SiluetCont : Handle<GameObject>();
 
   if (MeshRenderer* renderer = PictureRenderer.Get()) renderer->SetEnabled(true);
+  RaiseMoment(Moment::LevelComplete);
   if (GameObject* cylinder = CylinderNode())
     Tween::Scale(cylinder, kCylinderRevealScale, 2).SetEase(Ease::OutSine);
   RiseAboveCylinder(siluetCont, 1);

@@ -5,6 +5,7 @@
 
 #include "core/m_level.h"
 #include "core/manager_lookup.h"
+#include "economy/feedback_moments.h"
 #include "economy/m_haptic.h"
 #include "platform/geometry/physics.h"
 #include "puzzle/level.h"
@@ -41,6 +42,7 @@ void ReportFinishedMove(Rulo& roll, bool opened) {
   if (BendModifier* bend = roll.bendModifier.Get()) bend->alwaysChanging = false;
   Level* level = ReportLevel(roll.Object());
   M_Haptic* haptic = Haptic();
+  RaiseMoment(opened ? Moment::RuloOpened : Moment::RuloClosed);
   if (opened) {
     if (level) level->LevelCompleteCheck(roll.Object().Name());
     if (haptic) {
@@ -101,6 +103,7 @@ bool Rulo::PositionCheck() {
       if (hit.object)
         if (Rulo* covering = hit.object->GetComponent<Rulo>()) ShakeRulo(covering);
       if (M_Haptic* haptic = Haptic()) haptic->HapticWrongRuloDown();
+      RaiseMoment(Moment::RuloRefused);
       return false;
     }
   }

@@ -9,7 +9,8 @@
 
 namespace rulo {
 
-// Removes every listener code has added to the button's click and adds this one.
+// Removes every listener code has added to the button's click and adds this one; each click also raises
+// the button-press feedback moment.
 void BindClick(UiButton& button, std::function<void()> handler);
 void UnbindClick(UiButton& button);
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "economy/feedback_moments.h"
 #include "economy/m_money.h"
 #include "platform/data/scene_data.h"
 #include "platform/ui/ui_canvas.h"
@@ -91,6 +92,7 @@ void LevelEndMultiplyCollectedMoneyScreen::ClaimRewardedVideoWatched() {
   Tween::Value(0, 1, kLabelCountSeconds,
                [this, from, to](float share) {
                  SetText(MoneyCollectedInTheGameInfoText, std::to_string(level_end::CountValue(from, to, share)));
+                 RaiseMoment(Moment::MoneyCount, share);
                })
       .SetEase(Ease::OutFlash)
       .LinkTo(&Object())
@@ -142,6 +144,7 @@ void LevelEndMultiplyCollectedMoneyScreen::CountTotal() {
                    M_Money::I()->SetTotalMoney(to);
                  else
                    M_Money::AnnounceCountingTotal(shown);
+                 RaiseMoment(Moment::MoneyCount, share);
                })
       .SetEase(Ease::OutFlash)
       .SetDelay(kTotalCountDelay)

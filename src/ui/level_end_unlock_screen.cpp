@@ -4,6 +4,7 @@
 
 #include "core/m_data.h"
 #include "core/m_level.h"
+#include "economy/feedback_moments.h"
 #include "economy/m_ads.h"
 #include "platform/data/scene_data.h"
 #include "ui/level_end_unlock_rules.h"
@@ -77,10 +78,12 @@ void LevelEndUnlockScreen::FillAnimationPlay() {
 void LevelEndUnlockScreen::ShowFill(float fill) {
   if (!UnlockImageColourful) return;
   UnlockImageColourful->SetFillAmount(fill);
+  RaiseMoment(Moment::UnlockFill, UnlockImageColourful->FillAmount());
   if (PercentText) PercentText->SetText(level_end::PercentCompletedText(UnlockImageColourful->FillAmount()));
 }
 
 void LevelEndUnlockScreen::UnlockItem() {
+  RaiseMoment(Moment::Unlocked);
   if (GameObject* light = GodLight.Get()) {
     light->SetActive(true);
     light->SetLocalScale({0, 0, 0});

@@ -1,5 +1,6 @@
 #include "ui/slider_toogle.h"
 
+#include "economy/feedback_moments.h"
 #include "economy/m_audio.h"
 #include "economy/m_haptic.h"
 #include "platform/data/scene_data.h"
@@ -57,6 +58,8 @@ void SliderToogleFlag::SliderValueChanged(float value) {
   WriteFlag(!(value < 0.5f));
   // Read back, so the switch shows what the store holds.
   SetSliderValue(ReadFlag() ? 1.0f : 0.0f);
+  // After the write: switching sound effects on is heard, switching them off is not.
+  RaiseMoment(Moment::ButtonPressed);
 }
 
 bool SliderToogleMusic::ReadFlag() const { return M_Audio::I()->IsMusicActive(); }

@@ -88,13 +88,29 @@ TEST_F(HeadlessTest, ABadLevelTemplateStopsTheRunBeforeTheFirstFrame) {
   EXPECT_EQ(run.output.find("[trace]"), std::string::npos) << run.output;
 }
 
-TEST_F(HeadlessTest, MissingContentFolderIsAContentError) {
+TEST_F(HeadlessTest, AMissingContentFolderIsOneLineNamingIt) {
   const RunResult run = RunRulo("--headless --frames 1 --content " + (folder / "nowhere").string() + " --data-dir " +
-                              (folder / "data").string(),
-                          folder);
+                                    (folder / "data").string(),
+                                folder);
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.output.find("[error] " + (folder / "nowhere").string() + "/scenes.json: "), std::string::npos)
-      << run.output;
+  EXPECT_EQ(run.output, "[error] --content " + (folder / "nowhere").string() + ": no such folder\n");
+}
+
+TEST_F(HeadlessTest, AnInstalledProgramReadsTheContentBesideIt) {
+  // An empty content folder where the install puts it: the run must read that one, not the source tree's.
+  const fs::path prefix = folder / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "rulo" / "content");
+  fs::copy_file(RULO_BINARY, prefix / "bin" / "rulo");
+  const std::string command = "cd " + folder.string() + " && env -u RULO_CONTENT_DIR " +
+                              (prefix / "bin" / "rulo").string() + " --headless --frames 1 --data-dir " +
+                              (folder / "data").string() + " > " + (folder / "output.txt").string() + " 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  std::ifstream in(folder / "output.txt");
+  const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(output.rfind("[error] " + (prefix / "share" / "rulo" / "content").string() + "/", 0), 0u) << output;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Draws the screens' art: rounded panels and pills for nine-slicing, a soft shadow, the switch
 // track and knob, the coin, the white icons the screens tint, the video badge and the window icon.
 // Usage: make_ui_art [content dir]; writes pictures/ui/*.png.
+//        make_ui_art --desktop-icons DIR; writes the window icon at the sizes desktops ask for,
+//        DIR/hicolor/<N>x<N>/apps/rulo.png (packaging/icons).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -144,9 +146,26 @@ float Flag(Vec2 p) {
 }
 
 
+// The menu entry's icon: the window icon drawn afresh at each size of the desktops' icon theme.
+int WriteDesktopIcons(const std::filesystem::path& dir) {
+  bool ok = true;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    ok &= Write(dir / "hicolor" / folder / "apps" / "rulo.png", Render(size, AppIcon));
+  }
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--desktop-icons") {
+    if (argc != 3) {
+      std::fprintf(stderr, "usage: make_ui_art --desktop-icons DIR\n");
+      return 2;
+    }
+    return WriteDesktopIcons(argv[2]);
+  }
   const std::filesystem::path out = std::filesystem::path(argc > 1 ? argv[1] : RULO_DEFAULT_CONTENT_DIR) / "pictures/ui";
   bool ok = true;
   // Nine-sliced in the screens: a 128 px panel with 40 px corners, a pill with round ends.

@@ -10,14 +10,15 @@ packages=(
   xvfb xauth libgl1-mesa-dri
   librsvg2-bin
 )
-# --bench: the benchmarks' peers; --plots: what tools/plots/plot.sh draws with; --fuzz: clang's libFuzzer
-# (none of them is needed by ./test).
+# --bench: the benchmarks' peers; --plots: what tools/plots/plot.sh draws with; --fuzz: clang's libFuzzer;
+# --package: what tools/package.sh builds and checks the Debian package with (none of them is needed by ./test).
 for option in "$@"; do
   case "$option" in
     --bench) packages+=(libembree-dev libbullet-dev libpolyclipping-dev) ;;
     --plots) packages+=(gnuplot-nox) ;;
     --fuzz) packages+=(clang-14 libfuzzer-14-dev) ;;
-    *) echo "unknown option: $option (use --bench, --plots, --fuzz)" >&2; exit 2 ;;
+    --package) packages+=(dpkg-dev lintian desktop-file-utils) ;;
+    *) echo "unknown option: $option (use --bench, --plots, --fuzz, --package)" >&2; exit 2 ;;
   esac
 done
 

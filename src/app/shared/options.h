@@ -11,7 +11,7 @@ struct Options {
   bool headless = false;
   std::optional<int> frames;  // stop after this many frames
   std::string dataDir;        // empty: resolved from the environment
-  std::string contentDir;     // empty: the built-in content folder
+  std::string contentDir;     // empty: found beside the program or in the source tree (content_dir.h)
   unsigned long long seed = 1;
   bool trace = false;
   bool debug = false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/shared/content_dir.h"
 #include "core/m_config.h"
 #include "platform/base/log.h"
 #include "platform/data/prefs.h"
@@ -75,8 +76,14 @@ bool Session::Guarded(F&& step) {
 
 bool Session::Boot() {
   if (exitCode_) return false;
+  const ContentDirFound content = FindContentDir(ThisRunsContentSearch(options_.contentDir));
+  if (content.dir.empty()) {
+    LogError(content.error);
+    exitCode_ = 2;
+    return false;
+  }
   return Guarded([&] {
-    engine_->Service<Content>().SetRoot(options_.contentDir);
+    engine_->Service<Content>().SetRoot(content.dir);
     SceneManager& scenes = engine_->Service<SceneManager>();
     scenes.CheckAll();
     if (options_.scene >= scenes.SceneCount())

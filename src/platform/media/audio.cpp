@@ -30,6 +30,12 @@ void RecordingAudio::Play(std::uint64_t player, const std::shared_ptr<AudioClip>
   sounds_.push_back({player, clip->name, p.volume * volumeScale, p.pitch});
 }
 
+void RecordingAudio::PlayLooping(std::uint64_t player, const std::shared_ptr<AudioClip>& clip, float volumeScale) {
+  Player& p = players_[player];
+  p.looping = true;
+  sounds_.push_back({player, clip->name, p.volume * volumeScale, p.pitch, true});
+}
+
 void RecordingAudio::SetPitch(std::uint64_t player, float pitch) { players_[player].pitch = pitch; }
 
 void RecordingAudio::SetVolume(std::uint64_t player, float volume) { players_[player].volume = volume; }
@@ -39,6 +45,16 @@ void RecordingAudio::Release(std::uint64_t player) { players_.erase(player); }
 float RecordingAudio::Pitch(std::uint64_t player) const {
   auto it = players_.find(player);
   return it == players_.end() ? 1.0f : it->second.pitch;
+}
+
+float RecordingAudio::Volume(std::uint64_t player) const {
+  auto it = players_.find(player);
+  return it == players_.end() ? 1.0f : it->second.volume;
+}
+
+bool RecordingAudio::Looping(std::uint64_t player) const {
+  auto it = players_.find(player);
+  return it != players_.end() && it->second.looping;
 }
 
 // --- service ---
@@ -122,19 +138,31 @@ void AudioSource::SyncToBackend() {
   if (pitch != syncedPitch_) backend->SetPitch(player_, syncedPitch_ = pitch);
 }
 
-void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
+AudioBackend* AudioSource::ReadyToPlay(const std::shared_ptr<AudioClip>& clip, bool looping) {
   if (!clip) {
-    LogWarning("audio: PlayOneShot on \"" + Object().Name() + "\" without a clip");
-    return;
+    LogWarning(std::string("audio: ") + (looping ? "PlayLooping" : "PlayOneShot") + " on \"" + Object().Name() +
+               "\" without a clip");
+    return nullptr;
   }
-  if (player_ == 0 || !IsActiveAndEnabled()) return;
-  if (TraceEnabled()) {
+  if (player_ == 0 || !IsActiveAndEnabled()) return nullptr;
+  if (looping) {
+    if (TraceEnabled()) Trace("loop " + clip->name + " start");
+    loopClip_ = clip->name;
+  } else if (TraceEnabled()) {
     char text[32];
     std::snprintf(text, sizeof text, " pitch %.2f", static_cast<double>(pitch));
     Trace("sound " + clip->name + text);
   }
   SyncToBackend();
-  if (AudioBackend* backend = Service()->Backend()) backend->Play(player_, clip, volumeScale);
+  return Service()->Backend();
+}
+
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
+  if (AudioBackend* backend = ReadyToPlay(clip, false)) backend->Play(player_, clip, volumeScale);
+}
+
+void AudioSource::PlayLooping(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
+  if (AudioBackend* backend = ReadyToPlay(clip, true)) backend->PlayLooping(player_, clip, volumeScale);
 }
 
 int AudioSource::PlayingCount() const {
@@ -143,6 +171,10 @@ int AudioSource::PlayingCount() const {
 }
 
 void AudioSource::Stop() {
+  if (!loopClip_.empty()) {
+    if (TraceEnabled()) Trace("loop " + loopClip_ + " stop");
+    loopClip_.clear();
+  }
   AudioBackend* backend = player_ ? Service()->Backend() : nullptr;
   if (!backend) return;
   // Release forgets the player; the next sync tells the backend its volume and pitch again.

@@ -1,5 +1,5 @@
-// Sound: clips loaded from WAV files, audio players (AudioSource) with one-shot playback and pitch,
-// and the Audio engine service that hands their sounds to a backend (OpenAL, or a recording one).
+// Sound: clips loaded from WAV files, audio players (AudioSource) with one-shot and looping playback
+// and pitch, and the Audio engine service that hands their sounds to a backend (OpenAL, or a recording one).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,9 @@ class AudioBackend {
   // Starts one sound of a player; it overlaps the player's sounds already playing.
   // Its gain is the player's volume times volumeScale.
   virtual void Play(std::uint64_t player, const std::shared_ptr<AudioClip>& clip, float volumeScale) = 0;
+  // The same, repeated without a gap until the player is released: the clip's last sample runs on into
+  // its first.
+  virtual void PlayLooping(std::uint64_t player, const std::shared_ptr<AudioClip>& clip, float volumeScale) = 0;
   // Apply to the player's sounds already playing and to the ones it starts later.
   virtual void SetPitch(std::uint64_t player, float pitch) = 0;
   virtual void SetVolume(std::uint64_t player, float volume) = 0;
@@ -61,8 +64,10 @@ class RecordingAudio : public AudioBackend {
     std::string clip;
     float gain;   // volume times volume scale, when it started
     float pitch;  // when it started
+    bool looping = false;
   };
   void Play(std::uint64_t player, const std::shared_ptr<AudioClip>& clip, float volumeScale) override;
+  void PlayLooping(std::uint64_t player, const std::shared_ptr<AudioClip>& clip, float volumeScale) override;
   void SetPitch(std::uint64_t player, float pitch) override;
   void SetVolume(std::uint64_t player, float volume) override;
   void Release(std::uint64_t player) override;
@@ -71,12 +76,17 @@ class RecordingAudio : public AudioBackend {
   const std::vector<Sound>& Sounds() const { return sounds_; }
   // The player's current pitch (1 for a player never seen).
   float Pitch(std::uint64_t player) const;
+  // The player's current volume (1 for a player never seen).
+  float Volume(std::uint64_t player) const;
+  // Whether a loop started on the player still plays (it stops when the player is released).
+  bool Looping(std::uint64_t player) const;
   void Clear() { sounds_.clear(); }
 
  private:
   struct Player {
     float volume = 1;
     float pitch = 1;
+    bool looping = false;
   };
   std::vector<Sound> sounds_;
   std::map<std::uint64_t, Player> players_;
@@ -128,9 +138,15 @@ class AudioSource : public Component {
   // Plays the clip once at volume * volumeScale, overlapping earlier one-shots. A hidden or
   // disabled player, or a missing clip, plays nothing.
   void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1);
+  // Plays the clip over and over at volume * volumeScale until Stop() (or hiding the player). The same
+  // rules as a one-shot: a hidden or disabled player, or a missing clip, plays nothing. Traced as
+  // "loop <clip> start" and, at the stop, "loop <clip> stop".
+  void PlayLooping(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1);
   // Sounds of this player still playing (0 with the recording backend).
   int PlayingCount() const;
+  // Stops every sound of this player.
   void Stop();
+  bool IsLooping() const { return !loopClip_.empty(); }
 
   std::string_view TypeName() const override { return "AudioSource"; }
   // Sends volume and pitch to the backend when they changed (the Audio service calls it every frame).
@@ -143,7 +159,10 @@ class AudioSource : public Component {
 
  private:
   Audio* Service() const;
+  // The backend when this player may sound now; nullptr otherwise (with a warning for a missing clip).
+  AudioBackend* ReadyToPlay(const std::shared_ptr<AudioClip>& clip, bool looping);
   std::uint64_t player_ = 0;
+  std::string loopClip_;  // the clip of the loop playing, for the trace of its stop
   std::uint64_t syncedGeneration_ = 0;  // the backend generation this player last told its volume and pitch
   float syncedVolume_ = -1;
   float syncedPitch_ = -1;

@@ -1,4 +1,9 @@
-// The OpenAL output: a pool of sources per player, one buffer per clip.
+// The OpenAL output: a pool of sources per player, one buffer per clip; loops loop in the mixer.
+//
+// A sound started during a frame waits for the frame's end (Update) to start, together with every other
+// sound of that frame: what the frame left in its player's pitch and volume is what it starts with, so
+// game code that plays a clip and then sets the pitch never lets the mixer sound a few milliseconds of
+// it at the old pitch.
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -29,18 +34,12 @@ class OpenAlAudio : public AudioBackend {
   }
 
   void Play(std::uint64_t playerId, const std::shared_ptr<AudioClip>& clip, float volumeScale) override {
-    MakeCurrent();
-    const ALuint buffer = BufferFor(clip);
-    if (buffer == 0) return;
-    Player& player = players_[playerId];
-    const ALuint source = FreeSource(player);
-    if (source == 0) return;
-    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-    alSourcef(source, AL_PITCH, player.pitch);
-    alSourcef(source, AL_GAIN, player.volume * volumeScale);
-    alSourcePlay(source);
-    player.scales[source] = volumeScale;
-    player.startOrder[source] = ++playCount_;
+    Start(playerId, clip, volumeScale, false);
+  }
+
+  void PlayLooping(std::uint64_t playerId, const std::shared_ptr<AudioClip>& clip, float volumeScale) override {
+    // OpenAL wraps a looping source's read position inside the mixer: the seam is sample-exact.
+    Start(playerId, clip, volumeScale, true);
   }
 
   void SetPitch(std::uint64_t playerId, float pitch) override {
@@ -70,7 +69,15 @@ class OpenAlAudio : public AudioBackend {
     auto it = players_.find(playerId);
     if (it == players_.end()) return 0;
     MakeCurrent();
-    return static_cast<int>(std::count_if(it->second.sources.begin(), it->second.sources.end(), IsPlaying));
+    return static_cast<int>(std::count_if(it->second.sources.begin(), it->second.sources.end(),
+                                          [this](ALuint source) { return IsBusy(source); }));
+  }
+
+  void Update() override {
+    if (pending_.empty()) return;
+    MakeCurrent();
+    alSourcePlayv(static_cast<ALsizei>(pending_.size()), pending_.data());
+    pending_.clear();
   }
 
  private:
@@ -86,11 +93,34 @@ class OpenAlAudio : public AudioBackend {
     ALuint buffer = 0;
   };
 
+  void Start(std::uint64_t playerId, const std::shared_ptr<AudioClip>& clip, float volumeScale, bool looping) {
+    MakeCurrent();
+    const ALuint buffer = BufferFor(clip);
+    if (buffer == 0) return;
+    Player& player = players_[playerId];
+    const ALuint source = FreeSource(player);
+    if (source == 0) return;
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcei(source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    alSourcef(source, AL_PITCH, player.pitch);
+    alSourcef(source, AL_GAIN, player.volume * volumeScale);
+    pending_.push_back(source);
+    player.scales[source] = volumeScale;
+    player.startOrder[source] = ++playCount_;
+  }
+
   static bool IsPlaying(ALuint source) {
     ALint state = AL_STOPPED;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
   }
+
+  // Playing, or waiting for the end of the frame to start.
+  bool IsBusy(ALuint source) const {
+    return IsPlaying(source) || std::find(pending_.begin(), pending_.end(), source) != pending_.end();
+  }
+
+  void Unpend(ALuint source) { pending_.erase(std::remove(pending_.begin(), pending_.end(), source), pending_.end()); }
 
   void MakeCurrent() const {
     if (alcGetCurrentContext() != context_) alcMakeContextCurrent(context_);
@@ -116,7 +146,7 @@ class OpenAlAudio : public AudioBackend {
 
   ALuint FreeSource(Player& player) {
     for (ALuint source : player.sources)
-      if (!IsPlaying(source)) return source;
+      if (!IsBusy(source)) return source;
     if (player.sources.size() < kMaxSourcesPerPlayer) {
       alGetError();
       ALuint source = 0;
@@ -136,11 +166,13 @@ class OpenAlAudio : public AudioBackend {
       return player.startOrder[a] < player.startOrder[b];
     });
     alSourceStop(oldest);
+    Unpend(oldest);
     return oldest;
   }
 
-  static void DeleteSources(Player& player) {
+  void DeleteSources(Player& player) {
     for (ALuint source : player.sources) {
+      Unpend(source);
       alSourceStop(source);
       alSourcei(source, AL_BUFFER, 0);
     }
@@ -152,6 +184,7 @@ class OpenAlAudio : public AudioBackend {
   ALCcontext* context_;
   std::map<std::uint64_t, Player> players_;
   std::map<const AudioClip*, CachedBuffer> buffers_;
+  std::vector<ALuint> pending_;  // started this frame; they play from the frame's end
   std::uint64_t playCount_ = 0;
   bool warnedSources_ = false;
 };

@@ -15,6 +15,7 @@
 #include "platform/base/log.h"
 #include "platform/data/resources.h"
 #include "platform/data/scene_data.h"
+#include "support/wave_output.h"
 
 namespace rulo {
 namespace {
@@ -34,15 +35,7 @@ fs::path TempDir() {
 
 // OpenAL reads its configuration once, at its first use in the process: point it at the wave
 // writer before any test runs.
-const fs::path kWaveOut = [] {
-  const fs::path out = TempDir() / "out.wav";
-  const fs::path conf = TempDir() / "alsoft.conf";
-  std::ofstream(conf) << "[general]\ndrivers = wave\nchannels = mono\nsample-type = int16\nfrequency = 44100\n"
-                         "[wave]\nfile = "
-                      << out.string() << "\n";
-  ::setenv("ALSOFT_CONF", conf.c_str(), 1);
-  return out;
-}();
+const fs::path kWaveOut = testing::WaveOutputFile();
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -51,12 +44,6 @@ std::string ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
-  return v;
 }
 
 void PutLe(std::string& out, std::uint32_t value, int bytes) {
@@ -174,12 +161,15 @@ TEST(LoadWav, RefusesBrokenFilesNamingFileAndCause) {
 
 // --- content ---
 
-TEST(AudioContent, GameClipsLoadAsAssetsShortAndMono) {
+// Short, clean and normalised: every effect peaks at -3 dBFS (so it never clips), starts and ends at
+// silence (no click), and lasts well under a second.
+TEST(AudioContent, GameClipsAreShortCleanAndNormalised) {
   Engine engine;
   Content& content = engine.Service<Content>();
   content.SetRoot(std::string(RULO_SOURCE_DIR) + "/content");
   for (const char* name : {"add_pancake_0", "add_pancake_1", "add_pancake_2", "add_pancake_3", "add_fruit_0",
-                           "add_fruit_1", "confetti_0", "confetti_1"}) {
+                           "add_fruit_1", "confetti_0", "confetti_1", "button_click", "rulo_refused", "rulo_closed",
+                           "coin_tick", "unlock_fill", "unlocked", "level_complete"}) {
     SCOPED_TRACE(name);
     auto clip = content.Load<AudioClip>(std::string("sounds/") + name + ".wav");
     ASSERT_NE(clip, nullptr);
@@ -187,8 +177,16 @@ TEST(AudioContent, GameClipsLoadAsAssetsShortAndMono) {
     EXPECT_EQ(clip->channels, 1);
     EXPECT_EQ(clip->sampleRate, 44100);
     EXPECT_GT(clip->Length(), 0.02f);
-    EXPECT_LT(clip->Length(), 0.6f);
+    EXPECT_LT(clip->Length(), 1.5f);
+    int peak = 0;
+    for (std::int16_t s : clip->samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_NEAR(20 * std::log10(peak / 32768.0), -3.0, 0.05);
+    EXPECT_LT(std::abs(clip->samples.front()), 330);  // under 1 % of full scale
+    EXPECT_LT(std::abs(clip->samples.back()), 330);
   }
+  auto music = content.Load<AudioClip>("sounds/music_loop.wav");
+  EXPECT_EQ(music->channels, 1);
+  EXPECT_GT(music->Length(), 4.0f);
 }
 
 TEST(AudioContent, PlayerFieldsComeFromSceneDataAndBadClipsNameTheirFile) {
@@ -280,49 +278,34 @@ TEST(AudioSource, HiddenPlayerOrMissingClipPlaysNothing) {
   EXPECT_EQ(capture.warnings.size(), 1u);
 }
 
+TEST(AudioSource, ALoopIsRecordedAndTracedUntilItsPlayerStops) {
+  LogCapture capture;
+  Engine engine;
+  auto clip = LoadWav(kTone);
+  GameObject* object = engine.CreateObject("Music");
+  auto* source = object->AddComponent<AudioSource>();
+  source->volume = 0.5f;
+  source->PlayLooping(clip);
+  RecordingAudio* recording = engine.Service<Audio>().Recording();
+  ASSERT_EQ(recording->Sounds().size(), 1u);
+  const RecordingAudio::Sound sound = recording->Sounds()[0];
+  EXPECT_TRUE(sound.looping);
+  EXPECT_FLOAT_EQ(sound.gain, 0.5f);
+  EXPECT_TRUE(recording->Looping(sound.player));
+  EXPECT_TRUE(source->IsLooping());
+  engine.Step(1 / 60.0f);
+  EXPECT_TRUE(recording->Looping(sound.player));
+
+  object->SetActive(false);  // hiding stops it, as Stop() does
+  EXPECT_FALSE(recording->Looping(sound.player));
+  EXPECT_FALSE(source->IsLooping());
+  EXPECT_EQ(capture.traces, (std::vector<std::string>{"[trace] 0 loop tone_440 start", "[trace] 1 loop tone_440 stop"}));
+}
+
 // --- OpenAL, written to a wave file ---
 
-struct Recorded {
-  int rate = 0;
-  std::vector<float> samples;  // first channel, -1 to 1
-};
-
-// Reads what OpenAL's wave writer produced: PCM or float, plain or extensible header.
-Recorded ReadWaveOutput(const fs::path& path) {
-  const std::string b = ReadBytes(path);
-  Recorded out;
-  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0) return out;
-  int format = 0, channels = 1, bits = 16;
-  std::size_t at = 12;
-  while (at + 8 <= b.size()) {
-    const std::string id = b.substr(at, 4);
-    std::size_t size = Le(b, at + 4, 4);
-    const std::size_t body = at + 8;
-    if (id == "fmt ") {
-      format = static_cast<int>(Le(b, body, 2));
-      channels = static_cast<int>(Le(b, body + 2, 2));
-      out.rate = static_cast<int>(Le(b, body + 4, 4));
-      bits = static_cast<int>(Le(b, body + 14, 2));
-      if (format == 0xFFFE) format = static_cast<int>(Le(b, body + 24, 2));
-    } else if (id == "data") {
-      if (size == 0 || body + size > b.size()) size = b.size() - body;
-      const std::size_t frameBytes = static_cast<std::size_t>(channels * bits / 8);
-      for (std::size_t f = body; f + frameBytes <= body + size; f += frameBytes) {
-        if (format == 3 && bits == 32) {
-          float v;
-          const std::uint32_t raw = Le(b, f, 4);
-          std::memcpy(&v, &raw, 4);
-          out.samples.push_back(v);
-        } else if (bits == 16) {
-          out.samples.push_back(static_cast<float>(static_cast<std::int16_t>(Le(b, f, 2))) / 32768.0f);
-        }
-      }
-      break;
-    }
-    at = body + size + (size & 1);
-  }
-  return out;
-}
+using testing::Recorded;
+using testing::ReadWaveOutput;
 
 // Indices of the first and last sample louder than the threshold.
 std::pair<std::size_t, std::size_t> Audible(const std::vector<float>& s, float threshold = 0.05f) {
@@ -393,6 +376,7 @@ TEST_F(WaveOutput, ToneFrequencyFollowsPitch) {
     if (pitch != 1.0f) Open();
     source->pitch = pitch;
     source->PlayOneShot(tone);
+    engine.Step(1 / 60.0f);
     WaitRealtime(0.5 / pitch + 0.25);
     const Recorded out = Finish();
     ASSERT_EQ(out.rate, 44100);
@@ -405,6 +389,7 @@ TEST_F(WaveOutput, ToneFrequencyFollowsPitch) {
 
 TEST_F(WaveOutput, PitchChangeReachesTheSoundAlreadyPlaying) {
   source->PlayOneShot(tone);
+  engine.Step(1 / 60.0f);
   WaitRealtime(0.2);
   source->pitch = 1.5f;
   engine.Step(1 / 60.0f);
@@ -417,15 +402,33 @@ TEST_F(WaveOutput, PitchChangeReachesTheSoundAlreadyPlaying) {
   EXPECT_NEAR(ZeroCrossingHz(out.samples, last - tenth, last, out.rate), 660, 13);
 }
 
+// Game code may play a clip and then set the pitch (the add-part climb); however long the rest of the
+// frame takes, the sound starts at the end of the frame, at the pitch the frame left.
+TEST_F(WaveOutput, ASoundStartsWithThePitchItsFrameEndsWith) {
+  source->PlayOneShot(tone);
+  WaitRealtime(0.05);  // a slow frame
+  source->pitch = 1.5f;
+  engine.Step(1 / 60.0f);
+  WaitRealtime(0.5);
+  const Recorded out = Finish();
+  const auto [first, last] = Audible(out.samples);
+  ASSERT_LT(first, last);
+  EXPECT_NEAR(static_cast<double>(last - first) / out.rate, 0.5 / 1.5, 0.02);
+  const std::size_t twentieth = static_cast<std::size_t>(out.rate / 50);
+  EXPECT_NEAR(ZeroCrossingHz(out.samples, first, first + twentieth, out.rate), 660, 13);
+}
+
 TEST_F(WaveOutput, OneShotsOverlap) {
   auto high = std::make_shared<AudioClip>();
   high->name = "tone_660";
   for (int i = 0; i < 22050; ++i)
     high->samples.push_back(static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * 660 * i / 44100))));
   source->PlayOneShot(tone);
+  engine.Step(1 / 60.0f);
   WaitRealtime(0.1);
   source->PlayOneShot(high);
-  EXPECT_EQ(source->PlayingCount(), 2);
+  EXPECT_EQ(source->PlayingCount(), 2);  // the second waits for the frame's end, and counts
+  engine.Step(1 / 60.0f);
   WaitRealtime(0.7);
   EXPECT_EQ(source->PlayingCount(), 0);
   const Recorded out = Finish();
@@ -437,6 +440,40 @@ TEST_F(WaveOutput, OneShotsOverlap) {
   EXPECT_NEAR(Magnitude(out.samples, from, to, 440, out.rate), 0.5, 0.05);
   EXPECT_NEAR(Magnitude(out.samples, from, to, 660, out.rate), 12000 / 32768.0, 0.05);
   EXPECT_LT(Magnitude(out.samples, from, to, 550, out.rate), 0.02);
+}
+
+// A quarter second of 440 Hz holds exactly 110 cycles, so the loop's end leads into its start as any
+// two samples do: a gap or a jump at a seam would show as a quiet stretch or a step no sine makes.
+TEST_F(WaveOutput, ALoopRepeatsWithoutAGapOrAStepAtItsSeams) {
+  auto loop = std::make_shared<AudioClip>();
+  loop->name = "loop_440";
+  const double amplitude = 0.4;
+  for (int i = 0; i < 11025; ++i)
+    loop->samples.push_back(
+        static_cast<std::int16_t>(std::lround(32767 * amplitude * std::sin(2 * std::numbers::pi * 440 * i / 44100))));
+  source->PlayLooping(loop);
+  engine.Step(1 / 60.0f);
+  WaitRealtime(1.0);
+  EXPECT_EQ(source->PlayingCount(), 1);
+  source->Stop();
+  WaitRealtime(0.1);
+  const Recorded out = Finish();
+  const auto [first, last] = Audible(out.samples);
+  ASSERT_LT(first, last);
+  // At least three seams went by, and it ended when stopped.
+  EXPECT_GT(static_cast<double>(last - first) / out.rate, 0.8);
+  EXPECT_LT(static_cast<double>(last - first) / out.rate, 1.3);
+  const double largestSineStep = 2 * std::numbers::pi * 440 / 44100 * amplitude;
+  double largestStep = 0, quietest = 1;
+  const std::size_t window = static_cast<std::size_t>(out.rate / 100);
+  // From 20 ms in (the device's own ramp at the start) to 20 ms before the stop.
+  for (std::size_t i = first + 2 * window; i + 2 * window < last; ++i) {
+    largestStep = std::max(largestStep, static_cast<double>(std::abs(out.samples[i] - out.samples[i - 1])));
+    if ((i - first) % window == 0) quietest = std::min(quietest, testing::Rms(out.samples, i, i + window));
+  }
+  EXPECT_LT(largestStep, largestSineStep * 1.05);
+  EXPECT_NEAR(quietest, amplitude / std::sqrt(2.0), 0.02);
+  EXPECT_NEAR(ZeroCrossingHz(out.samples, first + window, last - window, out.rate), 440, 2);
 }
 
 TEST(AudioDevice, MissingDeviceWarnsOnceAndRunsSilent) {

@@ -1,0 +1,87 @@
+#include "economy/music_track.h"
+
+#include <algorithm>
+
+#include "core/manager_lookup.h"
+#include "economy/m_audio.h"
+#include "platform/data/scene_data.h"
+#include "platform/ui/ui_event.h"
+
+namespace rulo {
+namespace {
+
+const ComponentRegistration<MusicTrack> kRegistration("MusicTrack", [](FieldTable<MusicTrack>& f) {
+  f.Add("source", &MusicTrack::source);
+  f.Add("clip", &MusicTrack::clip);
+  f.Add("volume", &MusicTrack::volume);
+  f.Add("fadeInSeconds", &MusicTrack::fadeInSeconds);
+  f.Add("fadeOutSeconds", &MusicTrack::fadeOutSeconds);
+  f.Add("duckVolume", &MusicTrack::duckVolume);
+  f.Add("duckSeconds", &MusicTrack::duckSeconds);
+  f.Add("duckAttack", &MusicTrack::duckAttack);
+  f.Add("duckRelease", &MusicTrack::duckRelease);
+});
+
+const UiActionRegistration<MusicTrack> kDuck("MusicTrack.Duck", [](MusicTrack& music, float) { music.Duck(); });
+
+bool MusicSwitchOn() {
+  const M_Audio* audio = LookUpManager(M_Audio::II, "M_Audio", WhenMissing::ReturnNothing);
+  return audio && audio->IsMusicActive();
+}
+
+}  // namespace
+
+void MusicTrack::OnCreated() {
+  if (!source) source = Handle<AudioSource>(GetComponent<AudioSource>());
+}
+
+void MusicTrack::Duck() { duckHold_ = duckSeconds; }
+
+float MusicTrack::StepTowards(float value, float target, float seconds, float dt) {
+  if (seconds <= 0) return target;
+  const float step = dt / seconds;
+  return value < target ? std::min(target, value + step) : std::max(target, value - step);
+}
+
+void MusicTrack::OnUpdate() {
+  AudioSource* player = source.Get();
+  if (!player || !clip) return;
+  const float dt = GetEngine().Time().unscaledDeltaTime;
+  const bool wanted = MusicSwitchOn();
+
+  if (wanted && !playing_) Start(*player);
+  // A new output device (or none) knows nothing of the loop: start it there again.
+  if (playing_ && backendGeneration_ != GetEngine().Service<Audio>().BackendGeneration()) Start(*player);
+
+  fade_ = StepTowards(fade_, wanted ? 1.0f : 0.0f, wanted ? fadeInSeconds : fadeOutSeconds, dt);
+  if (duckHold_ > 0) {
+    duckHold_ -= dt;
+    duck_ = StepTowards(duck_, duckVolume, duckAttack, dt);
+  } else {
+    duck_ = StepTowards(duck_, 1, duckRelease, dt);
+  }
+  player->volume = volume * fade_ * duck_;
+  if (playing_ && !wanted && fade_ <= 0) Stop(*player);
+}
+
+void MusicTrack::OnHidden() {
+  playing_ = false;
+  fade_ = 0;
+}
+
+void MusicTrack::Start(AudioSource& player) {
+  // From silence: the fade brings it in without a click.
+  if (!playing_) fade_ = 0;
+  player.volume = volume * fade_ * duck_;
+  player.Stop();
+  player.PlayLooping(clip);
+  playing_ = true;
+  backendGeneration_ = GetEngine().Service<Audio>().BackendGeneration();
+}
+
+void MusicTrack::Stop(AudioSource& player) {
+  player.Stop();
+  playing_ = false;
+}
+
+}  // namespace rulo

@@ -1,0 +1,17 @@
+// Level measurements of a clip: its peak, its RMS and its loudness (K-weighted, gated, in LUFS).
+#pragma once
+
+#include "platform/media/audio.h"
+
+namespace sounds {
+
+struct Levels {
+  double peakDb;      // dBFS of the largest sample
+  double rmsDb;       // dBFS of the root mean square over the whole clip
+  double loudnessLufs;  // K-weighted, 400 ms blocks with 75 % overlap, absolute and relative gates;
+                        // a clip shorter than one block is measured as one block
+};
+
+Levels Measure(const rulo::AudioClip& clip);
+
+}  // namespace sounds
