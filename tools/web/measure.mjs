@@ -2,7 +2,7 @@
 // navigation to the first frame and to play (the Game screen pushed), frame times over 10 s of play
 // (p50, p99), the wasm memory and the JavaScript heap; then screenshots portrait and landscape.
 // Usage: node tools/web/measure.mjs [RUNS] [IMAGES_DIR]   (tools/web/measure.sh runs it)
-import {launchBrowser, serveSite} from '../../tests/web/support.mjs';
+import {launchBrowser, openGame, serveSite} from '../../tests/web/support.mjs';
 
 const runs = Number(process.argv[2] || 3);
 const images = process.argv[3];
@@ -52,14 +52,11 @@ try {
 
   if (images) {
     for (const [name, width, height] of [['web_portrait', 540, 960], ['web_landscape', 960, 540]]) {
-      const context = await chromium.browser.createBrowserContext();
-      const page = await context.newPage();
-      await page.setViewport({width, height, deviceScaleFactor: 1});
-      await page.goto(server.url + '?fixedstep&pauseat=3', {waitUntil: 'load'});
-      await page.waitForFunction(() => Module._rulo_web_game_time() >= 3, {timeout: 120_000});
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-      await page.screenshot({path: `${images}/${name}.png`});
-      await context.close();
+      const game = await openGame(chromium.browser, server.url, {width, height, query: 'trace&fixedstep&pauseat=3'});
+      await game.waitForGameTime(3);
+      await game.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      await game.page.screenshot({path: `${images}/${name}.png`});
+      await game.close();
     }
   }
 } finally {
