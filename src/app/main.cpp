@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/headless/headless_frontend.h"
+#include "app/shared/check_content.h"
 #include "app/shared/options.h"
 #if RULO_DESKTOP
 #include "app/desktop/window_frontend.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     std::fputs(rulo::app::Usage(), stdout);
     return 0;
   }
+  if (parsed.options.checkContent) return rulo::app::CheckContentOption(parsed.options.contentDir);
 #if RULO_DESKTOP
   return parsed.options.headless ? rulo::app::RunHeadless(parsed.options) : rulo::app::RunWindow(parsed.options);
 #else

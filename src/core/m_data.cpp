@@ -1,8 +1,5 @@
 #include "core/m_data.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "core/manager_lookup.h"
@@ -18,14 +15,6 @@ const ComponentRegistration<M_Data> kRegistration("M_Data", [](FieldTable<M_Data
 });
 
 
-std::string ReadFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ContentError(file + ": expected a readable file, found none");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::shared_ptr<UnlockSystemData> LoadUnlockSystemData(Content& content, const std::string& file) {
   static const FieldTable<UnlockAssets> itemTable = [] {
     FieldTable<UnlockAssets> t;
@@ -34,7 +23,7 @@ std::shared_ptr<UnlockSystemData> LoadUnlockSystemData(Content& content, const s
     t.Add("UnlockColourfulSprite", &UnlockAssets::UnlockColourfulSprite);
     return t;
   }();
-  const Json document = Content::ParseJson(ReadFile(file), file);
+  const Json document = Content::ParseJson(ReadBoundedFile(file, kMaxJsonBytes, "a content file"), file);
   ParseContext context(content, file);
   if (!document.is_object()) context.Fail("an object {\"UnlockAssets\": [...]}", document);
   for (const auto& [key, value] : document.items())

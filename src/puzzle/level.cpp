@@ -3,6 +3,7 @@
 #include "core/m_level.h"
 #include "core/m_observer.h"
 #include "platform/data/scene_data.h"
+#include "puzzle/level_check.h"
 #include "puzzle/rulo_control.h"
 
 namespace rulo {
@@ -10,23 +11,13 @@ namespace {
 
 constexpr float kAnnounceDelaySeconds = 0.5f;
 
-bool HasRoll(const ObjectNode& node) {
-  for (const auto& c : node.components)
-    if (c.type->name == "Rulo") return true;
-  for (const auto& child : node.children)
-    if (HasRoll(child)) return true;
-  return false;
-}
-
 const ComponentRegistration<Level> kRegistration("Level", [](FieldTable<Level>& f) {
   f.Add("EskizSprite_00", &Level::EskizSprite_00);
   f.Add("SiluetCont", &Level::SiluetCont);
   f.Add("SiluetTarget", &Level::SiluetTarget);
   f.Add("SiluetSpriteRenderer", &Level::SiluetSpriteRenderer);
-  // A level without a roll loads but can never be completed.
-  f.CheckTree([](const ObjectNode& level, ParseContext& context) {
-    if (!HasRoll(level)) context.FailWith("a level with at least one roll (an object with a Rulo)", "none");
-  });
+  // A level that loads but can never be completed is refused when its file is read.
+  f.CheckTree(&CheckLevelTree);
 });
 
 }  // namespace

@@ -57,14 +57,19 @@ std::shared_ptr<Material> MakeMaterial(Color color, bool lit = false) {
 
 class RendererTest : public ::testing::Test {
  protected:
-  // The window and renderer live until the process ends: unloading the GL driver mid-process
-  // leaves allocations of its own that the leak checker would blame on us.
+  // One window and renderer for the suite, closed at its end.
   static void SetUpTestSuite() {
     std::string error;
     window_ = SdlGlWindow::Create({.title = "renderer test", .width = 64, .height = 64, .hidden = true}, error).release();
     ASSERT_NE(window_, nullptr) << error;
     renderer_ = GlRenderer::Create(error).release();
     ASSERT_NE(renderer_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+    delete window_;
+    window_ = nullptr;
   }
   void SetUp() override {
     if (!renderer_) GTEST_SKIP() << "no OpenGL context";

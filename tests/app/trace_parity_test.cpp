@@ -37,9 +37,6 @@ TEST(TraceParity, HeadlessAndWindowRunsOfOneScriptTraceAlike) {
   // Stdout only: the trace; the driver's own chatter on stderr differs between the two.
   const testing::GameRun headless =
       testing::RunGame("--headless " + common + " --data-dir " + (dir / "headless").string(), "2>/dev/null");
-  // The GL driver leaves allocations behind when it unloads, in modules the leak checker can no longer name.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
   const testing::GameRun window = testing::RunGame(
       common + " --window 540x960 --data-dir " + (dir / "window").string(), "2>/dev/null");
   ASSERT_EQ(headless.status, 0);

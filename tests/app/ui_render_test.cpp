@@ -27,6 +27,12 @@ class UiRenderTest : public ::testing::Test {
     renderer_ = GlRenderer::Create(error).release();
     ASSERT_NE(renderer_, nullptr) << error;
   }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+    delete window_;
+    window_ = nullptr;
+  }
   void SetUp() override {
     if (!renderer_) GTEST_SKIP() << "no OpenGL context";
     engine_.Service<Content>().SetRoot(std::string(RULO_SOURCE_DIR) + "/content");

@@ -133,14 +133,19 @@ TEST(FrameClock, WaitsOnlyWhereVsyncDoesNotPace) {
 
 class WindowTest : public ::testing::Test {
  protected:
-  // One window for the whole run: unloading the GL driver mid-process leaves allocations of its
-  // own that the leak checker would blame on us.
+  // One window for the suite, closed at its end.
   static void SetUpTestSuite() {
     std::string error;
     window_ = SdlGlWindow::Create({.title = "window test", .width = 120, .height = 240}, error).release();
     ASSERT_NE(window_, nullptr) << error;
     renderer_ = GlRenderer::Create(error).release();
     ASSERT_NE(renderer_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+    delete window_;
+    window_ = nullptr;
   }
   void SetUp() override {
     if (!renderer_) GTEST_SKIP() << "no OpenGL window";
@@ -234,8 +239,9 @@ struct GameRun {
 // Runs the game binary with a shell prefix (environment changes) and its arguments.
 GameRun RunGame(const std::string& prefix, const std::string& args, const std::filesystem::path& dir) {
   const std::filesystem::path out = dir / "output.txt";
-  // Unloading the GL driver at exit leaves allocations of its own; leaks are not what these judge.
-  const std::string command = prefix + " ASAN_OPTIONS=detect_leaks=0 " + RULO_BINARY + " --data-dir " +
+  // Leak checks stay on in sanitizer builds: closing the window must leave nothing behind, the GL driver's
+  // own allocations included.
+  const std::string command = prefix + " " + RULO_BINARY + " --data-dir " +
                               (dir / "data").string() + " " + args + " >" + out.string() + " 2>&1";
   GameRun run;
   const int raw = std::system(command.c_str());

@@ -12,7 +12,7 @@ propose=false
 [ "${1:-}" = "--propose" ] && propose=true
 command -v rsvg-convert >/dev/null || { echo "rsvg-convert is missing: run tools/setup/deps.sh" >&2; exit 1; }
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRULO_BENCH=OFF >/dev/null
-cmake --build "$build" --target make_level make_pictures >/dev/null
+cmake --build "$build" --target rulo make_level make_pictures >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/pictures"
@@ -42,3 +42,5 @@ grep -v '^#' "$art/levels.txt" | while read -r level source layout rolls difficu
   "$build/make_level" --picture "$picture" --name "$level" --layout "$art/$layout" --silhouette "$mask" >/dev/null
   echo "$level: $source, $(grep -c '"unroll"' "$art/$layout") rolls"
 done
+# Every level written, and everything else the content refers to, must load as the game loads it.
+"$build/rulo" --check-content content

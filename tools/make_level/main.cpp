@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shared/check_content.h"
 #include "images.h"
 #include "layout.h"
 #include "level_file.h"
@@ -191,7 +192,8 @@ int Run(const Arguments& args) {
       return 1;
   if (!WriteText(content / "materials" / (prefix + "_board.json"), BoardMaterial(names, board).dump() + "\n")) return 1;
   if (!WriteText(content / "levels" / (name + ".json"), Pretty(LevelTemplate(layout, picture, names)))) return 1;
-  return 0;
+  // What was written must load as the game loads it, the new level included even before a scene names it.
+  return rulo::app::CheckContent(content.string(), {"levels/" + name + ".json"});
 }
 
 }  // namespace

@@ -5,8 +5,45 @@
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <set>
+
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace rulo::app {
+
+namespace {
+
+// Paths of the shared libraries mapped into the process now.
+std::set<std::string> LoadedLibraries() {
+  std::set<std::string> paths;
+#if defined(__linux__) && !defined(__ANDROID__)
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name) static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+        return 0;
+      },
+      &paths);
+#endif
+  return paths;
+}
+
+// The GL driver keeps allocations referenced from its own static data until the process ends. Unloading it
+// when the window closes strands them where nothing points at them any more, in a module the leak checker
+// can no longer name; so the libraries that the window and its context brought in stay loaded.
+void KeepLoadedSince(const std::set<std::string>& before) {
+#if defined(__linux__) && !defined(__ANDROID__)
+  for (const std::string& path : LoadedLibraries())
+    if (!before.count(path))
+      if (void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+#else
+  (void)before;
+#endif
+}
+
+}  // namespace
 
 bool DisplayAvailable(std::string& reason) {
 #if defined(__linux__) && !defined(__ANDROID__)
@@ -22,6 +59,7 @@ bool DisplayAvailable(std::string& reason) {
 }
 
 std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const WindowConfig& config, std::string& error) {
+  const std::set<std::string> loadedBefore = LoadedLibraries();
   SDL_SetMainReady();
   // Touches arrive as touch events; mouse events that SDL makes up from them would count twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -58,6 +96,7 @@ std::unique_ptr<SdlGlWindow> SdlGlWindow::Create(const WindowConfig& config, std
             std::to_string(epoxy_gl_version() / 10) + "." + std::to_string(epoxy_gl_version() % 10);
     return nullptr;
   }
+  KeepLoadedSince(loadedBefore);
   window->vsync_ = config.vsync && SDL_GL_SetSwapInterval(1) == 0;
   if (!window->vsync_) SDL_GL_SetSwapInterval(0);
   return window;

@@ -58,7 +58,8 @@ const char* Usage() {
   return "usage: rulo [--headless] [--frames N] [--data-dir DIR] [--content DIR] [--seed N] [--trace]\n"
          "            [--debug] [--log FILE] [--window WxH] [--screenshot FILE --at SECONDS]\n"
          "            [--script FILE] [--scene N] [--profile FILE] [--autoplay [--taps I,J,K] [--levels N]\n"
-         "            [--level-end NAME,...] [--before-play NAME,...]] [--help]\n";
+         "            [--level-end NAME,...] [--before-play NAME,...]] [--check-content [DIR]]\n"
+         "            [--help]\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -111,6 +112,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(o.scriptFile) || o.scriptFile.empty()) return fail("--script needs a file");
     } else if (a == "--scene") {
       if (!value(v) || !ParseNumber(v, o.scene) || o.scene < 0) return fail("--scene needs a scene's build index");
+    } else if (a == "--check-content") {
+      o.checkContent = true;
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        o.contentDir = args[++i];
+        if (o.contentDir.empty()) return fail("--check-content needs a folder, or nothing for --content's");
+      }
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--taps") {

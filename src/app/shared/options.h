@@ -28,6 +28,7 @@ struct Options {
   int levels = 1;                          // autoplay: levels to play in a row, through the level-end flow
   std::optional<std::vector<std::string>> levelEnd;  // autoplay: buttons to press after each level, in order
   std::optional<std::vector<std::string>> beforePlay;  // autoplay: objects to press (or "wait:S") before the first tap
+  bool checkContent = false;  // --check-content [DIR]: check the content folder (DIR, else --content) and exit
   bool help = false;
 };
 

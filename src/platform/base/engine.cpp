@@ -192,12 +192,16 @@ std::vector<GameObject*> GameObject::Children() const {
 
 int GameObject::SiblingIndex() const {
   const auto& siblings = parent_ ? parent_->children_ : engine_->roots_;
-  for (std::size_t i = 0; i < siblings.size(); ++i)
-    if (siblings[i].get() == this) return static_cast<int>(i);
+  int index = 0;
+  for (const auto& s : siblings) {
+    if (s.get() == this) return index;
+    if (s) ++index;  // the empty slots of a scene switch under way do not count
+  }
   return 0;
 }
 
 void GameObject::SetSiblingIndex(int index) {
+  if (!parent_ && engine_->keepRootSlots_) engine_->CompactRoots();
   auto& siblings = parent_ ? parent_->children_ : engine_->roots_;
   const int current = SiblingIndex();
   // A detached root is in no list: moving "index 0" would move some other object.
@@ -252,9 +256,14 @@ std::vector<Component*> GameObject::Components() const {
 }
 
 void GameObject::DetachFromParent() {
-  auto& siblings = parent_ ? parent_->children_ : engine_->roots_;
-  siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](const auto& s) { return s.get() == this; }),
-                 siblings.end());
+  if (parent_) {
+    // From the back: trees are destroyed last child first, so this is one step, not a search.
+    auto& siblings = parent_->children_;
+    const auto it = std::find_if(siblings.rbegin(), siblings.rend(), [this](const auto& s) { return s.get() == this; });
+    if (it != siblings.rend()) siblings.erase(std::next(it).base());
+  } else if (inRoots_) {
+    engine_->RemoveRoot(*this);
+  }
   parent_ = nullptr;
   Changed();
 }
@@ -269,7 +278,10 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
   std::shared_ptr<GameObject> self = shared_from_this();
   DetachFromParent();
   parent_ = parent;
-  (parent ? parent->children_ : engine_->roots_).push_back(self);
+  if (parent)
+    parent->children_.push_back(self);
+  else
+    engine_->AddRoot(self);
   if (keepWorldPose) {
     SetPosition(worldPosition);
     SetRotation(worldRotation);
@@ -368,7 +380,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
     parent->children_.push_back(std::move(object));
     ++changeStamp_;
   } else {
-    roots_.push_back(std::move(object));
+    AddRoot(std::move(object));
   }
   return raw;
 }
@@ -384,7 +396,10 @@ GameObject* Engine::Attach(std::shared_ptr<GameObject> root, GameObject* parent,
   const Vec3 worldPosition = raw->localPosition_;
   const Quat worldRotation = raw->localRotation_;
   raw->parent_ = parent;
-  (parent ? parent->children_ : roots_).push_back(std::move(root));
+  if (parent)
+    parent->children_.push_back(std::move(root));
+  else
+    AddRoot(std::move(root));
   ++changeStamp_;
   if (!keepLocalPose) {
     raw->SetPosition(worldPosition);
@@ -392,6 +407,26 @@ GameObject* Engine::Attach(std::shared_ptr<GameObject> root, GameObject* parent,
   }
   RunCreatedAndShown(*raw);
   return raw;
+}
+
+void Engine::AddRoot(std::shared_ptr<GameObject> root) {
+  root->inRoots_ = true;
+  roots_.push_back(std::move(root));
+}
+
+void Engine::RemoveRoot(const GameObject& root) {
+  const auto same = [&](const auto& r) { return r.get() == &root; };
+  auto it = roots_.end();
+  if (keepRootSlots_ && rootSlotHint_ < roots_.size() && same(roots_[rootSlotHint_]))
+    it = roots_.begin() + static_cast<std::ptrdiff_t>(rootSlotHint_);
+  else if (const auto back = std::find_if(roots_.rbegin(), roots_.rend(), same); back != roots_.rend())
+    it = std::next(back).base();
+  if (it == roots_.end()) return;
+  (*it)->inRoots_ = false;
+  if (keepRootSlots_)
+    it->reset();
+  else
+    roots_.erase(it);
 }
 
 void Engine::RegisterCreated(Component& component) {
@@ -509,26 +544,35 @@ void Engine::ProcessDestructions() {
       auto o = weak.lock();
       if (!o) continue;
       // Only trees still attached to the scene; a destroyed parent already took its children.
-      bool attached = false;
       GameObject* top = o.get();
       while (top->parent_) top = top->parent_;
-      for (const auto& r : roots_)
-        if (r.get() == top) attached = true;
-      if (attached) DestroyTreeNow(*o);
+      if (top->inRoots_) DestroyTreeNow(*o);
     }
   }
 }
 
 void Engine::DestroyNonPersistentNow() {
-  std::vector<std::shared_ptr<GameObject>> doomed;
-  for (const auto& r : roots_)
-    if (!r->persistent_) doomed.push_back(r);
-  for (const auto& r : doomed) DestroyTreeNow(*r);
+  std::vector<std::pair<std::size_t, std::shared_ptr<GameObject>>> doomed;
+  for (std::size_t i = 0; i < roots_.size(); ++i)
+    if (roots_[i] && !roots_[i]->persistent_) doomed.emplace_back(i, roots_[i]);
+  // Slots stay put until the end, so each root leaves in one step and every later one keeps its index.
+  const bool outermost = !keepRootSlots_;
+  keepRootSlots_ = true;
+  for (const auto& [slot, root] : doomed) {
+    rootSlotHint_ = slot;
+    DestroyTreeNow(*root);
+  }
+  if (!outermost) return;
+  keepRootSlots_ = false;
+  CompactRoots();
 }
+
+void Engine::CompactRoots() { roots_.erase(std::remove(roots_.begin(), roots_.end(), nullptr), roots_.end()); }
 
 std::vector<GameObject*> Engine::Roots() const {
   std::vector<GameObject*> list;
-  for (const auto& r : roots_) list.push_back(r.get());
+  for (const auto& r : roots_)
+    if (r) list.push_back(r.get());
   return list;
 }
 
@@ -552,12 +596,13 @@ GameObject* Engine::Find(std::string_view nameOrPath) const {
   const auto slash = nameOrPath.find('/');
   if (slash == std::string_view::npos) {
     for (const auto& r : roots_)
-      if (GameObject* found = FindShownByName(*r, nameOrPath)) return found;
+      if (r)
+        if (GameObject* found = FindShownByName(*r, nameOrPath)) return found;
     return nullptr;
   }
   const std::string_view first = nameOrPath.substr(0, slash);
   for (const auto& r : roots_) {
-    if (r->name_ != first || !r->activeSelf_) continue;
+    if (!r || r->name_ != first || !r->activeSelf_) continue;
     GameObject* found = r->FindChild(nameOrPath.substr(slash + 1));
     if (found && found->ActiveInHierarchy()) return found;
   }
@@ -571,7 +616,8 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Engine::FindAllWithTag(std::string_view tag) const {
   std::vector<GameObject*> found;
-  for (const auto& r : roots_) CollectByTag(*r, tag, found);
+  for (const auto& r : roots_)
+    if (r) CollectByTag(*r, tag, found);
   return found;
 }
 

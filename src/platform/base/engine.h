@@ -261,6 +261,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   bool persistent_ = false;
   bool building_ = false;
   bool destroyRequested_ = false;
+  bool inRoots_ = false;  // in the engine's list of root objects
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
@@ -353,7 +354,8 @@ class Engine {
   template <class T>
   T* FindComponent(bool includeHidden = false) const {
     for (const auto& root : roots_)
-      if (T* t = root->GetComponentInChildren<T>(includeHidden)) return t;
+      if (root)
+        if (T* t = root->GetComponentInChildren<T>(includeHidden)) return t;
     return nullptr;
   }
   std::vector<GameObject*> Roots() const;
@@ -440,8 +442,15 @@ class Engine {
   void ProcessDestructions();
   void DestroyTreeNow(GameObject& object);
   void CompactComponents();
+  void AddRoot(std::shared_ptr<GameObject> root);
+  void RemoveRoot(const GameObject& root);
+  void CompactRoots();
 
+  // While a scene switch destroys its roots one after another, a destroyed root leaves an empty
+  // slot (null) instead of shifting every later root; the slots go when the switch ends.
   std::vector<std::shared_ptr<GameObject>> roots_;
+  bool keepRootSlots_ = false;
+  std::size_t rootSlotHint_ = 0;  // where the root being destroyed by the switch stands
   std::vector<std::weak_ptr<Component>> components_;  // in creation order
   std::vector<std::weak_ptr<GameObject>> pendingObjectDestroys_;
   std::vector<std::weak_ptr<Component>> pendingComponentDestroys_;

@@ -64,10 +64,42 @@ ContentPlace LocateInFolder(const std::string& root, std::string_view normalized
   const auto [rootEnd, targetIt] =
       std::mismatch(canonicalRoot.begin(), canonicalRoot.end(), target.begin(), target.end());
   if (rootEnd != canonicalRoot.end()) return ContentPlace::Outside;
-  return fs::is_regular_file(target, error) ? ContentPlace::File : ContentPlace::Missing;
+  return fs::is_regular_file(target, error) ? ContentPlace::File : ContentPlace::NotAFile;
+}
+
+std::string DescribeNonFile(const std::string& path) {
+  std::error_code error;
+  switch (fs::status(path, error).type()) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a FIFO";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    case fs::file_type::socket: return "a socket";
+    default: return "something that is not a file";
+  }
+}
+
+void RequireFileInFolder(const std::string& root, std::string_view normalizedPath, std::string_view what) {
+  const std::string full = root + "/" + std::string(normalizedPath);
+  std::string found;
+  switch (LocateInFolder(root, normalizedPath)) {
+    case ContentPlace::File: return;
+    case ContentPlace::Missing: found = "none"; break;
+    case ContentPlace::Outside:
+      throw ContentError(full + ": /: expected a file inside the content folder, found a link leading out of it");
+    case ContentPlace::NotAFile: found = DescribeNonFile(full); break;
+  }
+  throw ContentError(full + ": /: expected " + std::string(what) + ", found " + found);
 }
 
 std::string ReadBoundedFile(const std::string& file, std::size_t limit, std::string_view what) {
+  const auto tooLarge = [&] {
+    return ContentError(file + ": /: expected " + std::string(what) + " of at most " + Mebibytes(limit) +
+                        ", found a larger file");
+  };
+  // A plain file says its size: a huge one is refused before a byte is read.
+  std::error_code error;
+  if (fs::is_regular_file(file, error) && fs::file_size(file, error) > limit && !error) throw tooLarge();
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ContentError(file + ": /: expected " + std::string(what) + ", found no readable file");
   // Read in pieces up to one byte past the limit: a device or a growing file cannot make us hold more.
@@ -77,9 +109,7 @@ std::string ReadBoundedFile(const std::string& file, std::size_t limit, std::str
     in.read(buffer, static_cast<std::streamsize>(std::min<std::size_t>(sizeof buffer, limit + 1 - bytes.size())));
     bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
   }
-  if (bytes.size() > limit)
-    throw ContentError(file + ": /: expected " + std::string(what) + " of at most " + Mebibytes(limit) +
-                       ", found a larger file");
+  if (bytes.size() > limit) throw tooLarge();
   if (in.bad()) throw ContentError(file + ": /: expected a readable file, found a read error");
   return bytes;
 }
@@ -163,14 +193,8 @@ std::string Content::Confined(std::string_view path) const {
 
 std::string Content::ReadText(std::string_view path) const {
   const std::string normal = Confined(path);
-  const std::string full = FullPath(normal);
-  switch (Locate(normal)) {
-    case ContentPlace::Missing: throw ContentError(full + ": /: expected a content file, found none");
-    case ContentPlace::Outside:
-      throw ContentError(full + ": /: expected a file inside the content folder, found a link leading out of it");
-    case ContentPlace::File: break;
-  }
-  return ReadBoundedFile(full, kMaxJsonBytes, "a content file");
+  RequireFileInFolder(root_, normal, "a content file");
+  return ReadBoundedFile(FullPath(normal), kMaxJsonBytes, "a content file");
 }
 
 namespace {
@@ -260,9 +284,12 @@ std::shared_ptr<void> Content::LoadAsset(std::type_index type, std::string_view 
   if (!loader)
     throw ContentError(full + ": /: expected a " + data::TypeLabel(type) + " asset (" + AssetExtensions(type) +
                        "), found another kind of file");
-  if (Locate(normal) == ContentPlace::Outside)
-    throw ContentError(full + ": /: expected a file inside the content folder, found a link leading out of it");
-  if (!Exists(normal)) throw ContentError(full + ": /: expected a content file, found none");
+  RequireFileInFolder(root_, normal, "a content file");
+  // A ceiling for every kind, whatever its loader reads (each also reads within the limit of its kind).
+  std::error_code error;
+  if (fs::file_size(full, error) > kMaxAssetBytes && !error)
+    throw ContentError(full + ": /: expected an asset file of at most " + Mebibytes(kMaxAssetBytes) +
+                       ", found a larger file");
   std::shared_ptr<void> asset = (*loader)(*this, full);
   if (!asset) throw ContentError(full + ": /: expected a " + data::TypeLabel(type) + " asset, found nothing");
   assets_.emplace(std::move(key), asset);
@@ -291,7 +318,8 @@ std::shared_ptr<Template> Content::LoadTemplate(std::string_view path) {
 
 void Content::ReadLayers() {
   const std::string normal = "layers.json";
-  if (!Exists(normal)) return;
+  // Only a folder without the file keeps the engine's names; whatever else is there must be the file.
+  if (Locate(normal) == ContentPlace::Missing) return;
   const std::string full = FullPath(normal);
   const Json document = ParseJson(ReadText(normal), full);
   ParseContext context(*this, full);
@@ -322,12 +350,9 @@ ParsedScene ParseSceneFile(const std::string& root, const std::string& normal) {
   ParsedScene parsed;
   const std::string full = root + "/" + normal;
   try {
-    switch (LocateInFolder(root, normal)) {
-      case ContentPlace::Missing: throw ContentError(full + ": /: expected a scene file, found none");
-      case ContentPlace::Outside:
-        throw ContentError(full + ": /: expected a scene file inside the content folder, found a link leading out of it");
-      case ContentPlace::File: break;
-    }
+    if (LocateInFolder(root, normal) == ContentPlace::Outside)
+      throw ContentError(full + ": /: expected a scene file inside the content folder, found a link leading out of it");
+    RequireFileInFolder(root, normal, "a scene file");
     parsed.document = Content::ParseJson(ReadBoundedFile(full, kMaxJsonBytes, "a scene file"), full);
   } catch (const ContentError& e) {
     parsed.error = e.what();

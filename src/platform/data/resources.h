@@ -10,9 +10,10 @@
 // Paths in content are relative to the content folder; absolute paths, ".." and links that would
 // leave it are refused.
 //
-// Limits keep a hostile folder from costing more than a clear error: a JSON file of at most
-// kMaxJsonBytes nested at most kMaxJsonDepth deep, an asset file of at most kMaxAssetBytes, and
-// pictures of at most kMaxTotalPixels in total per content folder.
+// Limits keep a hostile folder from costing more than a clear error: a JSON file (scenes, templates,
+// materials, meshes, data) of at most kMaxJsonBytes nested at most kMaxJsonDepth deep, any other
+// asset file (pictures, sounds, fonts) of at most kMaxAssetBytes, and pictures of at most
+// kMaxTotalPixels in total per content folder.
 #pragma once
 
 #include <cstddef>
@@ -72,11 +73,18 @@ inline constexpr std::size_t kMaxAssetBytes = std::size_t{64} << 20;
 inline constexpr int kMaxJsonDepth = 128;
 inline constexpr std::uint64_t kMaxTotalPixels = std::uint64_t{64} << 20;
 
-// Where a normalised path leads: a file inside the folder, nothing, or out of the folder by a link.
-enum class ContentPlace { File, Missing, Outside };
+// Where a normalised path leads: a file inside the folder, nothing, out of the folder by a link, or
+// something there that is no regular file (a folder, a FIFO, a device, a socket).
+enum class ContentPlace { File, Missing, Outside, NotAFile };
 ContentPlace LocateInFolder(const std::string& root, std::string_view normalizedPath);
+// What is at a path that is no regular file ("a folder", "a FIFO", ...), for messages.
+std::string DescribeNonFile(const std::string& path);
+// Unless the path names a regular file inside the folder: ContentError "<root>/<path>: /: expected
+// <what>, found none" (or "a link leading out of it", "a FIFO", ...).
+void RequireFileInFolder(const std::string& root, std::string_view normalizedPath, std::string_view what);
 
 // The bytes of a file of at most `limit` bytes; ContentError "<file>: /: expected ..." otherwise.
+// Every asset loader reads its file through this, with the limit of its kind.
 std::string ReadBoundedFile(const std::string& file, std::size_t limit, std::string_view what);
 
 // The content folder of one engine: an engine service (engine.Service<Content>()).
@@ -118,6 +126,15 @@ class Content {
   // Counts a picture's pixels against kMaxTotalPixels; ContentError naming the file when over.
   void ChargePixels(std::uint64_t pixels, const std::string& file);
 
+  // For a content check: an asset or a template that a field names and that fails to load goes to
+  // the sink and reads as none, so that reading goes on and every bad file is reported, not only the
+  // first of each file. (Placed templates still fail their file: they are part of its tree.)
+  using Sink = std::function<void(const std::string& problem)>;
+  void SetProblemSink(Sink sink) { problems_ = std::move(sink); }
+  const Sink& ProblemSink() const { return problems_; }
+  // Files read and kept so far: templates and assets.
+  std::size_t LoadedFileCount() const { return assets_.size() + templates_.size(); }
+
  private:
   std::string Confined(std::string_view path) const;  // normalised, else ContentError
   void ReadLayers();
@@ -127,6 +144,7 @@ class Content {
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
   std::map<std::string, std::shared_ptr<Template>> templates_;
   std::uint64_t pixels_ = 0;
+  Sink problems_;
 };
 
 }  // namespace rulo

@@ -255,6 +255,8 @@ std::string ReadContentPath(const std::string& written, ParseContext& context) {
     case ContentPlace::Missing: context.FailWith("an existing content file", "no file " + Quoted(written));
     case ContentPlace::Outside:
       context.FailWith("a path inside the content folder", Quoted(written) + ", a link leading out of it");
+    case ContentPlace::NotAFile:
+      context.FailWith("a content file", Quoted(written) + ", " + DescribeNonFile(context.GetContent().FullPath(*path)));
     case ContentPlace::File: break;
   }
   return *path;
@@ -286,11 +288,16 @@ std::shared_ptr<void> ReadAsset(const Json& json, ParseContext& context, std::ty
   if (!normal) context.FailWith("a path inside the content folder", Quoted(written));
   if (!FindAssetLoader(type, Extension(*normal)))
     context.FailWith("a " + TypeLabel(type) + " asset (" + AssetExtensions(type) + ")", Quoted(written));
-  const std::string path = ReadContentPath(written, context);
-  return context.GetContent().LoadAsset(type, path);
+  Content& content = context.GetContent();
+  try {
+    return content.LoadAsset(type, ReadContentPath(written, context));
+  } catch (const ContentError& e) {
+    if (!content.ProblemSink()) throw;
+    content.ProblemSink()(e.what());
+    return nullptr;
+  }
 }
 
-namespace {
 std::shared_ptr<Template> LoadTemplateAt(const std::string& written, ParseContext& context) {
   const auto normal = Content::Normalize(written);
   if (!normal) context.FailWith("a path inside the content folder", Quoted(written));
@@ -298,14 +305,20 @@ std::shared_ptr<Template> LoadTemplateAt(const std::string& written, ParseContex
   const std::string path = ReadContentPath(written, context);
   return context.GetContent().LoadTemplate(path);
 }
-}  // namespace
 
 std::shared_ptr<Template> ReadTemplate(const Json& json, ParseContext& context) {
   bool present = false;
   const std::string written = ReadTagged(json, context, "template", present);
   if (!present) return nullptr;
   ParseContext::Step step(context, "template");
-  return LoadTemplateAt(written, context);
+  Content& content = context.GetContent();
+  try {
+    return LoadTemplateAt(written, context);
+  } catch (const ContentError& e) {
+    if (!content.ProblemSink()) throw;
+    content.ProblemSink()(e.what());
+    return nullptr;
+  }
 }
 
 Deferred<Curve> ReadCurve(const Json& json, ParseContext& context) {
@@ -500,6 +513,14 @@ bool ReadCommonKey(const std::string& key, const Json& value, ParseContext& cont
 
 ObjectNode ReadObject(const Json& json, ParseContext& context);
 
+// Checked as each object or placed template joins its parent, so the count never gets far past the limit.
+void CheckObjectCount(int count, ParseContext& context) {
+  if (count > kMaxObjectsPerFile)
+    context.FailWith("at most " + std::to_string(kMaxObjectsPerFile) +
+                         " objects in one file (placed templates counted as placed)",
+                     std::to_string(count) + " by here");
+}
+
 // {"template": "prefabs/x.json", ...overrides}: a copy of the template's tree, its refs its own.
 ObjectNode ReadPlacedTemplate(const Json& json, ParseContext& context) {
   const Json& path = json.at("template");
@@ -507,11 +528,12 @@ ObjectNode ReadPlacedTemplate(const Json& json, ParseContext& context) {
     ParseContext::Step step(context, "template");
     context.Fail("a template path", path);
   }
-  // The reader adds the "template" step to the location itself.
-  const std::shared_ptr<Template> placed = data::ReadTemplate(Json{{"template", path}}, context);
-  if (!placed->Ready()) {
+  std::shared_ptr<Template> placed;
+  {
     ParseContext::Step step(context, "template");
-    context.FailWith("a template that does not contain itself", Quoted(placed->Path()));
+    // Never left out, even for a content check: what is placed is part of this file's tree.
+    placed = data::LoadTemplateAt(path.get<std::string>(), context);
+    if (!placed->Ready()) context.FailWith("a template that does not contain itself", Quoted(placed->Path()));
   }
   ObjectNode node = placed->Root();
   node.scopeRoot = true;
@@ -541,6 +563,8 @@ ObjectNode ReadObject(const Json& json, ParseContext& context) {
         if (node.height > kMaxObjectDepth)
           context.FailWith("objects nested at most " + std::to_string(kMaxObjectDepth) + " deep",
                            "deeper nesting");
+        node.count += node.children.back().count;
+        CheckObjectCount(node.count, context);
       });
     } else {
       context.FailWith("an object key (" + std::string(kObjectKeys) + ")", Quoted(key));
@@ -615,7 +639,12 @@ std::vector<ObjectNode> ReadSceneDocument(const Json& document, ParseContext& co
   for (const auto& [key, value] : document.items()) {
     ParseContext::Step step(context, key);
     if (key != "objects") context.FailWith("a scene key (objects)", Quoted(key));
-    data::ForEachElement(value, context, [&](const Json& o) { roots.push_back(ReadObject(o, context)); });
+    int count = 0;
+    data::ForEachElement(value, context, [&](const Json& o) {
+      roots.push_back(ReadObject(o, context));
+      count += roots.back().count;
+      CheckObjectCount(count, context);
+    });
   }
   std::vector<const ObjectNode*> pointers;
   for (const auto& r : roots) pointers.push_back(&r);
@@ -694,6 +723,14 @@ class Builder {
 };
 
 }  // namespace
+
+std::shared_ptr<Component> BuildComponentForCheck(const ComponentNode& node) {
+  std::shared_ptr<Component> component = node.type->create();
+  void* target = node.type->target(*component);
+  const BuildScope nothing(nullptr);
+  for (const auto& field : node.fields) field(target, nothing);
+  return component;
+}
 
 GameObject* Instantiate(Engine& engine, const Template& t, GameObject* parent) {
   if (!t.Ready()) throw ContentError(t.Path() + ": /: expected a template that does not contain itself, found one");

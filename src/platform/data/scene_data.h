@@ -134,6 +134,8 @@ RefPath ReadRef(const Json& json, ParseContext& context, bool& present);
 std::shared_ptr<void> ReadAsset(const Json& json, ParseContext& context, std::type_index type);
 // {"template": "levels/Level_01.json"} (null: none).
 std::shared_ptr<Template> ReadTemplate(const Json& json, ParseContext& context);
+// The template at a path as written in the file.
+std::shared_ptr<Template> LoadTemplateAt(const std::string& written, ParseContext& context);
 // {"keys": [[time, value], [time, value, inTangent, outTangent], ...]}
 Deferred<Curve> ReadCurve(const Json& json, ParseContext& context);
 // Calls read for every element of a JSON array, with the index on the location.
@@ -375,6 +377,10 @@ struct ComponentNode {
 // One object as read and checked, ready to be built any number of times.
 // The deepest an object tree may nest, placed templates included: readers and builders recurse.
 inline constexpr int kMaxObjectDepth = 64;
+// The most objects one template or scene file may make, placed templates counted as they are placed:
+// templates that place each other many times would otherwise multiply without bound. The game's
+// largest file makes about fifty.
+inline constexpr int kMaxObjectsPerFile = 100000;
 
 struct ObjectNode {
   std::string name;
@@ -390,6 +396,8 @@ struct ObjectNode {
   bool scopeRoot = false;
   // Levels of objects from this one down, itself included (placed templates counted whole).
   int height = 1;
+  // Objects from this one down, itself included (placed templates counted whole).
+  int count = 1;
 
   const ObjectNode* FindChild(std::string_view path) const;
 };
@@ -422,6 +430,10 @@ struct FieldCodec<std::shared_ptr<Template>> {
     return [weak = std::weak_ptr<Template>(t)](const BuildScope&) { return weak.lock(); };
   }
 };
+
+// A component made from its node alone, on no object and with every reference empty: for checks
+// of the values a file gives, once it is read.
+std::shared_ptr<Component> BuildComponentForCheck(const ComponentNode& node);
 
 // Builds a template under parent (a root when none): created, then shown callbacks on the whole
 // new tree before it returns. The engine is the parent's, else the current one.

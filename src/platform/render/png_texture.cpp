@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/data/resources.h"
 
@@ -76,6 +78,65 @@ std::string WithoutEmptyDataChunks(std::string_view bytes) {
   return out;
 }
 
+// The most bytes the image data may inflate to: each row of each pass and its filter byte, as the header's
+// size, colour type, bit depth and interlacing say; none when the header names no known colour type.
+std::optional<std::uint64_t> InflatedSizeAllowed(std::string_view bytes) {
+  const auto* header = reinterpret_cast<const unsigned char*>(bytes.data()) + 16;
+  const std::uint64_t width = BigEndian32(header), height = BigEndian32(header + 4);
+  const unsigned depth = header[8], colourType = header[9], interlaced = header[12];
+  unsigned channels = 0;
+  switch (colourType) {
+    case 0: channels = 1; break;  // grey
+    case 2: channels = 3; break;  // RGB
+    case 3: channels = 1; break;  // palette
+    case 4: channels = 2; break;  // grey and alpha
+    case 6: channels = 4; break;  // RGBA
+    default: return std::nullopt;
+  }
+  const std::uint64_t bitsPerPixel = std::uint64_t{channels} * depth;
+  const auto rows = [&](std::uint64_t w, std::uint64_t h) { return w && h ? h * (1 + (w * bitsPerPixel + 7) / 8) : 0; };
+  if (!interlaced) return rows(width, height);
+  static const unsigned kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  std::uint64_t total = 0;
+  for (const auto& [x0, y0, dx, dy] : kPasses)
+    total += rows(width > x0 ? (width - x0 + dx - 1) / dx : 0, height > y0 ? (height - y0 + dy - 1) / dy : 0);
+  return total;
+}
+
+// The image data chunks joined, as the decoder inflates them.
+std::string ImageData(std::string_view bytes) {
+  std::string data;
+  std::size_t at = 8;
+  while (at + 12 <= bytes.size()) {
+    const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const std::uint64_t length = BigEndian32(chunk);
+    if (at + 12 + length > bytes.size()) break;
+    if (std::memcmp(chunk + 4, "IDAT", 4) == 0) data.append(bytes.substr(at + 8, static_cast<std::size_t>(length)));
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  return data;
+}
+
+// Deflate turns one byte into at most about 1032.
+constexpr std::uint64_t kMostInflation = 1032;
+
+// The decoder inflates all the image data there is, whatever the header says: 64x64 pixels of header could
+// hold a gigabyte. When the data could inflate to more than a few times the header's size, it is inflated
+// first into a buffer of the header's size, which stops there.
+void CheckInflatedSize(std::string_view bytes, PngSize size, const std::string& file) {
+  const std::optional<std::uint64_t> allowed = InflatedSizeAllowed(bytes);
+  const std::string data = ImageData(bytes);
+  if (!allowed || *allowed > INT_MAX || data.size() > INT_MAX) return;  // refused as damaged by the decoder
+  if (data.size() * kMostInflation <= std::max<std::uint64_t>(4 * *allowed, std::uint64_t{1} << 20)) return;
+  std::vector<char> inflated(static_cast<std::size_t>(*allowed));
+  if (stbi_zlib_decode_buffer(inflated.data(), static_cast<int>(inflated.size()), data.data(),
+                              static_cast<int>(data.size())) < 0)
+    throw ContentError(file + ": expected a PNG image whose data inflates to at most " + std::to_string(*allowed) +
+                       " bytes (its header's " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                       "), found more or damaged data");
+}
+
 std::shared_ptr<Texture> LoadPng(Content& content, const std::string& file) {
   const std::string bytes = ReadBoundedFile(file, kMaxAssetBytes, "a PNG image");
   const PngSize size = ReadPngHeader(bytes, file);
@@ -88,8 +149,9 @@ const AssetLoaderRegistration<Texture> kPngLoader("png", &LoadPng);
 }  // namespace
 
 std::shared_ptr<Texture> DecodePng(std::string_view fileBytes, const std::string& file) {
-  ReadPngHeader(fileBytes, file);
+  const PngSize header = ReadPngHeader(fileBytes, file);
   const std::string bytes = WithoutEmptyDataChunks(fileBytes);
+  CheckInflatedSize(bytes, header, file);
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX));
   int width = 0, height = 0, channels = 0;

@@ -237,6 +237,12 @@ Deferred<Sprite> ReadSprite(const Json& json, ParseContext& context) {
     return t;
   }();
   auto fields = table.List().Read(json, context, "Sprite");
+  // Sizes divide by it: zero or less gives no picture, or an endless one.
+  if (json.contains("pixelsPerUnit")) {
+    ParseContext::Step step(context, "pixelsPerUnit");
+    const Json& value = json.at("pixelsPerUnit");
+    if (!(ReadFloat(value, context) > 0)) context.Fail("a positive number of pixels per unit", value);
+  }
   return [fields = std::move(fields)](const BuildScope& scope) {
     Sprite sprite;
     for (const auto& f : fields) f(&sprite, scope);

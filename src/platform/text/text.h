@@ -125,6 +125,9 @@ class TextService {
   // and calls again only when text, style, box size or atlas version changes.
   TextMesh Layout(const TextStyle& style, std::string_view text, Vec2 boxSize);
   const GlyphAtlas& Atlas() const;
+  // The default fonts, from the content folder (else the game's own when it has none): loaded by the
+  // first layout, or now to check them; ContentError naming the file when one is broken.
+  void LoadFonts();
 
  private:
   Engine& engine_;

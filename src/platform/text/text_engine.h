@@ -20,7 +20,10 @@ inline constexpr int kSdfSpread = 6;
 
 // Reads a TrueType or OpenType file; ContentError "<file>: expected ..., found ..." when it is missing or
 // not a font.
+// Read within kMaxAssetBytes.
 std::shared_ptr<Font> LoadFont(const std::string& file);
+// The same from the file's bytes (file names it in messages).
+std::shared_ptr<Font> DecodeFont(std::string bytes, const std::string& file);
 
 // Next code point of UTF-8 text at `at` (advanced past it); malformed bytes read as U+FFFD.
 char32_t NextCodepoint(std::string_view text, std::size_t& at);

@@ -1,8 +1,6 @@
 // Font assets: the file read once into memory, opened by FreeType (rasterising) and HarfBuzz (shaping).
 #include <atomic>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -123,12 +121,6 @@ bool Font::ShapeFromAlone(std::string_view text, std::vector<ShapedGlyph>& out) 
 
 namespace {
 
-std::string ReadBytes(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ContentError(file + ": expected a font file, found none");
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 [[noreturn]] void NotAFont(const std::string& file, const std::string& found) {
   throw ContentError(file + ": expected a TrueType or OpenType font, found " + found);
 }
@@ -136,11 +128,15 @@ std::string ReadBytes(const std::string& file) {
 }  // namespace
 
 std::shared_ptr<Font> LoadFont(const std::string& file) {
+  return DecodeFont(ReadBoundedFile(file, kMaxAssetBytes, "a font file"), file);
+}
+
+std::shared_ptr<Font> DecodeFont(std::string bytes, const std::string& file) {
   auto font = std::make_shared<Font>();
   font->file = file;
   static std::atomic<std::uint64_t> nextId{1};
   font->id = nextId++;
-  font->bytes = ReadBytes(file);
+  font->bytes = std::move(bytes);
   if (font->bytes.empty()) NotAFont(file, "an empty file");
   if (FT_Init_FreeType(&font->library)) throw ContentError(file + ": expected a font engine, found none");
   if (FT_New_Memory_Face(font->library, reinterpret_cast<const FT_Byte*>(font->bytes.data()),

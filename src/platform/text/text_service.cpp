@@ -10,9 +10,13 @@ constexpr const char* kDisplayFont = "fonts/Comfortaa-Bold.ttf";
 constexpr const char* kFallbackFont = "fonts/DejaVuSans.ttf";
 
 // From the engine's content folder, else from the game's own, so a test's scratch content still has text.
+// Only a font missing from the folder falls back: a link out of it, a FIFO or a folder in its place is an
+// error about that file.
 std::shared_ptr<Font> LoadDefaultFont(Content& content, const char* path) {
-  if (content.Exists(path)) return content.Load<Font>(path);
-  return LoadFont(std::string(RULO_DEFAULT_CONTENT_DIR) + "/" + path);
+  if (content.Locate(path) != ContentPlace::Missing) return content.Load<Font>(path);
+  const std::string builtIn = RULO_DEFAULT_CONTENT_DIR;
+  RequireFileInFolder(builtIn, path, "a font file");
+  return LoadFont(builtIn + "/" + path);
 }
 
 }  // namespace
@@ -20,11 +24,14 @@ std::shared_ptr<Font> LoadDefaultFont(Content& content, const char* path) {
 TextService::TextService(Engine& engine) : engine_(engine), impl_(std::make_unique<TextEngine>()) {}
 TextService::~TextService() = default;
 
+void TextService::LoadFonts() {
+  if (impl_->HasFonts()) return;
+  Content& content = engine_.Service<Content>();
+  impl_->SetFonts(LoadDefaultFont(content, kDisplayFont), LoadDefaultFont(content, kFallbackFont));
+}
+
 TextMesh TextService::Layout(const TextStyle& style, std::string_view text, Vec2 boxSize) {
-  if (!impl_->HasFonts()) {
-    Content& content = engine_.Service<Content>();
-    impl_->SetFonts(LoadDefaultFont(content, kDisplayFont), LoadDefaultFont(content, kFallbackFont));
-  }
+  LoadFonts();
   return impl_->Layout(style, text, boxSize);
 }
 

@@ -341,6 +341,36 @@ TEST_F(EngineTest, SiblingIndexOfADetachedRootLeavesTheSceneAlone) {
   EXPECT_THAT(engine.Roots(), ElementsAre(a, b));
 }
 
+// A scene switch takes each root out in one step (it used to shift every later root, quadratic in their number):
+// each root's callbacks still see the roots not yet destroyed, in order, and not those already gone.
+TEST_F(EngineTest, SwitchingScenesDestroysRootsInOrderEachSeeingOnlyThoseLeft) {
+  class Watcher : public Component {
+   public:
+    std::vector<std::string>* seen = nullptr;
+
+   protected:
+    void OnDestroyed() override {
+      if (!seen) return;
+      std::string line = Object().Name() + " at " + std::to_string(Object().SiblingIndex()) + " sees";
+      for (GameObject* root : GetEngine().Roots()) line += " " + root->Name();
+      if (GetEngine().Find("b")) line += ", finds b";
+      seen->push_back(line);
+    }
+  };
+  std::vector<std::string> seen;
+  for (const char* name : {"a", "keep", "b", "c"}) engine.CreateObject(name)->AddComponent<Watcher>()->seen = &seen;
+  engine.Find("keep")->SetPersistent(true);
+  engine.DestroyNonPersistentNow();
+  EXPECT_THAT(seen, ElementsAre("a at 0 sees a keep b c, finds b", "b at 1 sees keep b c, finds b", "c at 1 sees keep c"));
+  ASSERT_EQ(engine.Roots().size(), 1u);
+  EXPECT_EQ(engine.Roots()[0]->Name(), "keep");
+  EXPECT_EQ(engine.Roots()[0]->SiblingIndex(), 0);
+  engine.Roots()[0]->GetComponent<Watcher>()->seen = nullptr;  // the engine outlives `seen`
+  engine.CreateObject("d");
+  engine.Roots()[1]->SetSiblingIndex(0);
+  EXPECT_EQ(engine.Roots()[0]->Name(), "d");
+}
+
 TEST(EngineCurrent, TracksTheNewestLiveEngineWhateverTheOrderOfDestruction) {
   auto first = std::make_unique<Engine>();
   auto second = std::make_unique<Engine>();

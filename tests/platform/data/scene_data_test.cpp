@@ -6,12 +6,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/m_data.h"
 #include "platform/base/log.h"
 #include "platform/data/resources.h"
+#include "platform/media/audio.h"
+#include "platform/text/text.h"
+#include "platform/text/text_engine.h"
 #include "platform/render/render.h"
 #include "platform/render/render_fields.h"
 #include "support/temp_dir.h"
@@ -153,6 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Over a gigapixel the decoder calls a header merely damaged; the size is what is wrong.
         BadDocument{"bad/giant_png.json",
                     "pictures/giant_header.png: expected a PNG image at most 8192 pixels a side, found 40000x40000"},
+        // 16 MiB of image data behind a 64x64 header used to be inflated whole (a gigabyte just as well).
+        BadDocument{"bad/inflating_png.json",
+                    "pictures/inflates_past_header.png: expected a PNG image whose data inflates to at most 16448 "
+                    "bytes (its header's 64x64), found more or damaged data"},
         BadDocument{"bad/number_overflow.json",
                     "bad/number_overflow.json: line 3, column 32: expected a number within double range, found 1e400"},
         // The error names the file where it is, not the one that refers to it.
@@ -416,6 +427,166 @@ TEST_F(HostileContentTest, ALevelWithoutRollsIsAContentError) {
   Write("content/levels.json", R"({"components": [{"type": "M_Level", "LevelPrefabs": [{"template": "empty_level.json"}]}]})");
   EXPECT_EQ(ErrorOf("levels.json"),
             "empty_level.json: /: expected a level with at least one roll (an object with a Rulo), found none");
+}
+
+// Templates that each place the next ten times once built 10^7 objects or ran out of memory; every file now
+// makes at most kMaxObjectsPerFile objects, counted as they are placed.
+TEST_F(HostileContentTest, ObjectsPastTheLimitOfAFileAreAContentErrorNamingFileAndPlace) {
+  Write("content/fan0.json", "{}");
+  for (int level = 1; level <= 6; ++level) {
+    std::string children;
+    for (int i = 0; i < 10; ++i)
+      children += std::string(i ? ", " : "") + R"({"template": "fan)" + std::to_string(level - 1) + R"(.json"})";
+    Write("content/fan" + std::to_string(level) + ".json", R"({"children": [)" + children + "]}");
+  }
+  // fan4 makes 11 111 objects: nine of them and the root are 100 000, the tenth crosses the limit.
+  EXPECT_EQ(ErrorOf("fan6.json"), "fan5.json: /children/9: expected at most 100000 objects in one file (placed "
+                                  "templates counted as placed), found 111111 by here");
+  Instantiate(engine, *Load("fan3.json"));
+  std::size_t built = 0;
+  std::function<void(GameObject&)> count = [&](GameObject& o) {
+    ++built;
+    for (GameObject* c : o.Children()) count(*c);
+  };
+  for (GameObject* root : engine.Roots()) count(*root);
+  EXPECT_EQ(built, 1111u) << "a fan-out within the limit builds whole";
+
+  std::string roots;
+  for (int i = 0; i <= kMaxObjectsPerFile; ++i) roots += i ? ",{}" : "{}";
+  Write("content/scenes.json", R"({"scenes": ["scenes/crowd.json"]})");
+  Write("content/scenes/crowd.json", R"({"objects": [)" + roots + "]}");
+  try {
+    engine.Service<SceneManager>().LoadSceneNow(0);
+    FAIL() << "no error for the crowded scene";
+  } catch (const ContentError& e) {
+    EXPECT_EQ(e.what(), (root / "content/scenes/crowd.json").string() +
+                            ": /objects/100000: expected at most 100000 objects in one file (placed templates "
+                            "counted as placed), found 100001 by here");
+  }
+}
+
+// Each asset kind is read within a limit; a sparse file shows it without writing the bytes.
+TEST_F(HostileContentTest, EveryAssetKindHasASizeLimit) {
+  struct Case {
+    std::string path;
+    std::uintmax_t size;
+    std::function<void(Content&, const std::string&)> load;
+    std::string error;
+  };
+  constexpr std::uintmax_t kGiB = std::uintmax_t{1} << 30, k9MiB = std::uintmax_t{9} << 20;
+  const std::vector<Case> cases = {
+      {"fonts/big.ttf", kGiB, [](Content& c, const std::string& p) { c.Load<Font>(p); },
+       "fonts/big.ttf: /: expected an asset file of at most 64 MiB, found a larger file"},
+      {"data/UnlockSystemData.json", k9MiB, [](Content& c, const std::string& p) { c.Load<UnlockSystemData>(p); },
+       "data/UnlockSystemData.json: /: expected a content file of at most 8 MiB, found a larger file"},
+      {"materials/big.json", k9MiB, [](Content& c, const std::string& p) { c.Load<Material>(p); },
+       "materials/big.json: /: expected a content file of at most 8 MiB, found a larger file"},
+      {"pictures/big.png", kGiB, [](Content& c, const std::string& p) { c.Load<Texture>(p); },
+       "pictures/big.png: /: expected an asset file of at most 64 MiB, found a larger file"},
+      {"sounds/big.wav", kGiB, [](Content& c, const std::string& p) { c.Load<AudioClip>(p); },
+       "sounds/big.wav: /: expected an asset file of at most 64 MiB, found a larger file"},
+  };
+  for (const Case& c : cases) {
+    Write("content/" + c.path, "");
+    fs::resize_file(root / "content" / c.path, c.size);
+    try {
+      c.load(content(), c.path);
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const ContentError& e) {
+      EXPECT_EQ(e.what(), (root / "content").string() + "/" + c.error);
+    }
+  }
+  // Loaders read within their kind's limit themselves too: a font just over it, read directly.
+  Write("content/fonts/over.ttf", "");
+  fs::resize_file(root / "content/fonts/over.ttf", kMaxAssetBytes + 1);
+  EXPECT_THROW(LoadFont((root / "content/fonts/over.ttf").string()), ContentError);
+}
+
+// A default font or layers.json that is there but no plain file inside the folder used to be swapped for the
+// game's own font, or skipped until a layer name failed: now the error is about that file.
+TEST_F(HostileContentTest, ADefaultFontOrLayersFileThatIsNoPlainFileIsNamedAsSuch) {
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path&)> make;
+    std::string found;
+  };
+  std::vector<Case> cases = {
+      {"link", [&](const fs::path& p) { fs::create_symlink(root / "outside.json", p); },
+       "expected a file inside the content folder, found a link leading out of it"},
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "found a FIFO"},
+      {"folder", [](const fs::path& p) { fs::create_directories(p); }, "found a folder"},
+  };
+  // A device needs the right to make one (root, outside a restricted container).
+  const fs::path probe = root / "device_probe";
+  const bool devices = ::mknod(probe.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  if (devices)
+    cases.push_back({"device", [](const fs::path& p) { ASSERT_EQ(::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0); },
+                     "found a device"});
+  for (const std::string file : {"layers.json", "fonts/Comfortaa-Bold.ttf"}) {
+    for (const Case& c : cases) {
+      const fs::path folder = root / ("content_" + c.what + "_" + fs::path(file).stem().string());
+      fs::create_directories((folder / file).parent_path());
+      c.make(folder / file);
+      std::string error = "no error";
+      try {
+        Engine other;
+        other.Service<Content>().SetRoot(folder.string());
+        other.Service<TextService>().LoadFonts();
+      } catch (const ContentError& e) {
+        error = e.what();
+      }
+      EXPECT_THAT(error, ::testing::StartsWith((folder / file).string() + ": /: ")) << file << " " << c.what;
+      EXPECT_THAT(error, ::testing::EndsWith(c.found)) << file << " " << c.what;
+    }
+  }
+}
+
+// Levels that loaded but could never be completed are refused when their file is read.
+TEST_F(HostileContentTest, LevelsThatCanNeverBeCompletedAreContentErrors) {
+  fs::create_directories(root / "content/pictures");
+  fs::copy_file(kRoot + "/pictures/two_rows.png", root / "content/pictures/strip.png");
+  const auto level = [](const std::string& contAttrs, const std::string& rollAttrs, const std::string& rulo,
+                        const std::string& ppu) {
+    return R"({"components": [{"type": "Level"}, {"type": "RuloControl", "RuloCont": {"ref": "RuloCont"}}],
+      "children": [{"name": "RuloCont")" + contAttrs + R"(, "children": [{"name": "Rulo_0")" + rollAttrs +
+           R"(, "components": [{"type": "Rulo")" + rulo + R"(}], "children": [{"name": "Strip", "components": [
+        {"type": "SpriteRenderer", "sprite": {"texture": {"asset": "pictures/strip.png"}, "pixelsPerUnit": )" +
+           ppu + "}}]}]}]}]}";
+  };
+  struct Case {
+    std::string name, text, error;
+  };
+  const std::string shown = "expected rolls that are shown (active, under active parents), found ";
+  const std::vector<Case> cases = {
+      {"playable", level("", "", "", "100"), "no error"},
+      {"no_rolls", R"({"components": [{"type": "Level"}], "children": [{"name": "RuloCont"}]})",
+       "/: expected a level with at least one roll (an object with a Rulo), found none"},
+      {"ppu_zero", level("", "", "", "0"),
+       "/children/0/children/0/children/0/components/0/sprite/pixelsPerUnit: expected a positive number of pixels per "
+       "unit, found number 0"},
+      {"ppu_negative", level("", "", "", "-100"),
+       "/children/0/children/0/children/0/components/0/sprite/pixelsPerUnit: expected a positive number of pixels per "
+       "unit, found number -100"},
+      {"ppu_tiny", level("", "", "", "1e-30"),
+       "/: expected roll pictures at most 20 units long (the span of their cuts), found \"RuloCont/Rulo_0/Strip\" "
+       "2e+30 units long"},
+      {"roll_inactive", level("", R"(, "active": false)", "", "100"), "/: " + shown + "\"RuloCont/Rulo_0\" hidden"},
+      {"parent_inactive", level(R"(, "active": false)", "", "", "100"), "/: " + shown + "\"RuloCont/Rulo_0\" hidden"},
+      {"rulo_disabled", level("", "", R"(, "enabled": false)", "100"),
+       "/: expected rolls whose Rulo is enabled, found \"RuloCont/Rulo_0\" with it disabled"},
+      {"far_away", level("", R"(, "transform": {"position": [1000000, 0, 0.1]})", "", "100"),
+       "/: expected rolls within 10 units of the level's origin (the reach of their cuts), found \"RuloCont/Rulo_0\" "
+       "at (1e+06, 0, 0.1)"},
+      {"far_by_parent", level(R"(, "transform": {"position": [0, 8, 0], "scale": [2, 2, 2]})",
+                              R"(, "transform": {"position": [0, 1.5, 0]})", "", "100"),
+       "/: expected rolls within 10 units of the level's origin (the reach of their cuts), found \"RuloCont/Rulo_0\" "
+       "at (0, 11, 0)"},
+  };
+  for (const Case& c : cases) {
+    Write("content/" + c.name + ".json", c.text);
+    const std::string error = ErrorOf(c.name + ".json");
+    EXPECT_EQ(error, c.error == "no error" ? c.error : c.name + ".json: " + c.error) << c.name;
+  }
 }
 
 TEST(ContentPathTest, ConfinedToTheContentFolder) {

@@ -1,0 +1,23 @@
+// rulo --check-content [DIR]: reads and checks every file the content refers to, without playing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rulo::app {
+
+// The problems of a content folder (empty: the built-in one), one line each, in the order found:
+// the layer names, the scene list, every scene, every template they and their templates name or
+// place, every template of a screen folder, the assets all of these name (pictures, sounds, fonts,
+// materials, meshes, data), and the default fonts. `templates`: paths under the folder to check as
+// templates as well, named or not (a level just written).
+std::vector<std::string> ContentProblems(const std::string& folder, const std::vector<std::string>& templates = {});
+
+// Prints each problem as an error line, else a summary; the exit status: 2 when there are problems.
+int CheckContent(const std::string& folder, const std::vector<std::string>& templates = {});
+
+// rulo --check-content [DIR]: the folder a run would read (DIR or --content, $RULO_CONTENT_DIR, the installed
+// or the source tree's content), checked; one line and exit 2 when there is no such folder.
+int CheckContentOption(const std::string& commandLineDir);
+
+}  // namespace rulo::app
