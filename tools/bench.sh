@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) beside their peers and runs them: tools/bench.sh [NAME [ARGS...]].
-# NAME is a file of bench/ without "_bench.cpp" (physics, slicing, ...); without it every benchmark runs.
+# NAME is a file under bench/ without "_bench.cpp" (physics, slicing, ...); without it every benchmark runs.
 # ARGS go to the benchmark (e.g. --benchmark_filter=Drape). RULO_BENCH_CPU=N pins the run to one core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,10 +11,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRULO_TESTS=OFF -DRU
 if [ $# -gt 0 ]; then
   names=("${1%_bench}")
   shift
-  [ -f "bench/${names[0]}_bench.cpp" ] || { echo "no benchmark bench/${names[0]}_bench.cpp" >&2; exit 2; }
+  [ -n "$(find bench -name "${names[0]}_bench.cpp")" ] || { echo "no benchmark ${names[0]}_bench.cpp in bench/" >&2; exit 2; }
 else
   names=()
-  for f in bench/*_bench.cpp; do n=$(basename "$f" .cpp); names+=("${n%_bench}"); done
+  # The benchmarks sit in the folders of the modules they measure.
+  for f in $(find bench -name '*_bench.cpp' | sort); do n=$(basename "$f" .cpp); names+=("${n%_bench}"); done
 fi
 
 targets=()

@@ -89,7 +89,7 @@ BENCHMARK(BM_AnimatingRollFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   return rulo::bench::RunWithRatios(argc, argv, {},
-                                    {{"one_roll_build", "BM_BuildOneRoll", 0.5},
+                                    {{"one_roll_build", "BM_BuildOneRoll", 0.25},
                                      {"first_level_build", "BM_BuildLevel/1", 5},
                                      {"largest_level_build", "BM_BuildLevel/3", 5}});
 }

@@ -10,6 +10,7 @@
 #include "platform/base/log.h"
 #include "platform/data/prefs.h"
 #include "platform/data/scene_data.h"
+#include "platform/render/render.h"
 
 namespace rulo {
 namespace {
@@ -131,6 +132,8 @@ Routine M_Level::CreateLevel() {
   if (M_LevelLoading* curtain = M_LevelLoading::I()) curtain->On();
   co_await Seconds(0.5f);
   DestroyAllLevelItem();
+  // Pictures of levels before the last give their pixels back: 20 levels would hold them all.
+  ForgetDecodedPictures();
   if (LevelPrefabs.empty()) throw SetupError("M_Level has no LevelPrefabs");
   const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(LevelNumber(), LevelPrefabs.size())];
   if (!prefab) throw SetupError("M_Level has an empty entry in LevelPrefabs");

@@ -115,7 +115,7 @@ TEST_F(HeadlessTest, AnInstalledProgramReadsTheContentBesideIt) {
 
 }  // namespace
 
-// One line a frame with its number, game time and logic time (no render time without a window),
+// One line a frame with its number, game time and logic time (no render fields without a window),
 // then the summary on stdout; a profile that cannot be written stops the run like a bad log file.
 TEST_F(HeadlessTest, ProfileWritesALineAFrameAndASummary) {
   const fs::path csv = folder / "profile.csv";
@@ -129,10 +129,10 @@ TEST_F(HeadlessTest, ProfileWritesALineAFrameAndASummary) {
   std::vector<std::string> lines;
   while (std::getline(in, line)) lines.push_back(line);
   ASSERT_EQ(lines.size(), 31u);
-  EXPECT_EQ(lines[0], "frame,game_time,logic_ms,render_ms");
+  EXPECT_EQ(lines[0].rfind("frame,game_time,logic_ms,render_ms,ui_ms,present_ms,draw_calls,", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("0,0.016667,", 0), 0u) << lines[1];
   EXPECT_EQ(lines[30].rfind("29,0.500000,", 0), 0u) << lines[30];
-  EXPECT_EQ(lines[30].back(), ',') << "no render time headless: " << lines[30];
+  EXPECT_EQ(lines[30].substr(lines[30].size() - 10), ",,,,,,,,,,") << "nothing rendered headless: " << lines[30];
 
   const RunResult refused = RunRulo("--headless --frames 3 --profile " + (folder / "no" / "such" / "p.csv").string() +
                                         " --data-dir " + (folder / "data").string(),

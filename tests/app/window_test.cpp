@@ -331,6 +331,36 @@ TEST_F(GameBinaryTest, ScreenshotIsThePictureAtTheWindowsSizeTopRowFirst) {
   EXPECT_GT(sky.z, 0.9f);
 }
 
+// One sprite under one camera: each frame one draw of two triangles, the mesh and sprite programs,
+// one texture bound; its 2x2 picture goes up once, on the first frame drawn.
+TEST_F(GameBinaryTest, ProfileCountsEachFramesDrawsBindsAndUploads) {
+  WriteSkyAndSquare();
+  const std::filesystem::path csv = dir_ / "profile.csv";
+  const GameRun run = RunGame("", "--content " + (dir_ / "content").string() + " --window 270x480 --frames 10 --profile " +
+                                  csv.string(),
+                          dir_);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("render per frame, median / max: draw calls 1 / 1, triangles 2 / 2, program binds 2 / 2, "
+                            "texture binds 1 / 1, bytes uploaded "),
+            std::string::npos)
+      << run.output;
+  std::ifstream in(csv);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line,
+            "frame,game_time,logic_ms,render_ms,ui_ms,present_ms,draw_calls,triangles,program_binds,texture_binds,"
+            "mesh_bytes,texture_bytes,ui_bytes");
+  std::vector<std::string> counts;  // from draw_calls on
+  while (std::getline(in, line)) {
+    std::size_t at = 0;
+    for (int comma = 0; comma < 6; ++comma) at = line.find(',', at) + 1;
+    counts.push_back(line.substr(at));
+  }
+  ASSERT_EQ(counts.size(), 10u);
+  EXPECT_EQ(counts[0], "1,2,2,1,0,16,0");
+  for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], "1,2,2,1,0,0,0") << "frame " << i;
+}
+
 TEST_F(GameBinaryTest, ScreenshotThatCannotBeWrittenNamesTheFile) {
   WriteSkyAndSquare();
   const std::string shot = (dir_ / "missing-folder" / "shot.png").string();

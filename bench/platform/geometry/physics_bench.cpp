@@ -451,9 +451,9 @@ bool CheckSameAnswers() {
 int main(int argc, char** argv) {
   if (!rulo::CheckSameAnswers()) return 1;
   return rulo::bench::RunWithRatios(argc, argv,
-                                    {{"drape_raycast", "BM_Drape250_Ours", "BM_Drape250_Embree", 1.5},
+                                    {{"drape_raycast", "BM_Drape250_Ours", "BM_Drape250_Embree", 1.0},
                                      {"drape_bvh_only", "BM_Drape250_OursBvhOnly", "BM_Drape250_Embree", 1.5},
-                                     {"probe_raycast", "BM_Probe75x10_Ours", "BM_Probe75x10_Embree", 1.5},
+                                     {"probe_raycast", "BM_Probe75x10_Ours", "BM_Probe75x10_Embree", 1.0},
                                      {"refit_vs_embree", "BM_Refit_Ours", "BM_Refit_Embree", 1},
                                      {"rebuild_vs_embree", "BM_Rebuild_Ours", "BM_Rebuild_Embree", 1}});
 }

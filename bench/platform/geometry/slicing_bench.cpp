@@ -197,7 +197,7 @@ BENCHMARK(BM_CombinePieces)->Arg(8)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   return rulo::bench::RunWithRatios(argc, argv,
-                                    {{"roll_cuts_200", "BM_RollCuts/20", "BM_ClipperBands/20", 1},
+                                    {{"roll_cuts_200", "BM_RollCuts/20", "BM_ClipperBands/20", 0.5},
                                      {"roll_cuts_80", "BM_RollCuts/8", "BM_ClipperBands/8", 1},
                                      {"roll_cuts_200_one_by_one", "BM_RollCutsOneByOne/20", "BM_ClipperBands/20", 1}});
 }

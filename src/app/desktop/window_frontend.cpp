@@ -84,6 +84,8 @@ int RunWindow(const Options& options) {
   engine.Service<Haptics>().SetBackend(MakeSdlRumble());
   FollowWindow(engine.Screen(), *window);
   renderer->Attach(engine);
+  if (FrameProfile* profile = session.Profile())
+    profile->ReadRenderCountsWith([&renderer = *renderer] { return renderer.Counts(); });
   if (!session.Boot()) return session.ExitCode().value_or(2);
   SetWindowIcon(*window, engine.Service<Content>().FullPath("pictures/ui/app_icon.png"));
 
@@ -115,7 +117,7 @@ int RunWindow(const Options& options) {
     window->Swap();
     // Presenting is part of rendering the frame (with software GL, most of it).
     if (profile) {
-      profile->AddRenderSeconds(NowSeconds() - swapStart);
+      profile->AddPresentSeconds(NowSeconds() - swapStart);
       profile->EndFrame(frame, engine.Time().time, true);
     }
     SleepSeconds(FrameClock::WaitSeconds(frameStart, NowSeconds(), engine.Time().targetFrameRate,

@@ -2,6 +2,7 @@
 #include "app/gl/gl_read_back.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -152,8 +153,18 @@ void GlRenderer::Render(Engine& engine, int width, int height) {
   for (std::size_t i = 0; i < cameras.size(); ++i) DrawCamera(frame, *cameras[i], i == 0);
   glBindVertexArray(0);
   // The UI lies over every camera's picture.
+  const auto uiStart = std::chrono::steady_clock::now();
   ui_->Draw(engine, width, height, resources_);
+  sceneCounts_.uiSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - uiStart).count();
   resources_.DropUnused();
+}
+
+RenderCounts GlRenderer::Counts() const {
+  RenderCounts counts = sceneCounts_;
+  counts += ui_->Counts();
+  counts.meshBytes += resources_.Stats().meshBytes;
+  counts.textureBytes += resources_.Stats().textureBytes;
+  return counts;
 }
 
 void GlRenderer::DrawCamera(Frame& frame, const Camera& camera, bool first) {
@@ -181,6 +192,7 @@ void GlRenderer::DrawCamera(Frame& frame, const Camera& camera, bool first) {
   glActiveTexture(GL_TEXTURE0);
 
   glUseProgram(meshProgram_.id);
+  ++sceneCounts_.programBinds;
   glUniformMatrix4fv(meshProgram_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glUniform3fv(meshProgram_.lightDirection, 1, glm::value_ptr(frame.light.direction));
   glUniform3fv(meshProgram_.lightColor, 1, glm::value_ptr(frame.light.color));
@@ -203,6 +215,9 @@ void GlRenderer::DrawCamera(Frame& frame, const Camera& camera, bool first) {
     glBindVertexArray(gl.vao);
     glDrawElements(GL_TRIANGLES, gl.subMeshes[s].count, GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<std::uintptr_t>(gl.subMeshes[s].offset) * 4));
+    ++sceneCounts_.textureBinds;
+    ++sceneCounts_.drawCalls;
+    sceneCounts_.triangles += static_cast<std::uint64_t>(gl.subMeshes[s].count) / 3;
   };
 
   std::vector<BlendedDraw> blended;
@@ -241,6 +256,7 @@ void GlRenderer::DrawCamera(Frame& frame, const Camera& camera, bool first) {
   for (const BlendedDraw& draw : blended) {
     if (draw.mesh) {
       glUseProgram(meshProgram_.id);
+      ++sceneCounts_.programBinds;
       drawSubMesh(*draw.mesh, draw.subMesh);
       continue;
     }
@@ -252,6 +268,7 @@ void GlRenderer::DrawCamera(Frame& frame, const Camera& camera, bool first) {
     const float th = static_cast<float>(std::max(sprite.texture->height, 1));
     const Mat4 mvp = viewProjection * renderer.Object().LocalToWorld();
     glUseProgram(spriteProgram_.id);
+    ++sceneCounts_.programBinds;
     glDisable(GL_CULL_FACE);  // a sprite shows from both sides
     glUniformMatrix4fv(spriteProgram_.modelViewProjection, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniform4f(spriteProgram_.rect, local.x, local.y, local.width, local.height);
@@ -261,6 +278,9 @@ void GlRenderer::DrawCamera(Frame& frame, const Camera& camera, bool first) {
     glBindTexture(GL_TEXTURE_2D, resources_.Texture(sprite.texture));
     glBindVertexArray(quadVao_);
     glDrawArrays(GL_TRIANGLES, 0, 6);
+    ++sceneCounts_.textureBinds;
+    ++sceneCounts_.drawCalls;
+    sceneCounts_.triangles += 2;
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

@@ -39,6 +39,8 @@ class GlRenderer {
 
   const GlResourceCache& Resources() const { return resources_; }
   const GlUiRenderer& Ui() const { return *ui_; }
+  // Everything drawn, bound and uploaded so far, the UI's included.
+  RenderCounts Counts() const;
 
  private:
   GlRenderer() = default;
@@ -55,6 +57,7 @@ class GlRenderer {
   int hook_ = 0;
   int presentWidth_ = 0, presentHeight_ = 0;
   GlOffscreen scaled_;
+  RenderCounts sceneCounts_;  // the 3D scene's draws and binds
 };
 
 }  // namespace rulo::app

@@ -83,6 +83,7 @@ void GlResourceCache::UploadVertices(const rulo::Mesh& mesh, MeshEntry& entry) {
   entry.vertexVersion = mesh.vertexVersion;
   entry.vertexCount = n;
   ++stats_.meshVertexUploads;
+  stats_.meshBytes += data.size() * sizeof(float);
 }
 
 void GlResourceCache::UploadIndices(const rulo::Mesh& mesh, MeshEntry& entry) {
@@ -108,6 +109,7 @@ void GlResourceCache::UploadIndices(const rulo::Mesh& mesh, MeshEntry& entry) {
   glBindVertexArray(0);
   entry.topologyVersion = mesh.topologyVersion;
   ++stats_.meshIndexUploads;
+  stats_.meshBytes += all.size() * sizeof(std::uint32_t);
 }
 
 GLuint GlResourceCache::Texture(const std::shared_ptr<rulo::Texture>& texture) {
@@ -127,23 +129,25 @@ void GlResourceCache::UploadTexture(const rulo::Texture& texture, TextureEntry& 
   entry.version = texture.version;
   const std::size_t needed =
       static_cast<std::size_t>(texture.width > 0 ? texture.width : 0) * static_cast<std::size_t>(texture.height > 0 ? texture.height : 0) * 4;
-  entry.valid = needed > 0 && texture.rgba.size() >= needed;
+  const std::vector<std::uint8_t>& pixels = texture.Pixels();
+  entry.valid = needed > 0 && pixels.size() >= needed;
   if (!entry.valid) {
     LogWarning(Describe(texture) + ": " + std::to_string(texture.width) + "x" + std::to_string(texture.height) +
-               " with " + std::to_string(texture.rgba.size()) + " bytes of pixels; drawn white");
+               " with " + std::to_string(pixels.size()) + " bytes of pixels; drawn white");
     return;
   }
   glBindTexture(GL_TEXTURE_2D, entry.name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Rows run bottom-up in both our textures and OpenGL's, so the pixels go up as they are.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               texture.rgba.data());
+               pixels.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
   ++stats_.textureUploads;
+  stats_.textureBytes += needed;
 }
 
 void GlResourceCache::DropUnused() {

@@ -26,6 +26,8 @@ struct GlUploadStats {
   std::uint64_t meshVertexUploads = 0;
   std::uint64_t meshIndexUploads = 0;
   std::uint64_t textureUploads = 0;
+  std::uint64_t meshBytes = 0;     // vertices and indices sent
+  std::uint64_t textureBytes = 0;  // pixels sent
 };
 
 class GlResourceCache {

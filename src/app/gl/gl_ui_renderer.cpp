@@ -106,6 +106,7 @@ void GlUiRenderer::UploadAtlas(Engine& engine) {
   atlasWidth_ = atlas.width;
   atlasHeight_ = atlas.height;
   ++atlasUploads_;
+  counts_.textureBytes += needed;
 }
 
 void GlUiRenderer::Draw(Engine& engine, int width, int height, GlResourceCache& resources) {
@@ -131,6 +132,7 @@ void GlUiRenderer::Draw(Engine& engine, int width, int height, GlResourceCache& 
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferBytes_), nullptr, GL_DYNAMIC_DRAW);
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list_.vertices.data());
+  counts_.uiBytes += bytes;
   glActiveTexture(GL_TEXTURE0);
   for (const UiBatch& batch : list_.batches) {
     if (batch.count == 0) continue;
@@ -140,13 +142,19 @@ void GlUiRenderer::Draw(Engine& engine, int width, int height, GlResourceCache& 
       glUniform2f(textScreen_, static_cast<float>(width), static_cast<float>(height));
       glUniform1i(textAtlas_, 0);
       glBindTexture(GL_TEXTURE_2D, atlas_);
+      ++counts_.programBinds;
+      ++counts_.textureBinds;
     } else {
       glUseProgram(imageProgram_);
       glUniform2f(imageScreen_, static_cast<float>(width), static_cast<float>(height));
       glUniform1i(imageTexture_, 0);
       glBindTexture(GL_TEXTURE_2D, resources.Texture(batch.texture));
+      ++counts_.programBinds;
+      ++counts_.textureBinds;
     }
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+    ++counts_.drawCalls;
+    counts_.triangles += batch.count / 3;
   }
   glBindVertexArray(0);
   glDisable(GL_BLEND);

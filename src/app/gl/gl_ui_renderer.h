@@ -9,6 +9,7 @@
 #include "app/gl/gl_api.h"
 
 #include "app/gl/gl_resource_cache.h"
+#include "app/shared/render_counts.h"
 #include "platform/base/engine.h"
 #include "platform/ui/ui_draw_list.h"
 
@@ -27,6 +28,8 @@ class GlUiRenderer {
   void Draw(Engine& engine, int width, int height, GlResourceCache& resources);
 
   std::uint64_t AtlasUploads() const { return atlasUploads_; }
+  // Its draws, binds and uploads so far (the images' textures count in the resource cache).
+  const RenderCounts& Counts() const { return counts_; }
   const UiDrawList& LastList() const { return list_; }
 
  private:
@@ -41,6 +44,7 @@ class GlUiRenderer {
   int atlasWidth_ = 0, atlasHeight_ = 0;
   std::uint64_t atlasUploads_ = 0;
   UiDrawList list_;
+  RenderCounts counts_;
 };
 
 }  // namespace rulo::app

@@ -29,6 +29,12 @@ std::string Stats(const std::vector<double>& ms) {
          " ms";
 }
 
+std::vector<double> UiMs(const std::vector<RenderCounts>& counts) {
+  std::vector<double> ms;
+  for (const RenderCounts& c : counts) ms.push_back(c.uiSeconds * 1000);
+  return ms;
+}
+
 }  // namespace
 
 bool FrameProfile::Open(const std::string& path, std::string& error) {
@@ -37,7 +43,9 @@ bool FrameProfile::Open(const std::string& path, std::string& error) {
     error = "cannot write the profile " + path + " (" + std::strerror(errno) + ")";
     return false;
   }
-  std::fputs("frame,game_time,logic_ms,render_ms\n", file_);
+  std::fputs("frame,game_time,logic_ms,render_ms,ui_ms,present_ms,draw_calls,triangles,program_binds,texture_binds,"
+             "mesh_bytes,texture_bytes,ui_bytes\n",
+             file_);
   return true;
 }
 
@@ -56,6 +64,11 @@ void FrameProfile::Attach(Engine& engine) {
   });
 }
 
+void FrameProfile::ReadRenderCountsWith(std::function<RenderCounts()> read) {
+  readCounts_ = std::move(read);
+  lastCounts_ = readCounts_ ? readCounts_() : RenderCounts{};
+}
+
 void FrameProfile::Detach() {
   if (!engine_) return;
   engine_->RemoveFrameHook(hooks_[0]);
@@ -66,6 +79,7 @@ void FrameProfile::Detach() {
 void FrameProfile::BeginStep() {
   step_ = 0;
   render_ = 0;
+  present_ = 0;
   rendered_ = false;
   logic_ = 0;
   stepStart_ = Now();
@@ -82,15 +96,48 @@ void FrameProfile::EndFrame(int frame, float gameTime, bool renders) {
   logicMs_.push_back(logicMs);
   if (renders) {
     frameMs_.push_back(logicMs + render_ * 1000);
-    std::fprintf(file_, "%d,%.6f,%.4f,%.4f\n", frame, gameTime, logicMs, render_ * 1000);
+    presentMs_.push_back(present_ * 1000);
+    RenderCounts counts;
+    if (readCounts_) {
+      const RenderCounts now = readCounts_();
+      counts = now - lastCounts_;
+      lastCounts_ = now;
+    }
+    frameCounts_.push_back(counts);
+    std::fprintf(file_, "%d,%.6f,%.4f,%.4f,%.4f,%.4f,%llu,%llu,%llu,%llu,%llu,%llu,%llu\n", frame, gameTime, logicMs,
+                 render_ * 1000, counts.uiSeconds * 1000, present_ * 1000,
+                 static_cast<unsigned long long>(counts.drawCalls), static_cast<unsigned long long>(counts.triangles),
+                 static_cast<unsigned long long>(counts.programBinds),
+                 static_cast<unsigned long long>(counts.textureBinds),
+                 static_cast<unsigned long long>(counts.meshBytes),
+                 static_cast<unsigned long long>(counts.textureBytes),
+                 static_cast<unsigned long long>(counts.uiBytes));
   } else {
-    std::fprintf(file_, "%d,%.6f,%.4f,\n", frame, gameTime, logicMs);
+    std::fprintf(file_, "%d,%.6f,%.4f,,,,,,,,,,\n", frame, gameTime, logicMs);
   }
 }
 
 std::string FrameProfile::Summary() const {
   std::string line = "profile: " + std::to_string(logicMs_.size()) + " frames, logic " + Stats(logicMs_);
   if (!frameMs_.empty()) line += "; logic plus render " + Stats(frameMs_);
+  if (frameCounts_.empty()) return line;
+  // Each count's median and maximum over the rendered frames.
+  auto spread = [&](const char* name, auto field) {
+    std::vector<double> values;
+    for (const RenderCounts& c : frameCounts_) values.push_back(static_cast<double>(field(c)));
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %.0f / %.0f", name, Quantile(values, 0.5), Quantile(values, 1));
+    return std::string(text);
+  };
+  line += "\nrender per frame, median / max: " +
+          spread("draw calls", [](const RenderCounts& c) { return c.drawCalls; }) + ", " +
+          spread("triangles", [](const RenderCounts& c) { return c.triangles; }) + ", " +
+          spread("program binds", [](const RenderCounts& c) { return c.programBinds; }) + ", " +
+          spread("texture binds", [](const RenderCounts& c) { return c.textureBinds; }) + ", " +
+          spread("bytes uploaded", [](const RenderCounts& c) { return c.meshBytes + c.textureBytes + c.uiBytes; }) +
+          "; ui " + Milliseconds(Quantile(UiMs(frameCounts_), 0.5)) + " / " +
+          Milliseconds(Quantile(UiMs(frameCounts_), 1)) + " ms, present " + Milliseconds(Quantile(presentMs_, 0.5)) +
+          " / " + Milliseconds(Quantile(presentMs_, 1)) + " ms";
   return line;
 }
 

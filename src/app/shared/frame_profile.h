@@ -1,12 +1,15 @@
 // The frame profile of a run (--profile FILE): one CSV line a frame with its game time, the time
-// the game's logic took and, in a window, the time rendering took; a summary of the logic time
-// at the end.
+// the game's logic took and, in a window, the time rendering took with its UI and present parts
+// and what the renderer drew, bound and uploaded; a summary of medians and maxima at the end.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/shared/render_counts.h"
 
 namespace rulo {
 class Engine;
@@ -27,10 +30,18 @@ class FrameProfile {
   void BeginStep();
   void EndStep();
   void AddRenderSeconds(double seconds) { render_ += seconds; }
+  // Presenting the frame (the swap): part of its render time, and shown on its own.
+  void AddPresentSeconds(double seconds) {
+    render_ += seconds;
+    present_ += seconds;
+  }
+  // Where the renderer's counts are read after each frame; each frame's line gets its share.
+  void ReadRenderCountsWith(std::function<RenderCounts()> read);
   // Writes the frame's line; renders tells whether a render time belongs in it.
   void EndFrame(int frame, float gameTime, bool renders);
 
   // "profile: N frames, logic median A ms, p99 B ms, max C ms" (and logic plus render in a window).
+  // In a window a second line gives the medians and maxima of the render counts per frame.
   std::string Summary() const;
 
   // The q-quantile (0..1) of the values by the nearest-rank rule; 0 for none.
@@ -45,9 +56,14 @@ class FrameProfile {
   double logic_ = 0;
   double renderStart_ = 0;
   double render_ = 0;
+  double present_ = 0;
   bool rendered_ = false;
   std::vector<double> logicMs_;
   std::vector<double> frameMs_;  // logic plus render, in a window
+  std::function<RenderCounts()> readCounts_;
+  RenderCounts lastCounts_;
+  std::vector<RenderCounts> frameCounts_;  // each rendered frame's share
+  std::vector<double> presentMs_;
 };
 
 }  // namespace rulo::app

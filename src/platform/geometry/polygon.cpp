@@ -60,8 +60,9 @@ void MakeCounterClockwise(Ring& ring) {
   if (SignedArea(ring) < 0) std::reverse(ring.begin(), ring.end());
 }
 
-Ring Cleaned(const Ring& ring, float epsilon) {
-  Ring out = ring;
+namespace {
+
+void CleanInPlace(Ring& out, float epsilon) {
   bool changed = true;
   while (changed && out.size() >= 3) {
     changed = false;
@@ -80,6 +81,13 @@ Ring Cleaned(const Ring& ring, float epsilon) {
     }
   }
   if (out.size() < 3) out.clear();
+}
+
+}  // namespace
+
+Ring Cleaned(const Ring& ring, float epsilon) {
+  Ring out = ring;
+  CleanInPlace(out, epsilon);
   return out;
 }
 
@@ -192,6 +200,7 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
   for (std::size_t start = 0; start < m; ++start) {
     if (visited[start]) continue;
     Ring piece;
+    piece.reserve(m - start + 2);
     std::size_t j = start;
     std::size_t steps = 0;
     do {
@@ -206,7 +215,7 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
         j = k;
       }
     } while (j != start);
-    piece = Cleaned(piece, epsilon);
+    CleanInPlace(piece, epsilon);
     const float area = SignedArea(piece);
     if (piece.size() < 3 || area <= epsilon * epsilon) continue;  // a sliver along the line
     total += area;
@@ -216,6 +225,35 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
   const float original = SignedArea(ring);
   if (std::abs(total - original) > 1e-3f * std::abs(original) + epsilon * length) return {};
   return pieces;
+}
+
+// Whether cutting the piece again with points on the line counting right would leave it whole,
+// decided without the cut: every point on one side of the line or on it, the points on it at most
+// two and neighbours (the chord the piece was cut along). Then the cut finds nothing to its left
+// or only the piece itself beside a chord of no area. Anything else: false, and the cut decides.
+bool LeavesWhole(const Ring& piece, Vec2 a, Vec2 b) {
+  const std::size_t n = piece.size();
+  const float epsilon = Tolerance(piece);
+  const float length = glm::length(b - a);
+  if (!(length > epsilon) || !std::isfinite(length)) return true;  // the cut refuses it as well
+  const Vec2 dir = (b - a) / length;
+  bool anyLeft = false, anyRight = false;
+  std::size_t onLine = 0, firstOn = n, lastOn = n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float d = Cross(dir, piece[i] - a);
+    if (std::isnan(d)) return false;
+    if (std::abs(d) <= epsilon) {
+      if (firstOn == n) firstOn = i;
+      lastOn = i;
+      ++onLine;
+    } else {
+      anyLeft |= d > 0;
+      anyRight |= d < 0;
+    }
+  }
+  if (!anyLeft) return true;
+  if (anyRight || onLine > 2) return false;
+  return onLine < 2 || lastOn == firstOn + 1 || (firstOn == 0 && lastOn == n - 1);
 }
 
 }  // namespace
@@ -240,8 +278,10 @@ std::vector<Ring> CutAlongSegment(const Ring& ring, Vec2 a, Vec2 b) {
   std::vector<Ring> first = CutOnce(ring, a, b, true);
   if (first.empty()) return CutOnce(ring, a, b, false);
   std::vector<Ring> pieces;
+  pieces.reserve(first.size());
   for (Ring& piece : first) {
-    std::vector<Ring> split = CutOnce(piece, a, b, false);
+    // Most pieces (every band of a strip) are seen to stand without cutting them again.
+    std::vector<Ring> split = LeavesWhole(piece, a, b) ? std::vector<Ring>{} : CutOnce(piece, a, b, false);
     if (split.empty()) {
       pieces.push_back(std::move(piece));
     } else {

@@ -164,12 +164,13 @@ bool HasTransparency(const Texture& texture, const Rect& pixels) {
   const int y0 = std::max(0, static_cast<int>(std::floor(pixels.y)));
   const int x1 = std::min(texture.width, static_cast<int>(std::ceil(pixels.x + pixels.width)));
   const int y1 = std::min(texture.height, static_cast<int>(std::ceil(pixels.y + pixels.height)));
-  if (x0 >= x1 || texture.rgba.size() < static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height) * 4)
+  const std::vector<std::uint8_t>& rgba = texture.Pixels();
+  if (x0 >= x1 || rgba.size() < static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height) * 4)
     return false;
   const auto rowLength = static_cast<std::size_t>(x1 - x0);
   for (int y = y0; y < y1; ++y) {
     const std::uint8_t* row =
-        texture.rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width) + static_cast<std::size_t>(x0)) * 4;
+        rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width) + static_cast<std::size_t>(x0)) * 4;
     // Every byte of the row's pixels and-ed together, a whole row at a time: a straight scan
     // the compiler vectorises; the alpha byte stays 255 only if every pixel's alpha is.
     std::uint32_t all = ~0u;

@@ -141,7 +141,10 @@ std::shared_ptr<Texture> LoadPng(Content& content, const std::string& file) {
   const std::string bytes = ReadBoundedFile(file, kMaxAssetBytes, "a PNG image");
   const PngSize size = ReadPngHeader(bytes, file);
   content.ChargePixels(std::uint64_t{size.width} * size.height, file);
-  return DecodePng(bytes, file);
+  // Decoded once to check the whole file now; the pixels come back when first drawn or read.
+  std::shared_ptr<Texture> texture = DecodePng(bytes, file);
+  texture->KeepOnlyFile(std::make_shared<const std::string>(bytes));
+  return texture;
 }
 
 const AssetLoaderRegistration<Texture> kPngLoader("png", &LoadPng);

@@ -2,20 +2,85 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
+#include <mutex>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/base/log.h"
+#include "platform/data/resources.h"
+#include "platform/render/png_texture.h"
+
 namespace rulo {
+
+namespace {
+
+// The loaded pictures, for ForgetDecodedPictures; pruned as they go.
+struct LoadedPictures {
+  std::mutex mutex;
+  std::vector<std::weak_ptr<Texture>> list;
+};
+LoadedPictures& Loaded() {
+  static LoadedPictures loaded;
+  return loaded;
+}
+
+std::atomic<std::uint64_t> forgetRound{0};
+
+}  // namespace
+
+const std::vector<std::uint8_t>& Texture::Pixels() const {
+  if (!fileBytes_) return rgba;
+  lastAsked_ = forgetRound.load(std::memory_order_relaxed);
+  if (rgba.empty()) {
+    try {
+      rgba = DecodePng(*fileBytes_, path)->rgba;
+    } catch (const ContentError& e) {
+      // The file decoded when it was loaded; only running out of memory lands here.
+      LogError(std::string(e.what()) + "; drawn without its pixels");
+    }
+  }
+  return rgba;
+}
+
+void Texture::KeepOnlyFile(std::shared_ptr<const std::string> fileBytes) {
+  fileBytes_ = std::move(fileBytes);
+  std::vector<std::uint8_t>().swap(rgba);
+  if (std::weak_ptr<Texture> self = weak_from_this(); !self.expired()) {
+    LoadedPictures& loaded = Loaded();
+    const std::lock_guard lock(loaded.mutex);
+    std::erase_if(loaded.list, [](const std::weak_ptr<Texture>& t) { return t.expired(); });
+    loaded.list.push_back(std::move(self));
+  }
+}
+
+void Texture::ForgetPixels() {
+  if (fileBytes_) std::vector<std::uint8_t>().swap(rgba);
+}
+
+void ForgetDecodedPictures() {
+  LoadedPictures& loaded = Loaded();
+  const std::lock_guard lock(loaded.mutex);
+  std::erase_if(loaded.list, [](const std::weak_ptr<Texture>& t) { return t.expired(); });
+  const std::uint64_t round = forgetRound.fetch_add(1, std::memory_order_relaxed);
+  for (const std::weak_ptr<Texture>& t : loaded.list)
+    if (const std::shared_ptr<Texture> texture = t.lock(); texture && texture->lastAsked_ < round) texture->ForgetPixels();
+}
 
 Color Texture::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
   const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+  const std::vector<std::uint8_t>& rgba = Pixels();
+  if (i + 3 >= rgba.size()) return {0, 0, 0, 0};
   return {rgba[i] / 255.0f, rgba[i + 1] / 255.0f, rgba[i + 2] / 255.0f, rgba[i + 3] / 255.0f};
 }
 
 void Texture::SetPixel(int x, int y, Color c) {
   if (x < 0 || y < 0 || x >= width || y >= height) return;
   const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+  Pixels();
+  fileBytes_.reset();  // changed pixels are never decoded over
+  if (i + 3 >= rgba.size()) return;
   auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
   rgba[i] = byte(c.r);
   rgba[i + 1] = byte(c.g);

@@ -15,16 +15,37 @@
 namespace rulo {
 
 // RGBA8 pixels, rows from the bottom up (as texture coordinates run).
-struct Texture {
+struct Texture : std::enable_shared_from_this<Texture> {
   std::string path;  // where it was loaded from, for messages; empty when made in code
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> rgba;
+  // Read through Pixels(): a loaded picture fills these only when they are first needed.
+  mutable std::vector<std::uint8_t> rgba;
   std::uint64_t version = 1;  // bump after changing pixels so the renderer uploads again
+
+  // The pixels, decoded from the picture's file the first time they are asked for.
+  const std::vector<std::uint8_t>& Pixels() const;
+  // A loaded picture hands its pixels back and keeps only its file's bytes: pictures of levels
+  // not being played cost their compressed size. Pixels() decodes them again, unchanged.
+  void KeepOnlyFile(std::shared_ptr<const std::string> fileBytes);
+  bool PixelsDecoded() const { return !fileBytes_ || !rgba.empty(); }
+  // Gives the decoded pixels of a loaded picture back; Pixels() decodes them again.
+  void ForgetPixels();
 
   Color Pixel(int x, int y) const;
   void SetPixel(int x, int y, Color c);
+
+ private:
+  friend void ForgetDecodedPictures();
+  mutable std::shared_ptr<const std::string> fileBytes_;  // while the pixels may still be decoded
+  mutable std::uint64_t lastAsked_ = 0;  // the ForgetDecodedPictures round its pixels were last asked in
 };
+
+// Every loaded picture whose pixels were not asked for since the last call gives its decoded
+// pixels back. Called when a level starts: memory holds the pictures of the last two levels played,
+// not of every level so far, and a retry decodes nothing again. An uploaded texture stays on the
+// GPU and is not decoded again to be drawn.
+void ForgetDecodedPictures();
 
 // A rectangle of a texture shown as a quad in the object's local XY plane, facing +Z.
 struct Sprite {
