@@ -18,7 +18,7 @@ set(rulo_doc_destination ${CMAKE_INSTALL_DATADIR}/doc/rulo)
 # The program finds its content relative to its own folder, so an installed prefix can move.
 file(RELATIVE_PATH rulo_content_from_program ${CMAKE_INSTALL_FULL_BINDIR}
   ${CMAKE_INSTALL_PREFIX}/${rulo_content_destination})
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/content_dir.cpp TARGET_DIRECTORY rulo_app APPEND PROPERTY
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/shared/content_dir.cpp TARGET_DIRECTORY rulo_app_shared APPEND PROPERTY
   COMPILE_DEFINITIONS "RULO_INSTALLED_CONTENT_DIR=\"${rulo_content_from_program}\"")
 
 # The version players see in the game is the package's.
@@ -34,9 +34,14 @@ set(CPACK_PACKAGE_CONTACT "rulo maintainers <maintainers@rulo.invalid>" CACHE ST
 install(TARGETS rulo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A build of shared libraries (the test build) installs them in a folder of the game's own.
 if(RULO_SHARED_LIBS)
-  set(rulo_module_targets ${RULO_MODULES})
-  list(TRANSFORM rulo_module_targets REPLACE "/" "_")
-  list(TRANSFORM rulo_module_targets PREPEND rulo_)
+  set(rulo_module_targets)
+  foreach(module ${RULO_MODULES})
+    string(REPLACE "/" "_" module_target "rulo_${module}")
+    # Not every frontend is in every build.
+    if(TARGET ${module_target})
+      list(APPEND rulo_module_targets ${module_target})
+    endif()
+  endforeach()
   install(TARGETS ${rulo_module_targets} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/rulo)
   file(RELATIVE_PATH rulo_libs_from_program ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/rulo)
   set_target_properties(rulo PROPERTIES INSTALL_RPATH "$ORIGIN/${rulo_libs_from_program}")

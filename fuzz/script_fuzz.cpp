@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a headless pointer script.
 #include <sstream>
 
-#include "app/script.h"
+#include "app/shared/script.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

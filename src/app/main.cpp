@@ -2,10 +2,13 @@
 #include <string>
 #include <vector>
 
-#include "app/check_content.h"
-#include "app/frontends.h"
-#include "app/options.h"
+#include "app/headless/headless_frontend.h"
+#include "app/shared/check_content.h"
+#include "app/shared/options.h"
 #include "platform/base/log.h"
+#if RULO_DESKTOP
+#include "app/desktop/window_frontend.h"
+#endif
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -20,5 +23,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed.options.checkContent) return rulo::app::CheckContentOption(parsed.options.contentDir);
+#if RULO_DESKTOP
   return parsed.options.headless ? rulo::app::RunHeadless(parsed.options) : rulo::app::RunWindow(parsed.options);
+#else
+  if (!parsed.options.headless) {
+    std::fputs("rulo: this build has no window; run it with --headless\n", stderr);
+    return 2;
+  }
+  return rulo::app::RunHeadless(parsed.options);
+#endif
 }

@@ -1,6 +1,6 @@
 // rulo --check-content: every file the content refers to is read and checked without playing, one line per
 // problem, exit 2 when there is any.
-#include "app/check_content.h"
+#include "app/shared/check_content.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

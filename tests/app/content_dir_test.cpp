@@ -1,4 +1,4 @@
-#include "app/content_dir.h"
+#include "app/shared/content_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_profile.h"
+#include "app/shared/frame_profile.h"
 
 namespace {
 

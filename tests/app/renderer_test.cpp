@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/gl_renderer.h"
-#include "app/sdl_gl_window.h"
+#include "app/gl/gl_renderer.h"
+#include "app/desktop/sdl_gl_window.h"
 #include "platform/base/log.h"
 #include "platform/render/render.h"
 

@@ -1,4 +1,4 @@
-#include "app/script.h"
+#include "app/shared/script.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "app/press_by_name.h"
-#include "app/session.h"
+#include "app/shared/press_by_name.h"
+#include "app/shared/session.h"
 #include "core/game_fixture.h"
 #include "core/m_observer.h"
 #include "platform/input/gestures.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/gl_renderer.h"
-#include "app/sdl_gl_window.h"
+#include "app/gl/gl_renderer.h"
+#include "app/desktop/sdl_gl_window.h"
 #include "platform/base/log.h"
 #include "platform/render/render.h"
 #include "platform/data/resources.h"

@@ -22,11 +22,13 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
-#include "app/gl_renderer.h"
-#include "app/sdl_frame_clock.h"
-#include "app/sdl_gl_window.h"
-#include "app/sdl_pointer.h"
-#include "app/sdl_window_events.h"
+#include "app/gl/gl_renderer.h"
+#include "app/shared/frame_clock.h"
+#include "app/desktop/sdl_gl_window.h"
+#include "app/desktop/sdl_pointer.h"
+#include "app/desktop/sdl_window_events.h"
+#include "app/gl/gl_read_back.h"
+#include "app/shared/letterbox.h"
 #include "platform/render/render.h"
 
 // The window system's message bus keeps a buffer for the life of the process.
@@ -211,9 +213,12 @@ TEST_F(WindowTest, ScreenAndPictureFollowAResizedWindow) {
     PumpWindowEvents(*window_, [](const PointerEvent&) {});
     FollowWindow(engine.Screen(), *window_);
     const PixelSize drawable = window_->DrawableSize();
-    ASSERT_EQ(engine.Screen().width, drawable.width);
-    ASSERT_EQ(engine.Screen().height, drawable.height);
-    EXPECT_FLOAT_EQ(camera->Aspect(), static_cast<float>(drawable.width) / static_cast<float>(drawable.height));
+    // A window wider than 9:16 keeps the portrait game frame in its middle.
+    const PresentRect frame = GameFrame(drawable.width, drawable.height);
+    ASSERT_EQ(engine.Screen().width, frame.width);
+    ASSERT_EQ(engine.Screen().height, frame.height);
+    EXPECT_FLOAT_EQ(camera->Aspect(), static_cast<float>(frame.width) / static_cast<float>(frame.height));
+    renderer_->SetPresentSize(drawable.width, drawable.height);
     // The driver takes up the new size at a swap, so judge the frame after the first.
     engine.Step(1.0f / 60);  // renders in the frame's rendering phase
     window_->Swap();

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/session.h"
+#include "app/shared/options.h"
+#include "app/shared/session.h"
 #include "core/m_config.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"

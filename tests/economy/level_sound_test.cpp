@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/autoplay.h"
-#include "app/options.h"
-#include "app/session.h"
+#include "app/shared/autoplay.h"
+#include "app/shared/options.h"
+#include "app/shared/session.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
 #include "economy/m_audio.h"

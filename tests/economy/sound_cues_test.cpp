@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/session.h"
+#include "app/shared/options.h"
+#include "app/shared/session.h"
 #include "core/game_fixture.h"
 #include "core/m_observer.h"
 #include "economy/feedback_moments.h"

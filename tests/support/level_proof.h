@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/autoplay.h"
-#include "app/options.h"
-#include "app/session.h"
+#include "app/shared/autoplay.h"
+#include "app/shared/options.h"
+#include "app/shared/session.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"

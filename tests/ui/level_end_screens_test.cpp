@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "app/autoplay_level_end.h"
-#include "app/press_by_name.h"
+#include "app/shared/autoplay_level_end.h"
+#include "app/shared/press_by_name.h"
 #include "core/game_fixture.h"
 #include "core/m_data.h"
 #include "core/m_level.h"

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/screenshot.h"
+#include "app/shared/screenshot.h"
 #include "platform/data/prefs.h"
 
 

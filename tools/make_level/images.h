@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/screenshot.h"
+#include "app/shared/screenshot.h"
 #include "layout.h"
 
 namespace make_level {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/check_content.h"
+#include "app/shared/check_content.h"
 #include "files.h"
 #include "images.h"
 #include "layout.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/screenshot.h"
+#include "app/shared/screenshot.h"
 #include "platform/base/math.h"
 
 namespace make_pictures {

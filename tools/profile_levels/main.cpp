@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/frontends.h"
-#include "app/options.h"
+#include "app/headless/headless_frontend.h"
+#include "app/shared/options.h"
 #include "platform/data/prefs.h"
 
 namespace fs = std::filesystem;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/gl_renderer.h"
-#include "app/screenshot.h"
-#include "app/sdl_gl_window.h"
+#include "app/gl/gl_renderer.h"
+#include "app/shared/screenshot.h"
+#include "app/desktop/sdl_gl_window.h"
 #include "platform/base/engine.h"
 #include "platform/base/log.h"
 #include "platform/render/render.h"

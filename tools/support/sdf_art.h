@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screenshot.h"
+#include "app/shared/screenshot.h"
 #include "platform/base/math.h"
 
 namespace rulo::art {

@@ -20,6 +20,15 @@ namespace {
 
 constexpr const char* kFileName = "settings.db";
 constexpr int kBusyTimeoutMs = 5000;
+#if defined(__EMSCRIPTEN__)
+// The browser build's files live in memory and are copied whole to IndexedDB between frames, when no
+// write is half done. A rollback journal leaves every committed value in settings.db alone, so that one
+// file is the whole store; WAL would need a shared-memory index, which the browser build lacks, and a
+// second file that must travel with it.
+constexpr const char* kJournalMode = "PRAGMA journal_mode=DELETE";
+#else
+constexpr const char* kJournalMode = "PRAGMA journal_mode=WAL";
+#endif
 // The store's one table; SQLite keeps its text as "CREATE TABLE " followed by this.
 constexpr std::string_view kTable = "prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)";
 
@@ -161,7 +170,7 @@ struct Prefs::Database {
     }
 
     // The journal mode stays with the file: when another instance holds it, its own switch counts.
-    rc = Exec("PRAGMA journal_mode=WAL");
+    rc = Exec(kJournalMode);
     if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
       return Fail(IsNotADatabase(rc) ? OpenFailure::NotOurDatabase : OpenFailure::Unusable, reason);
     if (Exec("PRAGMA synchronous=NORMAL") != SQLITE_OK) return Fail(OpenFailure::Unusable, reason);
@@ -416,6 +425,8 @@ void Prefs::ReportWriteFailure(const std::string& what, const std::string& error
 }
 
 bool Prefs::IsPersistent() const { return db_ != nullptr; }
+
+std::int64_t Prefs::Changes() const { return db_ ? sqlite3_total_changes64(db_->db) : 0; }
 
 const std::string& Prefs::Path() const { return path_; }
 

@@ -1,8 +1,8 @@
 // The persistent settings store: string keys to 32-bit integers, written through at once.
 //
 // One SQLite file, <data dir>/settings.db, table prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL),
-// WAL journal, synchronous NORMAL, one committed transaction per write (values that change
-// together go in one). The first start's check and creation run in one transaction, waiting for
+// WAL journal (a rollback journal in the browser build, see prefs.cpp), synchronous NORMAL, one
+// committed transaction per write (values that change together go in one). The first start's check and creation run in one transaction, waiting for
 // another instance that holds the file, so instances started at once share one store.
 // Trouble never throws:
 // - a file that is not that database (damaged, or with any schema but exactly that table: a trigger,
@@ -17,6 +17,7 @@
 // - a stored value that is not a 32-bit integer (a tampered file) reads as the default, with a warning.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -49,6 +50,8 @@ class Prefs {
   void DeleteAll();
 
   bool IsPersistent() const;  // false for the in-memory fallback
+  // Rows written to the file so far: a frontend that must copy the file elsewhere watches it grow.
+  std::int64_t Changes() const;
   const std::string& Path() const;  // the database file; empty for an in-memory store
 
  private:

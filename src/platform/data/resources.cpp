@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/compat.h"
 #include "platform/base/log.h"
 
 
@@ -430,11 +431,19 @@ std::shared_ptr<SceneLoad> SceneManager::LoadSceneAsync(int buildIndex) {
   // Only the file read and the JSON parse run off the main thread; objects are built on it.
   const std::string root = engine_.Service<Content>().Root();
   const std::string normal = ScenePath(buildIndex);
-  pending->parse = std::async(std::launch::async, [root, normal, load] {
+  auto parse = [root, normal, load] {
     ParsedScene parsed = ParseSceneFile(root, normal);
     load->parsed_ = true;
     return parsed;
-  });
+  };
+#if RULO_HAS_THREADS
+  pending->parse = std::async(std::launch::async, std::move(parse));
+#else
+  // Without threads the parse runs now, as a thread that finished at once would have.
+  std::promise<ParsedScene> parsed;
+  parsed.set_value(parse());
+  pending->parse = parsed.get_future();
+#endif
   pending_.push_back(std::move(pending));
   return load;
 }

@@ -76,7 +76,13 @@ class OpenAlAudio : public AudioBackend {
   void Update() override {
     if (pending_.empty()) return;
     MakeCurrent();
+#if defined(__EMSCRIPTEN__)
+    // The browser build's OpenAL (emscripten 3.1.6) hands alSourcePlayv's ids where it wants sources and
+    // throws; one alSourcePlay each within the same call starts them at the same WebAudio time all the same.
+    for (const ALuint source : pending_) alSourcePlay(source);
+#else
     alSourcePlayv(static_cast<ALsizei>(pending_.size()), pending_.data());
+#endif
     pending_.clear();
   }
 

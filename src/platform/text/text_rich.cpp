@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/base/compat.h"
 #include "platform/text/text.h"
 
 namespace rulo {
@@ -34,7 +35,7 @@ std::optional<Color> ParseHexColor(std::string_view value) {
 
 std::optional<float> ParseSize(std::string_view value) {
   float size = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
+  const auto [end, error] = FromChars(value.data(), value.data() + value.size(), size);
   if (error != std::errc() || end != value.data() + value.size() || !(size > 0 && size <= kMaxTagSize))
     return std::nullopt;
   return size;

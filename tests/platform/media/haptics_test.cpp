@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/sdl_rumble.h"
+#include "app/desktop/sdl_rumble.h"
 #include "platform/base/log.h"
 
 namespace rulo {

@@ -1,0 +1,46 @@
+#include "app/desktop/sdl_window_events.h"
+
+#include <SDL.h>
+
+#include "app/shared/letterbox.h"
+
+namespace rulo::app {
+
+bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerEvent&)>& onPointer,
+                      const std::function<void()>& onBack) {
+  bool open = true;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+        break;
+      case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_F11 && !event.key.repeat) window.SetFullScreen(!window.FullScreen());
+        if ((event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) && !event.key.repeat &&
+            onBack)
+          onBack();
+        break;
+      default:
+        if (auto pointer = PointerFromSdlEvent(event, window.WindowSize(), window.DrawableSize())) onPointer(*pointer);
+        break;
+    }
+  }
+  return open;
+}
+
+void FollowWindow(ScreenState& screen, const SdlGlWindow& window) {
+  const PixelSize drawable = window.DrawableSize();
+  if (!screen.fixedResolution) {
+    const PresentRect frame = GameFrame(drawable.width, drawable.height);
+    screen.width = frame.width;
+    screen.height = frame.height;
+  }
+  screen.dpi = window.Dpi();
+  screen.fullScreen = window.FullScreen();
+}
+
+}  // namespace rulo::app

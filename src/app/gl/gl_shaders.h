@@ -1,0 +1,34 @@
+// The renderer's shader programs: sources and building them on the current context.
+#pragma once
+
+#include "app/gl/gl_api.h"
+
+#include <string>
+#include <string_view>
+
+namespace rulo::app {
+
+// Lit or unlit triangles with a colour and a texture (a white one when the material has none).
+struct MeshProgram {
+  GLuint id = 0;
+  GLint model = -1, viewProjection = -1, normalMatrix = -1;
+  GLint color = -1, texture = -1, lit = -1;
+  GLint lightDirection = -1, lightColor = -1, ambient = -1;
+};
+
+// A textured, tinted quad spanning a rectangle of the local XY plane.
+struct SpriteProgram {
+  GLuint id = 0;
+  GLint modelViewProjection = -1, rect = -1, uvRect = -1, color = -1, texture = -1;
+};
+
+// Both return a program with id 0 and set `error` to one line when the driver rejects a shader.
+MeshProgram BuildMeshProgram(std::string& error);
+SpriteProgram BuildSpriteProgram(std::string& error);
+// A program from two sources; 0 with `error` set to one line (naming `name`) when the driver rejects it.
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const char* name, std::string& error);
+// The shaders are written in GLSL 330 core; WebGL2 takes the same text as GLSL 300 es with default
+// precisions. The browser build compiles every shader through this.
+std::string ShaderSourceForEs(std::string_view source);
+
+}  // namespace rulo::app

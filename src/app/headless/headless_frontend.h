@@ -1,0 +1,12 @@
+// The frontend without a window: the same session (engine, store, content) and the same game as the
+// others, at a fixed 1/60 s a frame.
+#pragma once
+
+#include "app/shared/options.h"
+
+namespace rulo::app {
+
+// Runs until the game quits, an error ends the run, or --frames frames have run. Returns the exit status.
+int RunHeadless(const Options& options);
+
+}  // namespace rulo::app

@@ -1,0 +1,114 @@
+#include "app/shared/session.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "app/shared/content_dir.h"
+#include "core/m_config.h"
+#include "platform/base/log.h"
+#include "platform/data/prefs.h"
+#include "platform/data/resources.h"
+#include "platform/data/scene_data.h"
+
+namespace rulo::app {
+
+Session::Session(const Options& options) : options_(options) {
+  SetTraceEnabled(options_.trace);
+  M_Config::DebugFromCommandLine = options_.debug;
+  std::string logError;
+  if (!options_.logFile.empty() && !SetLogFile(options_.logFile, &logError)) {
+    LogError("cannot open the log file " + options_.logFile + " (" + logError + ")");
+    exitCode_ = 3;
+  }
+  const std::string dataDir = ResolveDataDir(options_.dataDir);
+  if (dataDir.empty()) {
+    LogWarning("no data folder (no --data-dir, $RULO_DATA_DIR, $XDG_DATA_HOME or $HOME); progress will not be kept");
+    prefs_ = Prefs::InMemory();
+  } else {
+    prefs_ = Prefs::Open(dataDir);
+  }
+  Prefs::SetCurrent(prefs_);
+  engine_ = std::make_unique<Engine>();
+  engine_->Rand().Seed(options_.seed);
+  engine_->Screen().width = options_.windowWidth;
+  engine_->Screen().height = options_.windowHeight;
+  if (!options_.profileFile.empty()) {
+    profile_ = std::make_unique<FrameProfile>();
+    std::string error;
+    if (profile_->Open(options_.profileFile, error)) {
+      profile_->Attach(*engine_);
+    } else {
+      LogError(error);
+      profile_.reset();
+      if (!exitCode_) exitCode_ = 3;
+    }
+  }
+}
+
+int Session::Finish(int exitCode) {
+  if (!profile_) return exitCode;
+  profile_->Detach();
+  std::string error;
+  const bool written = profile_->Close(error);
+  std::printf("%s\n", profile_->Summary().c_str());
+  std::fflush(stdout);
+  profile_.reset();
+  if (written) return exitCode;
+  LogError(error);
+  return exitCode ? exitCode : 3;
+}
+
+Session::~Session() {
+  Finish(0);
+  // Components may still write settings while they are destroyed.
+  engine_.reset();
+  if (&Prefs::Current() == prefs_.get()) Prefs::SetCurrent(nullptr);
+  SetLogFile({});
+}
+
+template <class F>
+bool Session::Guarded(F&& step) {
+  try {
+    step();
+    return true;
+  } catch (const ContentError& e) {
+    LogError(e.what());
+    exitCode_ = 2;
+  } catch (const SetupError& e) {
+    LogError(e.what());
+    exitCode_ = 3;
+  } catch (const std::exception& e) {
+    LogError(std::string("internal error: ") + e.what());
+    exitCode_ = 1;
+  }
+  return false;
+}
+
+bool Session::Boot() {
+  if (exitCode_) return false;
+  const ContentDirFound content = FindContentDir(ThisRunsContentSearch(options_.contentDir));
+  if (content.dir.empty()) {
+    LogError(content.error);
+    exitCode_ = 2;
+    return false;
+  }
+  return Guarded([&] {
+    engine_->Service<Content>().SetRoot(content.dir);
+    SceneManager& scenes = engine_->Service<SceneManager>();
+    scenes.CheckAll();
+    if (options_.scene >= scenes.SceneCount())
+      throw ContentError("--scene " + std::to_string(options_.scene) + ": the content lists " +
+                         std::to_string(scenes.SceneCount()) + " scenes");
+    scenes.LoadSceneNow(options_.scene);
+  });
+}
+
+void Session::Frame(float seconds) {
+  if (exitCode_) return;
+  if (profile_) profile_->BeginStep();
+  const bool stepped = Guarded([&] { engine_->Step(seconds); });
+  if (profile_) profile_->EndStep();
+  if (stepped && engine_->QuitRequested()) exitCode_ = 0;
+}
+
+}  // namespace rulo::app

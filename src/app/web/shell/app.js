@@ -1,0 +1,137 @@
+// The page around the game: loading bar, the WebGL2 check, input (touch, mouse, Escape, the back
+// gesture), the first gesture that lets sound start, visibility, notices and the offline cache.
+'use strict';
+(function () {
+  const canvas = document.getElementById('canvas');
+  const loading = document.getElementById('loading');
+  const progress = document.getElementById('progress');
+  const message = document.getElementById('message');
+  const notice = document.getElementById('notice');
+
+  function showNotice(text) {
+    notice.textContent = text;
+    notice.hidden = false;
+  }
+
+  // A WebGL2 context is the one thing the game cannot do without: say so instead of a blank page.
+  if (!document.createElement('canvas').getContext('webgl2')) {
+    progress.parentElement.hidden = true;
+    message.textContent = 'rulo needs WebGL2, which this browser does not offer or has turned off. ' +
+      'A current Chrome, Firefox, Safari or Edge plays it.';
+    console.error('[error] WebGL2 is not available');
+    return;
+  }
+
+  // The URL may ask for the trace (the browser tests read it) and a seed; nothing else reaches the game.
+  const params = new URLSearchParams(location.search);
+  const args = [];
+  if (params.has('trace')) args.push('--trace');
+  const seed = params.get('seed');
+  if (seed !== null && /^[0-9]{1,19}$/.test(seed)) args.push('--seed', seed);
+
+  let ready = false;
+  const rulo = {
+    showNotice,
+    firstFrame() { loading.hidden = true; },
+  };
+  // The game's lines go to the console: trace and information as logs, warnings and errors as such.
+  function log(line) {
+    if (line.startsWith('[error]')) console.error(line);
+    else if (line.startsWith('[warning]')) console.warn(line);
+    else console.log(line);
+  }
+  window.Module = {
+    arguments: args,
+    canvas,
+    rulo,
+    print: log,
+    printErr: log,
+    // Emscripten reports the data file's download as "... (done/total)".
+    setStatus(text) {
+      const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
+      if (m && Number(m[2]) > 0) progress.style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + '%';
+    },
+    onRuntimeInitialized() {
+      ready = true;
+      // For tests and measurements: fixed 1/60 s frames, and a game time at which play stops.
+      const pauseAt = Number(params.get('pauseat'));
+      Module._rulo_web_page_options(params.has('fixedstep') ? 1 : 0,
+        params.has('pauseat') && pauseAt >= 0 ? pauseAt : -1);
+    },
+    onAbort(what) {
+      message.textContent = 'The game stopped: ' + what;
+      loading.hidden = false;
+    },
+  };
+
+  // Pointers: each touch is a finger, the mouse is finger -1. A pointer the browser cancels or that
+  // loses its capture ends as an up, so no finger stays down.
+  const down = new Set();
+  function send(kind, event) {
+    if (!ready) return;
+    const rect = canvas.getBoundingClientRect();
+    const id = event.pointerType === 'mouse' ? -1 : event.pointerId;
+    Module._rulo_web_pointer(kind, id, event.clientX - rect.left, event.clientY - rect.top);
+  }
+  function gesture() {
+    if (ready) Module._rulo_web_gesture();
+  }
+  canvas.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    canvas.focus();
+    gesture();
+    if (down.has(event.pointerId)) return;
+    down.add(event.pointerId);
+    try { canvas.setPointerCapture(event.pointerId); } catch (e) { /* a synthetic pointer has no capture */ }
+    send(0, event);
+  });
+  canvas.addEventListener('pointermove', (event) => {
+    if (!down.has(event.pointerId)) return;
+    event.preventDefault();
+    send(1, event);
+  });
+  function end(event) {
+    if (!down.delete(event.pointerId)) return;
+    send(2, event);
+  }
+  canvas.addEventListener('pointerup', end);
+  canvas.addEventListener('pointercancel', end);
+  canvas.addEventListener('lostpointercapture', end);
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  // Touches also come as touch events: keep the browser from scrolling or zooming with them.
+  for (const type of ['touchstart', 'touchmove', 'touchend']) {
+    canvas.addEventListener(type, (event) => event.preventDefault(), {passive: false});
+  }
+
+  // Escape and the browser's back gesture press the top screen's back button where it has one;
+  // where it has none, back leaves the page as usual.
+  document.addEventListener('keydown', (event) => {
+    gesture();
+    if (event.key === 'Escape' && !event.repeat && ready) {
+      event.preventDefault();
+      Module._rulo_web_back();
+    }
+  });
+  history.pushState({rulo: true}, '');
+  window.addEventListener('popstate', () => {
+    if (ready && Module._rulo_web_back()) history.pushState({rulo: true}, '');
+    else history.back();
+  });
+
+  // A hidden tab pauses the game and its sound, as a phone app sent to the background does.
+  document.addEventListener('visibilitychange', () => {
+    if (ready) Module._rulo_web_set_hidden(document.hidden ? 1 : 0);
+  });
+  window.addEventListener('pagehide', () => {
+    if (rulo.requestSync) rulo.requestSync();
+  });
+
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch((error) => console.warn('[warning] no offline copy: ' + error));
+  }
+
+  const script = document.createElement('script');
+  script.src = 'rulo_web.js';
+  script.onerror = () => { message.textContent = 'The game could not be loaded. Check the connection and reload.'; };
+  document.body.appendChild(script);
+})();

@@ -1,0 +1,138 @@
+#include "app/web/web_frontend.h"
+
+#include <emscripten.h>
+
+#include "app/shared/letterbox.h"
+#include "app/web/web_page.h"
+#include "app/web/web_vibration.h"
+#include "platform/base/log.h"
+#include "platform/data/prefs.h"
+#include "platform/media/audio.h"
+#include "platform/media/haptics.h"
+#include "ui/back_key.h"
+
+namespace rulo::app::web {
+
+PageOptions& CurrentPageOptions() {
+  static PageOptions options;
+  return options;
+}
+
+WebGame::WebGame(const Options& options) : session_(options) {}
+
+bool WebGame::Start() {
+  if (session_.ExitCode()) return false;
+  std::string error;
+  canvas_ = Canvas::Create(error);
+  if (!canvas_) {
+    LogError(error);
+    return false;
+  }
+  renderer_ = GlRenderer::Create(error);
+  if (!renderer_) {
+    LogError(error);
+    return false;
+  }
+  Engine& engine = session_.GetEngine();
+  engine.Service<Audio>().OpenDevice();
+  InstallAudioStates();
+  // Held until the player's first gesture on every browser, as a phone's browsers do on their own.
+  SetAudioRunning(false);
+  engine.Service<Haptics>().SetBackend(MakeVibration());
+  FollowCanvas();
+  renderer_->Attach(engine);
+  if (!session_.Boot()) return false;
+  savedChanges_ = Prefs::Current().Changes();
+  return true;
+}
+
+void WebGame::FollowCanvas() {
+  const CanvasSize& size = canvas_->Follow();
+  ScreenState& screen = session_.GetEngine().Screen();
+  if (!screen.fixedResolution) {
+    const PresentRect frame = GameFrame(size.width, size.height);
+    screen.width = frame.width;
+    screen.height = frame.height;
+  }
+  // A CSS pixel is the browser's density-independent point, as a point is 1/160 inch on a phone.
+  screen.dpi = static_cast<float>(160 * size.ratio);
+  renderer_->SetPresentSize(size.width, size.height);
+}
+
+void WebGame::Frame() {
+  if (hidden_ || session_.ExitCode()) return;
+  const double pauseAt = CurrentPageOptions().pauseAt;
+  if (pauseAt >= 0 && session_.GetEngine().Time().time >= pauseAt) return;
+  FollowCanvas();
+  const double seconds = clock_.FrameSeconds(emscripten_get_now() / 1000.0);
+  session_.Frame(static_cast<float>(seconds));
+  if (auto code = session_.ExitCode()) {
+    LogInfo("the game ended with status " + std::to_string(*code));
+    emscripten_cancel_main_loop();
+    return;
+  }
+  SaveWhenChanged();
+  if (!firstFrameReported_) {
+    firstFrameReported_ = true;
+    ReportFirstFrame();
+  }
+}
+
+// Every committed write reaches IndexedDB within a frame or so; the page coalesces the copies.
+void WebGame::SaveWhenChanged() {
+  const std::int64_t changes = Prefs::Current().Changes();
+  if (changes == savedChanges_) return;
+  savedChanges_ = changes;
+  RequestStorageSync();
+}
+
+void WebGame::Pointer(PointerEvent::Kind kind, std::int64_t id, double cssX, double cssY) {
+  if (!canvas_) return;
+  const CanvasSize& size = canvas_->Size();
+  const ScreenState& screen = session_.GetEngine().Screen();
+  const Vec2 render = canvas_->PageToRender(cssX, cssY);
+  session_.GetEngine().Service<PointerInput>().Push(
+      {kind, id, WindowToRender(render, size.width, size.height, screen.width, screen.height)});
+}
+
+bool WebGame::Back() { return !session_.ExitCode() && PressBackScreen(); }
+
+void WebGame::SetHidden(bool hidden) {
+  if (hidden == hidden_) return;
+  hidden_ = hidden;
+  if (hidden) {
+    SetAudioRunning(false);
+    RequestStorageSync();
+    return;
+  }
+  if (soundAllowed_) SetAudioRunning(true);
+  // The time away is not game time: the next frame is one ordinary frame long.
+  clock_ = FrameClock(CurrentPageOptions().fixedStep);
+}
+
+void WebGame::Gesture() {
+  soundAllowed_ = true;
+  if (!hidden_) SetAudioRunning(true);
+}
+
+namespace {
+
+WebGame* game = nullptr;
+
+void RunFrame() { game->Frame(); }
+
+}  // namespace
+
+int RunWeb(const Options& options) {
+  game = new WebGame(options);  // lives as long as the page
+  if (!game->Start()) {
+    ShowNotice("The game could not start: see the browser's console.");
+    return game->ExitCode().value_or(2);
+  }
+  emscripten_set_main_loop(RunFrame, 0, false);
+  return 0;
+}
+
+WebGame* CurrentGame() { return game; }
+
+}  // namespace rulo::app::web

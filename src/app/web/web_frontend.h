@@ -1,0 +1,68 @@
+// The browser frontend: the same session as the other frontends, drawn with WebGL2 on the page's
+// canvas, one frame per animation frame of the browser (emscripten_set_main_loop). Input, sound,
+// vibration, visibility and saved progress come through the page (shell/app.js, docs/web.md).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/gl/gl_renderer.h"
+#include "app/shared/frame_clock.h"
+#include "app/shared/options.h"
+#include "app/shared/session.h"
+#include "app/web/web_canvas.h"
+#include "platform/input/gestures.h"
+
+namespace rulo::app::web {
+
+// What the page's URL may set for a test or a measurement (docs/web.md): fixed 1/60 s frames, as the
+// headless game runs, and a game time at which play stops with its last frame on screen.
+struct PageOptions {
+  bool fixedStep = false;
+  double pauseAt = -1;  // none when negative
+};
+PageOptions& CurrentPageOptions();
+
+class WebGame {
+ public:
+  explicit WebGame(const Options& options);
+
+  // Makes the canvas and renderer and boots the first scene; false (with the error logged) when the
+  // game cannot run on this page.
+  bool Start();
+  // One browser animation frame: nothing while the tab is hidden.
+  void Frame();
+
+  // A pointer from the page, in CSS pixels from the canvas's top left.
+  void Pointer(PointerEvent::Kind kind, std::int64_t id, double cssX, double cssY);
+  // The browser's back gesture or Escape; true when a screen's back button took it.
+  bool Back();
+  // A hidden tab stops game time and sound, and resumes where it was.
+  void SetHidden(bool hidden);
+  // A user gesture: the first one lets sound start.
+  void Gesture();
+
+  Engine& GetEngine() { return session_.GetEngine(); }
+  std::optional<int> ExitCode() const { return session_.ExitCode(); }
+
+ private:
+  void FollowCanvas();
+  void SaveWhenChanged();
+
+  Session session_;
+  std::unique_ptr<Canvas> canvas_;
+  std::unique_ptr<GlRenderer> renderer_;
+  FrameClock clock_{CurrentPageOptions().fixedStep};
+  bool hidden_ = false;
+  bool soundAllowed_ = false;
+  bool firstFrameReported_ = false;
+  std::int64_t savedChanges_ = 0;
+};
+
+// Runs the game on the page: returns at once, the browser then calls the frames.
+int RunWeb(const Options& options);
+// The game RunWeb started, or none.
+WebGame* CurrentGame();
+
+}  // namespace rulo::app::web

@@ -1,0 +1,254 @@
+// The browser version in headless Chromium against the local server: loading, WebGL2, a level played
+// by touch, progress and switches kept across reloads, sound after the first touch, the picture
+// against the desktop window's, a landscape viewport, offline play and a browser without storage.
+// Every wait is on the game's own console lines or its own clock, never on the wall clock alone.
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {headlessTrace, launchBrowser, openGame, root, serveSite, traceFrame, tracePoints} from './support.mjs';
+
+const nativeGame = process.env.RULO_NATIVE || path.join(root, 'build/ci-release/rulo');
+// The moment both pictures are taken: the board is framed and the tutorial hand is over roll 0.
+const shotSeconds = 3;
+
+let server;
+let chromium;
+
+before(async () => {
+  server = await serveSite();
+  chromium = await launchBrowser();
+});
+
+after(async () => {
+  await chromium?.close();
+  server?.close();
+});
+
+// Mean colour of each cell of a grid over a picture, worked out by the browser's own PNG decoder.
+async function gridMeans(pngs, columns, rows, crop) {
+  const page = await chromium.browser.newPage();
+  try {
+    return await page.evaluate(async (images, columns, rows, crop) => {
+      const results = [];
+      for (const data of images) {
+        const image = new Image();
+        image.src = 'data:image/png;base64,' + data;
+        await image.decode();
+        const area = crop || {x: 0, y: 0, width: image.width, height: image.height};
+        const canvas = new OffscreenCanvas(columns * 8, rows * 8);
+        const context = canvas.getContext('2d');
+        context.imageSmoothingQuality = 'high';
+        context.drawImage(image, area.x, area.y, area.width, area.height, 0, 0, canvas.width, canvas.height);
+        const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        const cells = [];
+        for (let r = 0; r < rows; ++r)
+          for (let c = 0; c < columns; ++c) {
+            const sum = [0, 0, 0];
+            for (let y = r * 8; y < r * 8 + 8; ++y)
+              for (let x = c * 8; x < c * 8 + 8; ++x)
+                for (let k = 0; k < 3; ++k) sum[k] += pixels[(y * canvas.width + x) * 4 + k];
+            cells.push(sum.map((s) => s / 64));
+          }
+        results.push(cells);
+      }
+      return results;
+    }, pngs.map((png) => png.toString('base64')), columns, rows, crop);
+  } finally {
+    await page.close();
+  }
+}
+
+// How far two pictures' grids lie apart: the largest cell difference of any channel, and the mean one.
+function compareGrids(a, b) {
+  let largest = 0, total = 0;
+  for (let i = 0; i < a.length; ++i)
+    for (let k = 0; k < 3; ++k) {
+      const d = Math.abs(a[i][k] - b[i][k]);
+      largest = Math.max(largest, d);
+      total += d;
+    }
+  return {largest, mean: total / (a.length * 3)};
+}
+
+async function shotAt(seconds, viewport) {
+  const game = await openGame(chromium.browser, server.url,
+    {...viewport, query: `trace&fixedstep&pauseat=${seconds}`});
+  try {
+    await game.waitForGameTime(seconds);
+    // Two more animation frames: the paused game's last picture is the one on screen.
+    await game.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    return await game.page.screenshot({type: 'png'});
+  } finally {
+    await game.close();
+  }
+}
+
+function desktopShot(seconds) {
+  const folder = mkdtempSync(path.join(tmpdir(), 'rulo-desktop-'));
+  try {
+    const script = path.join(folder, 'fixed-frames.txt');
+    writeFileSync(script, '');  // a script, even an empty one, steps fixed 1/60 s frames
+    const file = path.join(folder, 'shot.png');
+    execFileSync(nativeGame, ['--window', '540x960', '--screenshot', file, '--at', String(seconds), '--script', script,
+      '--data-dir', path.join(folder, 'data')], {stdio: 'ignore'});
+    return readFileSync(file);
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
+}
+
+describe('the game in a browser', () => {
+  test('loads without console errors and draws with WebGL2', async () => {
+    const game = await openGame(chromium.browser, server.url);
+    try {
+      const context = await game.page.evaluate(() => {
+        const canvas = document.getElementById('canvas');
+        // getContext hands back the context the game made, or null when it made another kind.
+        return {webgl2: canvas.getContext('webgl2') !== null, width: canvas.width, height: canvas.height};
+      });
+      assert.deepEqual(context, {webgl2: true, width: 540, height: 960});
+      assert.equal(await game.page.$eval('#loading', (e) => e.hidden), true, 'the loading bar is gone');
+      assert.deepEqual((await game.inspect('Container_LevelInfo/Label')).text, 'Level 1');
+      assert.deepEqual(game.errors, []);
+    } finally {
+      await game.close();
+    }
+  });
+
+  test('touches on level 1\'s rolls in order complete it; its next-level button starts level 2, kept after a reload', async () => {
+    // The headless game plays the same level and says where and when it tapped.
+    const plan = headlessTrace(['--autoplay', '--levels', '2', '--before-play', 'wait:2']);
+    const start = traceFrame(plan, /push Game$/);
+    const complete = traceFrame(plan, /GameComplete$/);
+    const taps = tracePoints(plan, /^autoplay tap roll/).filter((t) => t.frame < complete);
+    const [next] = tracePoints(plan, /^autoplay press Button_LevelEndCompleteAnimation_NextLevel/);
+    assert.ok(taps.length >= 2 && next, 'the plan has the taps and the button: ' + plan.join('\n'));
+
+    const game = await openGame(chromium.browser, server.url);
+    try {
+      // Each tap at the plan's moment, and half a second later for each one before it: a finger that
+      // lifts a frame late must not find the last roll still moving.
+      const started = await game.gameTime();
+      for (const [i, tap] of taps.entries()) {
+        await game.waitForGameTime(started + (tap.frame - start) / 60 + 0.5 * i);
+        await game.tap(tap);
+      }
+      const saves = await game.saves();
+      await game.waitForLine(/GameComplete$/);
+      const completedAt = await game.gameTime();
+      await game.waitForGameTime(completedAt + (next.frame - complete) / 60 + 0.25);
+      const from = game.lines.length;
+      await game.tap(next);
+      await game.waitForLine(/click Button_LevelEndCompleteAnimation_NextLevel$/, from);
+      await game.waitForLine(/push Game$/, from);
+      assert.equal((await game.inspect('Container_LevelInfo/Label')).text, 'Level 2');
+      await game.waitForSaved(saves);
+
+      await game.reload();
+      assert.equal((await game.inspect('Container_LevelInfo/Label')).text, 'Level 2');
+      assert.deepEqual(game.errors, []);
+    } finally {
+      await game.close();
+    }
+  });
+
+  test('a settings switch turned on and then off keeps its state across reloads; sound runs after the first touch', async () => {
+    const plan = headlessTrace(['--autoplay', '--before-play', 'Button_Settings,SliderToogleMusic']);
+    const [settings] = tracePoints(plan, /^press Button_Settings$/);
+    const [music] = tracePoints(plan, /^press SliderToogleMusic$/);
+    assert.ok(settings && music, 'the plan has both presses: ' + plan.join('\n'));
+
+    const game = await openGame(chromium.browser, server.url);
+    const openSettings = async () => {
+      const from = game.lines.length;
+      await game.tap(settings);
+      await game.waitForLine(/push Settings$/, from);
+      return (await game.inspect('SliderToogleMusic')).value;
+    };
+    const toggleMusic = async (to) => {
+      const saves = await game.saves();
+      await game.tap(music);
+      await game.waitFor('SliderToogleMusic', (s) => s.value === to);
+      await game.waitForSaved(saves);
+    };
+    try {
+      assert.ok((await game.page.evaluate(() => Module.rulo.audioStates())).every((s) => s !== 'running'),
+        'no sound before the player touches the page');
+      // Music is off on a first visit.
+      assert.equal(await openSettings(), 0);
+      await game.page.waitForFunction(() => Module.rulo.audioStates().includes('running'), {timeout: 30_000});
+      await toggleMusic(1);
+      await game.reload();
+      assert.equal(await openSettings(), 1);
+      await toggleMusic(0);
+      await game.reload();
+      assert.equal(await openSettings(), 0);
+      assert.deepEqual(game.errors, []);
+    } finally {
+      await game.close();
+    }
+  });
+
+  test('level 1 at a fixed moment looks like the desktop window\'s picture of it', async () => {
+    const browserShot = await shotAt(shotSeconds, {width: 540, height: 960});
+    const [web, desktop] = await gridMeans([browserShot, desktopShot(shotSeconds)], 6, 8);
+    const apart = compareGrids(web, desktop);
+    // Rasterisers differ at edges; a missing layer or a wrong colour moves whole cells.
+    assert.ok(apart.largest < 40 && apart.mean < 6, 'the pictures differ: ' + JSON.stringify(apart));
+  });
+
+  test('a landscape viewport shows the whole portrait frame, centred', async () => {
+    const portrait = await shotAt(shotSeconds, {width: 540, height: 960});
+    const landscape = await shotAt(shotSeconds, {width: 960, height: 540});
+    // The frame is 9:16 as tall as the viewport: 304 x 540, from x = 328.
+    const frame = {x: 328, y: 0, width: 304, height: 540};
+    const [portraitGrid] = await gridMeans([portrait], 6, 8);
+    const [frameGrid] = await gridMeans([landscape], 6, 8, frame);
+    const apart = compareGrids(portraitGrid, frameGrid);
+    assert.ok(apart.largest < 40 && apart.mean < 6, 'the landscape frame is not the portrait picture: ' + JSON.stringify(apart));
+    // Left and right of the frame: the bars, nothing of the game.
+    const [bars] = await gridMeans([landscape], 2, 1, {x: 0, y: 0, width: 320, height: 540});
+    for (const cell of bars) assert.ok(Math.max(...cell) < 8, 'a bar shows something: ' + cell);
+  });
+
+  test('after the first visit a reload without network still starts the game', async () => {
+    const game = await openGame(chromium.browser, server.url);
+    try {
+      // The service worker has the site's files once it controls the page.
+      await game.page.evaluate(() => navigator.serviceWorker.ready);
+      await game.reload();
+      await game.page.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 30_000});
+      await game.page.setOfflineMode(true);
+      await game.reload();
+      assert.equal((await game.inspect('Container_LevelInfo/Label')).text, 'Level 1');
+      assert.deepEqual(game.errors, []);
+    } finally {
+      await game.page.setOfflineMode(false);
+      await game.close();
+    }
+  });
+
+  test('where the browser refuses storage the game plays with one notice', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    const page = await context.newPage();
+    try {
+      await page.setViewport({width: 540, height: 960, hasTouch: true});
+      await page.evaluateOnNewDocument(() => {
+        Object.defineProperty(window, 'indexedDB', {get() { throw new DOMException('denied', 'SecurityError'); }});
+      });
+      const lines = [];
+      page.on('console', (m) => lines.push(m.text()));
+      await page.goto(server.url + '?trace', {waitUntil: 'load'});
+      await page.waitForFunction(() => document.getElementById('loading').hidden, {timeout: 90_000});
+      const notice = await page.$eval('#notice', (e) => ({hidden: e.hidden, text: e.textContent}));
+      assert.equal(notice.hidden, false);
+      assert.match(notice.text, /progress is not saved/);
+      assert.equal(lines.filter((l) => /progress will not be kept/.test(l)).length, 1);
+    } finally {
+      await context.close();
+    }
+  });
+});

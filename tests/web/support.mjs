@@ -1,0 +1,161 @@
+// What the browser tests share: the built site served on 127.0.0.1, headless Chromium, the game's
+// console lines, its game time, and plans made by the headless game in node (where to tap, when).
+import {spawn, execFileSync} from 'node:child_process';
+import {mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const webBuild = process.env.RULO_WEB_BUILD || path.join(root, 'build/web');
+export const site = path.join(webBuild, 'site');
+export const chromium = process.env.RULO_CHROMIUM || '/usr/bin/chromium';
+
+// A wait gives up after this long: only a broken game takes it, a slow machine does not come near it.
+export const patience = 90_000;
+
+// The site on a free port of 127.0.0.1 for as long as the tests run.
+export async function serveSite() {
+  const server = spawn('python3', [path.join(root, 'tools/web/serve.py'), site, '--port', '0', '--quiet'],
+    {stdio: ['ignore', 'pipe', 'inherit']});
+  const url = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      const m = /http:\/\/[0-9.]+:\d+\//.exec(text);
+      if (m) resolve(m[0]);
+    });
+    server.on('exit', (code) => reject(new Error('the site server ended with ' + code)));
+  });
+  return {url, close: () => server.kill()};
+}
+
+export async function launchBrowser() {
+  const args = ['--headless=new', '--enable-unsafe-swiftshader', '--use-angle=swiftshader',
+    '--autoplay-policy=user-gesture-required', '--disable-gpu-vsync', '--mute-audio'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const profile = mkdtempSync(path.join(tmpdir(), 'rulo-chromium-'));
+  const browser = await puppeteer.launch({executablePath: chromium, headless: 'new', args, userDataDir: profile});
+  return {browser, close: async () => { await browser.close(); rmSync(profile, {recursive: true, force: true}); }};
+}
+
+// A page of its own browser context (its own storage and service worker), following the console.
+export async function openGame(browser, url, {width = 540, height = 960, query = 'trace&fixedstep'} = {}) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width, height, deviceScaleFactor: 1, hasTouch: true, isMobile: false});
+  const game = new GamePage(page, context, url + '?' + query);
+  await game.load();
+  return game;
+}
+
+export class GamePage {
+  constructor(page, context, address) {
+    this.page = page;
+    this.context = context;
+    this.address = address;
+    this.lines = [];
+    this.errors = [];
+    page.on('console', (message) => {
+      const text = message.text();
+      this.lines.push(text);
+      if (message.type() === 'error') this.errors.push(text);
+    });
+    page.on('pageerror', (error) => this.errors.push('page error: ' + error.message));
+  }
+
+  // Loads (or reloads) the page and waits until the game's first screen of play is pushed.
+  async load() {
+    this.lines = [];
+    await this.page.goto(this.address, {waitUntil: 'load'});
+    await this.waitForLine(/push Game$/);
+  }
+
+  async reload() {
+    this.lines = [];
+    await this.page.reload({waitUntil: 'load'});
+    await this.waitForLine(/push Game$/);
+  }
+
+  // The first console line (since the last load) that matches, waiting for it.
+  async waitForLine(pattern, from = 0) {
+    const deadline = Date.now() + patience;
+    for (;;) {
+      const found = this.lines.slice(from).find((line) => pattern.test(line));
+      if (found) return found;
+      if (Date.now() > deadline)
+        throw new Error('no console line matching ' + pattern + '; the last ones:\n' + this.lines.slice(-15).join('\n'));
+      await new Promise((resolve) => setTimeout(resolve, 25));
+    }
+  }
+
+  gameTime() { return this.page.evaluate(() => Module._rulo_web_game_time()); }
+
+  // Waits until the game's own clock reaches `seconds`.
+  async waitForGameTime(seconds) {
+    const deadline = Date.now() + patience;
+    while ((await this.gameTime()) < seconds) {
+      if (Date.now() > deadline) throw new Error('game time never reached ' + seconds + ' s');
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+  }
+
+  // What a shown object of that name shows: {found, text, value}.
+  inspect(name) {
+    return this.page.evaluate((n) => JSON.parse(Module.ccall('rulo_web_inspect', 'string', ['string'], [n])), name);
+  }
+
+  async waitFor(name, predicate) {
+    const deadline = Date.now() + patience;
+    for (;;) {
+      const state = await this.inspect(name);
+      if (predicate(state)) return state;
+      if (Date.now() > deadline) throw new Error(name + ' never showed what was awaited: ' + JSON.stringify(state));
+      await new Promise((resolve) => setTimeout(resolve, 25));
+    }
+  }
+
+  // A finger at a game point (engine pixels, origin bottom left), held for a few frames as a finger is.
+  async tap(point) {
+    const height = this.page.viewport().height;
+    await this.page.touchscreen.touchStart(point.x, height - point.y);
+    await this.waitForGameTime((await this.gameTime()) + 3 / 60);
+    await this.page.touchscreen.touchEnd();
+  }
+
+  // Copies of the settings store to IndexedDB so far.
+  saves() { return this.page.evaluate(() => Module.rulo.saves); }
+
+  // Waits until a copy newer than the `since`-th one holds every write so far.
+  async waitForSaved(since) {
+    await this.page.waitForFunction((n) => Module.rulo.saves > n && !Module.rulo.saving(), {timeout: patience}, since);
+  }
+
+  close() { return this.context.close(); }
+}
+
+// The headless game compiled to wasm, in node: its trace lines for that command line.
+export function headlessTrace(args) {
+  const data = mkdtempSync(path.join(tmpdir(), 'rulo-plan-'));
+  try {
+    const out = execFileSync('node', [path.join(webBuild, 'rulo.js'), '--headless', '--trace', '--data-dir', data, ...args],
+      {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore']});
+    return out.split('\n').filter((line) => line.length > 0);
+  } finally {
+    rmSync(data, {recursive: true, force: true});
+  }
+}
+
+// "[trace] 121 autoplay tap roll 0 at 174 693" -> {frame: 121, what: 'autoplay tap roll 0', x: 174, y: 693}
+export function tracePoints(lines, pattern) {
+  return lines.map((line) => /^\[trace\] (\d+) (.*) at (-?\d+) (-?\d+)$/.exec(line))
+    .filter((m) => m && pattern.test(m[2]))
+    .map((m) => ({frame: Number(m[1]), what: m[2], x: Number(m[3]), y: Number(m[4])}));
+}
+
+export function traceFrame(lines, pattern) {
+  const line = lines.find((l) => pattern.test(l));
+  if (!line) throw new Error('the headless plan has no line matching ' + pattern);
+  return Number(/^\[trace\] (\d+)/.exec(line)[1]);
+}
