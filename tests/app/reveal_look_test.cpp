@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay.h"
-#include "app/gl_renderer.h"
-#include "app/sdl_gl_window.h"
+#include "app/shared/autoplay.h"
+#include "app/gl/gl_renderer.h"
+#include "app/desktop/sdl_gl_window.h"
 #include "support/level_proof.h"
 #include "support/temp_dir.h"
 
