@@ -314,6 +314,12 @@ void GlRenderer::DrawOpaque(CameraPass& pass, const Frame& frame, std::vector<So
   for (const SortedDraw& draw : opaque) DrawSubMesh(pass, *draw.mesh, draw.subMesh);
 }
 
+bool GlRenderer::LitPerFragment(const MeshRenderer& renderer, std::size_t subMesh) {
+  const Material& material = *renderer.materials[subMesh];
+  if (!material.lit) return false;
+  return material.doubleSided || !resources_.Mesh(renderer.GetComponent<MeshFilter>()->mesh).flatNormal;
+}
+
 // Sprites and transparent sub-meshes: lower sorting orders first; within one, farther first so that nearer
 // ones blend over them. Depth test on, depth writes off.
 void GlRenderer::DrawBlended(CameraPass& pass, std::vector<SortedDraw>& blended) {
@@ -364,7 +370,7 @@ void GlRenderer::DrawSubMesh(CameraPass& pass, const MeshRenderer& renderer, std
   const Mat4 model = renderer.Object().LocalToWorld();
   const glm::mat3 normalMatrix = NormalMatrix(model);
   // A plane seen from its front has one light everywhere: lit here once, drawn as unlit.
-  const bool litOnce = material.lit && !material.doubleSided && gl.flatNormal;
+  const bool litOnce = material.lit && !LitPerFragment(renderer, s);
   Vec3 tint(material.color.r, material.color.g, material.color.b);
   if (litOnce) tint *= LightOf(normalMatrix * *gl.flatNormal, *pass.light);
   const MeshProgram& program = UseMeshProgram(pass, material.texture != nullptr, material.lit && !litOnce);

@@ -58,6 +58,7 @@ class GlRenderer {
   void MarkCoveredPixels(Frame& frame, const std::vector<Camera*>& cameras);
   void DrawCamera(Frame& frame, const Camera& camera);
   void DrawOpaque(CameraPass& pass, const Frame& frame, std::vector<SortedDraw>& blended);
+  bool LitPerFragment(const MeshRenderer& renderer, std::size_t subMesh);
   void DrawBlended(CameraPass& pass, std::vector<SortedDraw>& blended);
   void DrawSubMesh(CameraPass& pass, const MeshRenderer& renderer, std::size_t subMesh);
   void DrawSprite(CameraPass& pass, const SpriteRenderer& renderer);
