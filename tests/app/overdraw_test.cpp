@@ -62,15 +62,19 @@ class OverdrawRenderTest : public ::testing::Test {
   }
   // An unlit opaque square `size` units wide, its centre at `position`, on `layer`.
   void AddSquare(Vec3 position, float size, Color color, int layer = 0) {
-    GameObject* object = engine_.CreateObject("Square");
+    AddPrimitive("quad", position, {size, size, 1}, color, false)->SetLayer(layer);
+  }
+  GameObject* AddPrimitive(const char* mesh, Vec3 position, Vec3 scale, Color color, bool doubleSided) {
+    GameObject* object = engine_.CreateObject(mesh);
     object->SetPosition(position);
-    object->SetLocalScale({size, size, 1});
-    object->SetLayer(layer);
-    object->AddComponent<MeshFilter>()->mesh = data::PrimitiveMesh("quad");
+    object->SetLocalScale(scale);
+    object->AddComponent<MeshFilter>()->mesh = data::PrimitiveMesh(mesh);
     auto material = std::make_shared<Material>();
     material->color = color;
     material->lit = false;
+    material->doubleSided = doubleSided;
     object->AddComponent<MeshRenderer>()->materials = {material};
+    return object;
   }
   // A blended sprite two units wide.
   void AddSprite(Vec3 position, Color tint) {
@@ -117,6 +121,19 @@ TEST_F(OverdrawRenderTest, CountsEveryWriteOfTheFrameAndNoneOfWhatIsSkipped) {
       {"the faded sprite", 100 - 34, 100 - 34, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(WritesAt(counts, c.x, c.y), c.writes) << c.where;
+}
+
+TEST_F(OverdrawRenderTest, WhatSurroundsTheEyeIsDrawnAfterEvenALargerPlaneInFrontOfIt) {
+  AddCamera(0, ~0u);
+  // A box around the camera, seen from inside, and a plane between the eye and the box's far wall that
+  // reaches farther than the box: the box goes last and fails the depth test behind the plane.
+  AddPrimitive("cube", {0, 0, 10}, {20, 20, 20}, {1, 0, 0, 1}, true);
+  AddPrimitive("quad", {0, 0, 5}, {60, 60, 1}, {0, 1, 0, 1}, false);
+  const Image counts = renderer_->RenderOverdraw(engine_);
+  EXPECT_EQ(WritesAt(counts, 100, 100), 1);
+  EXPECT_EQ(WritesAt(counts, 10, 190), 1);
+  const Image picture = renderer_->RenderToImage(engine_, kSize, kSize);
+  EXPECT_GT(picture.Mean(90, 90, 20, 20).g, 0.95f) << "the plane in front";
 }
 
 TEST_F(OverdrawRenderTest, ALaterCamerasOpaqueCoverIsNotShadedByTheCamerasBefore) {

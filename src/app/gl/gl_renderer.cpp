@@ -33,14 +33,24 @@ glm::mat3 NormalMatrix(const Mat4& model) {
   return glm::transpose(glm::inverse(linear));
 }
 
-// How far from the eye any part of the object can reach: the opaque pass's order. Small near things go first;
-// what surrounds the stage (the floor, a backdrop the camera stands in) reaches far and goes last, where the
-// depth test rejects most of it before it is shaded.
-float FarthestReach(const GameObject& object, const Mesh& mesh, Vec3 eye) {
+// The opaque pass's order: small near things first, what surrounds the stage last, where the depth test rejects
+// most of it before it is shaded. A mesh whose bounds hold the eye (the backdrop the camera stands in) goes after
+// all others; otherwise by how far any part of it can reach from the eye (its bounds' centre plus their radius),
+// which puts the floor after what stands on it.
+struct OpaqueKey {
+  int surroundings = 0;  // 1: the mesh's bounds hold the eye
+  float reach = 0;
+};
+OpaqueKey OpaqueOrder(const GameObject& object, const Mesh& mesh, Vec3 eye) {
   const Mat4 model = object.LocalToWorld();
   const Vec3 centre = Vec3(model * Vec4(mesh.bounds.Center(), 1));
   const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
-  return glm::length(centre - eye) + glm::length(mesh.bounds.Extents()) * scale;
+  const float reach = glm::length(centre - eye) + glm::length(mesh.bounds.Extents()) * scale;
+  if (std::abs(glm::determinant(glm::mat3(model))) < 1e-12f) return {0, reach};  // flattened to nothing
+  const Vec3 local = Vec3(glm::inverse(model) * Vec4(eye, 1));
+  const bool holdsEye = glm::all(glm::greaterThanEqual(local, mesh.bounds.min)) &&
+                        glm::all(glm::lessThanEqual(local, mesh.bounds.max));
+  return {holdsEye ? 1 : 0, reach};
 }
 
 // The mesh shader's light for a normal: ambient plus Lambert from the light.
@@ -72,8 +82,8 @@ SceneLight FirstLight(const Engine& engine) {
 
 }  // namespace
 
-// A sub-mesh or a sprite in a pass's order: opaque ones by their farthest reach, blended ones by sorting order
-// and distance.
+// A sub-mesh or a sprite in a pass's order: opaque ones by OpaqueOrder (surroundings as sorting order 1, reach
+// as distance), blended ones by sorting order and distance.
 struct GlRenderer::SortedDraw {
   int sortingOrder = 0;
   float distance = 0;
@@ -297,20 +307,21 @@ void GlRenderer::DrawOpaque(CameraPass& pass, const Frame& frame, std::vector<So
     const MeshFilter* filter = renderer->GetComponent<MeshFilter>();
     if (!filter || !filter->mesh) continue;
     const float distance = glm::length(renderer->Object().Position() - pass.eye);
-    const float reach = FarthestReach(renderer->Object(), *filter->mesh, pass.eye);
+    const OpaqueKey order = OpaqueOrder(renderer->Object(), *filter->mesh, pass.eye);
     // One material per sub-mesh; sub-meshes without one are not drawn.
     const std::size_t count = std::min(filter->mesh->subMeshes.size(), renderer->materials.size());
     for (std::size_t s = 0; s < count; ++s) {
       const Material* material = renderer->materials[s].get();
       if (!material) continue;
       if (!material->transparent)
-        opaque.push_back({0, reach, opaque.size(), nullptr, renderer, s});
+        opaque.push_back({order.surroundings, order.reach, opaque.size(), nullptr, renderer, s});
       else if (material->color.a > 0)  // a fully faded one would blend to what is there
         blended.push_back({0, distance, blended.size(), nullptr, renderer, s});
     }
   }
-  std::stable_sort(opaque.begin(), opaque.end(),
-                   [](const SortedDraw& a, const SortedDraw& b) { return a.distance < b.distance; });
+  std::stable_sort(opaque.begin(), opaque.end(), [](const SortedDraw& a, const SortedDraw& b) {
+    return a.sortingOrder != b.sortingOrder ? a.sortingOrder < b.sortingOrder : a.distance < b.distance;
+  });
   for (const SortedDraw& draw : opaque) DrawSubMesh(pass, *draw.mesh, draw.subMesh);
 }
 
