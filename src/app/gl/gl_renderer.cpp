@@ -196,7 +196,8 @@ void GlRenderer::Render(Engine& engine, int width, int height) {
   const Color clear = cameras.empty() ? Color{0, 0, 0, 1} : cameras.front()->clearColor;
   mode_ == WriteMode::Count ? glClearColor(0, 0, 0, 0) : glClearColor(clear.r, clear.g, clear.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  const bool masked = cameras.size() > 1 && StencilBits() > 0;
+  // One stencil value a camera: with eight bits, up to 256 cameras.
+  const bool masked = cameras.size() > 1 && cameras.size() <= 256 && StencilBits() >= 8;
   if (masked) MarkCoveredPixels(frame, cameras);
   for (std::size_t i = 0; i < cameras.size(); ++i) {
     // Later cameras draw over the picture, on a fresh depth buffer.
@@ -262,9 +263,11 @@ void GlRenderer::MarkCoveredPixels(Frame& frame, const std::vector<Camera*>& cam
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
+  glCullFace(GL_BACK);  // the same faces as the camera's own pass will draw
+  glFrontFace(GL_CCW);
   glEnable(GL_STENCIL_TEST);
   glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-  std::vector<SortedDraw> unused;
+  std::vector<SortedDraw> unused;  // their blended draws cover nothing
   for (std::size_t i = 1; i < cameras.size(); ++i) {
     glStencilFunc(GL_ALWAYS, static_cast<GLint>(i), 0xFF);
     CameraPass pass = PassFor(frame, *cameras[i]);
