@@ -56,15 +56,19 @@ bench_rows() {
 }
 
 web_rows() {
-  awk '$1 == "after" && $2 ~ /^web_/ { print $2 }' "$figures" | while read -r key; do
-    row "browser: \`${key#web_}\`, at most $(aim_of "$key")" "$key"
-  done
+  local keys
+  keys=$(awk '$1 == "after" && $2 ~ /^web_/ { print $2 }' "$figures")
+  if [ -z "$keys" ]; then
+    echo "| the browser build in headless Chromium: the window's aims, the wasm heap | - | - | not measured: no figures file (RULO_WEB_FIGURES) |"
+    return
+  fi
+  for key in $keys; do row "browser: \`${key#web_}\`, at most $(aim_of "$key")" "$key"; done
 }
 
 {
   echo "# Aims beside their measures"
   echo
-  echo "One run of \`tools/plots/plot.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'), $(cat "$out/rounds" 2>/dev/null || echo 1) rounds"
+  echo "One run of \`tools/plots/plot.sh\` started $(cat "$out/started" 2>/dev/null || echo '?'), $(cat "$out/rounds" 2>/dev/null || echo 1) rounds"
   echo "(window and headless profiles medians over the rounds, before and after alternating; benchmarks medians of 5"
   echo "repetitions). After: $(cat "$out/after/commit" 2>/dev/null || echo '?'); before: $(cat "$out/before/commit" 2>/dev/null || echo 'not run')."
   echo
@@ -102,7 +106,9 @@ web_rows() {
   echo "|---|---|---|"
   awk '$1 == "after" && $2 ~ /^render_/ { print $2 }' "$figures" | while read -r key; do
     pair() { awk -v t="$1" -v k="$key" '$1 == t && $2 == k { printf "%s / %s", $3, $4; f = 1 } END { if (!f) printf "-" }' "$figures"; }
-    echo "| \`${key#render_}\` | $(pair before) | $(pair after) |"
+    name="\`${key#render_}\`"
+    [ "$key" = render_bytes ] && name="all bytes uploaded"
+    echo "| $name | $(pair before) | $(pair after) |"
   done
   echo
   echo "## Pictures"

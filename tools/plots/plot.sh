@@ -46,6 +46,7 @@ for tree in "${trees[@]}"; do
   git -C "$root" describe --always --dirty >"$out/$tree/commit" 2>/dev/null || echo "?" >"$out/$tree/commit"
 done
 echo "$rounds" >"$out/rounds"
+date -u '+%Y-%m-%d %H:%M UTC' >"$out/started"
 tree_root() { [ "$1" = before ] && echo "$before" || echo "$PWD"; }
 
 # Alternating which tree goes first, so that a change in the machine's load falls on both.
