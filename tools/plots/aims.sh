@@ -119,5 +119,7 @@ web_rows() {
     [ -e "$images/$image.png" ] && echo "![$image](images/$image.png)"
   done
   for image in "$images"/overdraw*.png; do [ -e "$image" ] && echo "![overdraw](images/$(basename "$image"))"; done
+  # The game's own summary of each overdraw view this run drew.
+  cat "$out"/after/overdraw_*.log 2>/dev/null | sed -n 's/^\[info\] \(overdraw .*\)$/- \1/p' 
   true
 } >"$out/aims.md"

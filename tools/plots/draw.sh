@@ -123,6 +123,9 @@ bench_ratios() {
       printf "%s %.4f %s %.4g\n", k, r["after", k], (("before", k) in r) ? sprintf("%.4f", r["before", k]) : "NaN", v["after", k] } }' \
     "$out/figures.txt" >"$data/ratios.dat"
   [ -s "$data/ratios.dat" ] || return 0
+  local bars='"'"$data/ratios.dat"'" using 2:xtic(1) lc rgb "#3070b0" title "after"'
+  awk '$3 != "NaN" { found = 1 } END { exit !found }' "$data/ratios.dat" &&
+    bars='"'"$data/ratios.dat"'" using 3:xtic(1) lc rgb "#b0b0b0" title "before", "" using 2 lc rgb "#3070b0" title "after"'
   gnuplot <<PLOT
 set terminal pngcairo size 1000,520 font "DejaVu Sans,10"
 set output "$images/bench_ratios.png"
@@ -132,14 +135,12 @@ set style histogram clustered gap 1
 set style fill solid 0.7 border -1
 set yrange [0:*]
 set grid ytics
-set xtics rotate by -30 noenhanced
-set rmargin 8
-set bmargin 7
-set key top right
+set xtics rotate by 30 right noenhanced
+set bmargin 8
+set key top left
 set arrow from graph 0, first 1 to graph 1, first 1 nohead lw 2 dt 2 lc rgb "#c03030"
-plot "$data/ratios.dat" using 3:xtic(1) lc rgb "#b0b0b0" title "before", \
-     "" using 2 lc rgb "#3070b0" title "after", \
-     "" using (\$0 + 0.17):2:(sprintf("%.2f", \$4)) with labels offset 0,0.8 notitle
+plot $bars, \
+     "$data/ratios.dat" using (\$0 + 0.17):2:(sprintf("%.2f", \$4)) with labels offset 0,0.8 notitle
 PLOT
 }
 

@@ -66,8 +66,8 @@ for name in "${benches[@]}"; do
   done
 done
 # The overdraw heat maps of this tree, where the game draws them: mid-level and 1.75 s into the reveal.
-run_overdraw "$PWD" "$PLOT_SCRIPTS/level02_taps.script" 5 docs/images/overdraw_run_level.png
-run_overdraw "$PWD" "$PLOT_SCRIPTS/level01_reveal.script" 3.8 docs/images/overdraw_run_reveal.png
+run_overdraw "$PWD" "$PLOT_SCRIPTS/level02_taps.script" 5 docs/images/overdraw_run_level.png "$out/after/overdraw_level.log"
+run_overdraw "$PWD" "$PLOT_SCRIPTS/level01_reveal.script" 3.8 docs/images/overdraw_run_reveal.png "$out/after/overdraw_reveal.log"
 
 "$here/figures.sh" "$out"
 "$here/draw.sh" "$out" docs/images

@@ -50,13 +50,14 @@ run_bench() {
     echo "exit status $?" >>"$3"
 }
 
-# The overdraw heat maps, where the game can draw them (--overdraw FILE --at SECONDS in a window).
-#   run_overdraw TREE SCRIPT SECONDS PNG
+# The overdraw heat maps, where the game can draw them (--overdraw FILE --at SECONDS in a window); LOG keeps
+# what the run printed, its summary of the layers drawn among it.
+#   run_overdraw TREE SCRIPT SECONDS PNG LOG
 run_overdraw() {
   "$1/build/bench/rulo" --help 2>&1 | grep -q -- '--overdraw' || return 0
   local data
   data=$(mktemp -d)
-  timeout 300 xvfb-run -a -s "-screen 0 540x960x24" "$1/build/bench/rulo" --window 540x960 --script "$2" --frames 900 --data-dir "$data" \
-    --overdraw "$4" --at "$3" >/dev/null 2>&1 || echo "overdraw $4: exit status $?" >&2
+  timeout 300 xvfb-run -a -s "-screen 0 540x960x24" "$1/build/bench/rulo" --window 540x960 --script "$2" \
+    --frames 900 --data-dir "$data" --overdraw "$4" --at "$3" >"$5" 2>&1 || echo "exit status $?" >>"$5"
   rm -rf "$data"
 }
