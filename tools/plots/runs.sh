@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The profile runs of one tree (a checkout with a built build/bench), sourced by plot.sh. Each run leaves
 # NAME.csv (its frame profile), NAME.log (what it printed) and NAME.rss (peak resident set, KB) in DIR.
 # PLOT_CPU is the core the headless runs are pinned to; the window gets cores 0 and 1, as in docs/performance.md.

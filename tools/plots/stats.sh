@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Figures from frame profiles (the CSV that `rulo --profile` writes), sourced by plot.sh and aims.sh.
 # Columns are found by their header names, so that columns added later change nothing here.
 
