@@ -120,6 +120,6 @@ web_rows() {
   done
   for image in "$images"/overdraw*.png; do [ -e "$image" ] && echo "![overdraw](images/$(basename "$image"))"; done
   # The game's own summary of each overdraw view this run drew.
-  cat "$out"/after/overdraw_*.log 2>/dev/null | sed -n 's/^\[info\] \(overdraw .*\)$/- \1/p' 
+  for log in "$out"/after/overdraw_*.log; do [ -e "$log" ] && sed -n 's/^\[info\] \(overdraw .*\)$/- \1/p' "$log"; done
   true
 } >"$out/aims.md"
