@@ -104,6 +104,10 @@ constexpr float kProbeLength = 1000;  // "unlimited" for the peers that need an 
 
 // ---- ours
 
+// One cast before timing: the hierarchies' first build and the broad phase's first refresh are
+// set-up, not casting. RaycastAll, so that instruction counts collected in Raycast leave it out.
+void WarmUp(Physics& physics) { physics.RaycastAll({{0, 0, 10}, {0, 0, -1}}); }
+
 struct OursOneStrip {
   Engine engine;
   Physics& physics = engine.Service<Physics>();
@@ -114,6 +118,7 @@ struct OursOneStrip {
     collider = engine.CreateObject("roll")->AddComponent<MeshCollider>();
     collider->SetMesh(rolled);
     collider->UpdateShape();
+    WarmUp(physics);
   }
 };
 
@@ -126,8 +131,11 @@ struct OursTenStrips {
       const Mat4 m = StripPlacement(i);
       object->SetLocalPosition(Vec3(m[3]));
       object->SetLocalRotation(glm::quat_cast(glm::mat3(m)));
-      object->AddComponent<MeshCollider>()->SetMesh(StripMesh(0.5f));
+      auto* collider = object->AddComponent<MeshCollider>();
+      collider->SetMesh(StripMesh(0.5f));
+      collider->UpdateShape();
     }
+    WarmUp(physics);
   }
 };
 
