@@ -198,6 +198,25 @@ void BM_Probe75x10_Ours(benchmark::State& state) {
 }
 BENCHMARK(BM_Probe75x10_Ours);
 
+// The drape as the game runs it, among a level's rolls: a helper object (not a collider) is moved
+// to each sample point before its ray, which moves the engine's change stamp before every cast.
+void BM_Drape250AmongTenMovedProbe_Ours(benchmark::State& state) {
+  OursTenStrips ours;
+  GameObject* probe = ours.engine.CreateObject("probe");
+  const Mat4 m = StripPlacement(kStrips / 2);
+  std::vector<Vec3> points;
+  for (const Ray& ray : DrapeRays()) points.push_back(Vec3(m * Vec4(ray.origin.x, ray.origin.y, 0, 1)));
+  for (auto _ : state) {
+    for (const Vec3& p : points) {
+      probe->SetLocalPosition(p);
+      RaycastHit hit;
+      benchmark::DoNotOptimize(ours.physics.Raycast({probe->Position() + Vec3(0, 0, 10), {0, 0, -1}}, hit, kDrapeLength));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+}
+BENCHMARK(BM_Drape250AmongTenMovedProbe_Ours);
+
 // ---- Embree
 
 #ifdef RULO_HAVE_EMBREE

@@ -86,13 +86,7 @@ bool PoseCache::Refresh(const GameObject& object) {
   std::size_t i = 0;
   bool same = true;
   for (const GameObject* o = &object; o; o = o->Parent(), ++i) {
-    if (i >= chain_.size()) {
-      same = false;
-      break;
-    }
-    const Pose& pose = chain_[i];
-    if (pose.object != o || pose.position != o->LocalPosition() || pose.rotation != o->LocalRotation() ||
-        pose.scale != o->LocalScale()) {
+    if (i >= chain_.size() || !chain_[i].SameAs(*o)) {
       same = false;
       break;
     }
@@ -280,17 +274,18 @@ bool PolygonCollider2D::ContainsLocal(Vec2 point) const {
 
 Physics::Physics(Engine& engine) : engine_(engine) {}
 
-void Collider::RefreshWorldBounds(bool poseMayHaveChanged) {
+bool Collider::RefreshWorldBounds(bool poseMayHaveChanged) {
   SyncShape();
   const bool reshaped = boundsStamp_ != shapeStamp_;
-  if (!((poseMayHaveChanged && pose_.Refresh(Object())) || reshaped)) return;
+  if (!((poseMayHaveChanged && pose_.Refresh(Object())) || reshaped)) return false;
   boundsStamp_ = shapeStamp_;
   worldBoxes_ = BoxQuad();
   // A zero scale flattens the collider to nothing a ray could enter.
-  if (!pose_.Invertible()) return;
+  if (!pose_.Invertible()) return true;
   const BoxQuad local = LocalBoxes();
   for (int k = 0; k < 4; ++k)
     if (const Aabb box = local.Get(k); !box.Empty()) worldBoxes_.Set(k, box.Transformed(pose_.ToWorld()));
+  return true;
 }
 
 void Physics::RefreshShapes() {
@@ -310,13 +305,28 @@ void Physics::RefreshShapes() {
 }
 
 void Physics::RebuildBroadPhase() {
-  broad_.clear();
+  // Made again in place: a moved object elsewhere (a helper moved before each cast, say) leaves the
+  // entries as they were, and only a collider whose pose changed has its boxes carried again.
+  std::size_t count = 0;
   for (Collider* collider : colliders_) {
     if (!TakesPart(*collider, ~0u)) continue;
-    collider->RefreshWorldBounds(true);
-    broad_.push_back({collider->worldBoxes_, 1u << collider->Object().Layer(), collider,
-                      dynamic_cast<MeshCollider*>(collider)});
+    const bool changed = collider->RefreshWorldBounds(true);
+    const std::uint32_t layerBit = 1u << collider->Object().Layer();
+    if (count < broad_.size() && broad_[count].collider == collider) {
+      BroadEntry& entry = broad_[count];
+      if (changed) entry.boxes = collider->worldBoxes_;
+      entry.layerBit = layerBit;
+      entry.mesh = collider->asMesh_;  // a new collider may have taken a destroyed one's address
+    } else {
+      const BroadEntry entry{collider->worldBoxes_, layerBit, collider, collider->asMesh_};
+      if (count < broad_.size())
+        broad_[count] = entry;
+      else
+        broad_.push_back(entry);
+    }
+    ++count;
   }
+  broad_.resize(count);
   broadStamp_ = engine_.ChangeStamp();
   collidersChanged_ = false;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@ namespace rulo {
 
 class Collider;
 class Collider2D;
+class MeshCollider;
 
 inline constexpr float kInfiniteDistance = std::numeric_limits<float>::infinity();
 
@@ -59,7 +61,14 @@ class PoseCache {
     Vec3 position;
     Quat rotation;
     Vec3 scale;
+    // Compared bit for bit, which every colliders' pose check of every moved stamp pays: equal
+    // bits give the same matrices (a -0 for a 0 only costs one needless refresh).
+    bool SameAs(const GameObject& o) const {
+      const Pose now{&o, o.LocalPosition(), o.LocalRotation(), o.LocalScale()};
+      return std::memcmp(this, &now, sizeof(Pose)) == 0;
+    }
   };
+  static_assert(sizeof(Pose) == sizeof(void*) + 10 * sizeof(float), "no padding, so the bits compared are the pose's");
   std::vector<Pose> chain_;
   Mat4 toWorld_{1};
   Mat4 toLocal_{1};
@@ -82,11 +91,13 @@ class Collider : public Component {
 
   // Bumped by a collider whenever its shape changed, so that cached world bounds follow.
   std::uint64_t shapeStamp_ = 1;
+  MeshCollider* asMesh_ = nullptr;  // this collider when it is a mesh collider, known without a cast
 
  private:
   friend class Physics;
-  // Brings the shape and its world boxes up to date, and the pose too when something may have moved.
-  void RefreshWorldBounds(bool poseMayHaveChanged);
+  // Brings the shape and its world boxes up to date, and the pose too when something may have
+  // moved; true when the boxes changed.
+  bool RefreshWorldBounds(bool poseMayHaveChanged);
   // Brings the shape up to date with its data.
   virtual void SyncShape() = 0;
   // Up to four local boxes around the shape: the tighter, the fewer casts reach IntersectLocal.
@@ -105,6 +116,7 @@ class Collider : public Component {
 // hierarchy; other triangles or a new topologyVersion rebuild it. The update runs at the next cast.
 class MeshCollider : public Collider {
  public:
+  MeshCollider() { asMesh_ = this; }
   // The shape's mesh; SetMesh also takes a fresh look at a mesh that was changed in place.
   std::shared_ptr<Mesh> mesh;
   bool convex = false;  // accepted for scene data; every mesh collider is a triangle mesh
