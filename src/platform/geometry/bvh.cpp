@@ -498,8 +498,8 @@ inline void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t coun
   alignas(16) float ts[4], dets[4];
   _mm_store_ps(ts, t);
   _mm_store_ps(dets, det);
-  for (int lanes = hits; lanes != 0; lanes &= lanes - 1) {
-    const int k = std::countr_zero(static_cast<unsigned>(lanes));
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (!((hits >> k) & 1)) continue;
     // Against the best so far, which an earlier lane may have brought closer.
     const float d = dets[k], tk = ts[k];
     if (d > 0 ? tk > best * d : tk < best * d) continue;
@@ -543,22 +543,16 @@ bool TriangleBvh::Intersect(const PreparedRay& ray, float maxDistance, TriangleH
       const WideNode& node = nodes_[current.child];
       float entry[4];
       int mask = boxRay.Enter(node.boxes, best, entry) & UsedSlots(node);
-      if (mask != 0) {
-        int k = std::countr_zero(static_cast<unsigned>(mask));
-        mask &= mask - 1;
-        current = {node.child[k], node.count[k], entry[k]};
-        if (mask == 0) continue;  // one child entered: nothing waits
-        // The entered children nearest first (slot order on a tie): the nearest is visited next.
-        Pending entered[4];
-        entered[0] = current;
-        int n = 1;
-        for (; mask != 0; mask &= mask - 1) {
-          k = std::countr_zero(static_cast<unsigned>(mask));
-          int j = n++;
-          for (; j > 0 && entered[j - 1].entry > entry[k]; --j) entered[j] = entered[j - 1];
-          entered[j] = {node.child[k], node.count[k], entry[k]};
-        }
-        for (int i = n - 1; i > 0; --i) stack[top++] = entered[i];
+      Pending entered[4];
+      int n = 0;
+      for (int k = 0; k < 4; ++k) {
+        if (!((mask >> k) & 1)) continue;
+        int j = n++;
+        for (; j > 0 && entered[j - 1].entry > entry[k]; --j) entered[j] = entered[j - 1];
+        entered[j] = {node.child[k], node.count[k], entry[k]};
+      }
+      if (n > 0) {
+        for (int k = n - 1; k > 0; --k) stack[top++] = entered[k];
         current = entered[0];
         continue;
       }
