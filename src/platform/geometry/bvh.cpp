@@ -421,8 +421,6 @@ void TriangleBvh::RefitNodes() {
   }
 }
 
-// The watertight test of TriangleTest on a group's triangles at once, with the same arithmetic
-// lane by lane; hits are then taken in lane order, as testing the triangles one by one would.
 TriangleBvh::LeafRay::LeafRay(const PreparedRay& r) : ray(r), kx(r.kx), ky(r.ky), kz(r.kz) {
 #if defined(__SSE2__)
   ox = _mm_set1_ps(r.origin[kx]), oy = _mm_set1_ps(r.origin[ky]), oz = _mm_set1_ps(r.origin[kz]);
@@ -443,6 +441,8 @@ inline int TriangleBvh::UsedSlots(const WideNode& node) {
 #endif
 }
 
+// The watertight test of TriangleTest on a group's triangles at once, with the same arithmetic
+// lane by lane; hits are then taken in lane order, as testing the triangles one by one would.
 inline void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t count, const LeafRay& ray, float& best,
                                   std::uint32_t& bestSlot, TriangleHit& hit) const {
 #if defined(__SSE2__)
@@ -543,6 +543,7 @@ bool TriangleBvh::Intersect(const PreparedRay& ray, float maxDistance, TriangleH
       const WideNode& node = nodes_[current.child];
       float entry[4];
       int mask = boxRay.Enter(node.boxes, best, entry) & UsedSlots(node);
+      // The entered children nearest first: the nearest is visited next, the others wait.
       Pending entered[4];
       int n = 0;
       for (int k = 0; k < 4; ++k) {
