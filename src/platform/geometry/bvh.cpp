@@ -25,6 +25,12 @@ int BinOf(float value, float low, float scale) {
 
 float SortKey(float value) { return std::isnan(value) ? -std::numeric_limits<float>::infinity() : value; }
 
+// An infinite corner as NaN: boxes then leave it out and the triangle tests never hit its triangle,
+// where infinities would give a hit at a NaN distance and infinite bounds.
+Vec3 FiniteOrNaN(Vec3 p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) ? p : Vec3(std::numeric_limits<float>::quiet_NaN());
+}
+
 int LargestAxis(Vec3 v) { return v.x >= v.y ? (v.x >= v.z ? 0 : 2) : (v.y >= v.z ? 1 : 2); }
 
 }  // namespace
@@ -372,7 +378,7 @@ void TriangleBvh::Collapse(const std::vector<BinaryNode>& binary) {
 bool TriangleBvh::Refit(std::span<const Vec3> vertices) {
   if (vertices.size() != vertexCount_) return false;
   for (std::size_t i = 0; i < triangles_.size(); ++i)
-    for (int k = 0; k < 3; ++k) corners_[i][k] = vertices[triangles_[i][k]];
+    for (int k = 0; k < 3; ++k) corners_[i][k] = FiniteOrNaN(vertices[triangles_[i][k]]);
   FillGroups();
   RefitNodes();
   return true;

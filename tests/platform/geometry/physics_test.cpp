@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -602,6 +603,11 @@ TEST_F(PhysicsTest, BadShapesGiveClearWarningsAndNoCrash) {
   mesh->subMeshes = {{0, 1, 2, 0, 2, 3}};
   mesh->vertices[1] = {std::nanf(""), 0, 0};
   mesh->MarkTopologyChanged();
+  EXPECT_FALSE(physics.Raycast({{0.5f, -0.5f, 1}, {0, 0, -1}}, hit));
+  EXPECT_TRUE(physics.Raycast({{-0.5f, 0.5f, 1}, {0, 0, -1}}, hit));
+  // An infinite one too: neither a hit at a NaN distance nor bounds that swallow the whole collider.
+  mesh->vertices[1] = {std::numeric_limits<float>::infinity(), 0, 0};
+  mesh->MarkVerticesChanged();
   EXPECT_FALSE(physics.Raycast({{0.5f, -0.5f, 1}, {0, 0, -1}}, hit));
   EXPECT_TRUE(physics.Raycast({{-0.5f, 0.5f, 1}, {0, 0, -1}}, hit));
 
