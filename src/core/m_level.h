@@ -58,6 +58,8 @@ class M_Level : public Component {
  private:
   Routine CreateLevel();
   GameObject* CloneLevel(const Template& prefab);
+  // Sends the pictures of that level's template to be decoded on a worker before it is built.
+  void DecodeAheadPicturesOf(int levelNumber);
   void GameCreate();
   void GameReady() {}
   void GameStart() {}
