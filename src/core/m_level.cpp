@@ -1,6 +1,7 @@
 #include "core/m_level.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/level_index.h"
@@ -147,6 +148,8 @@ Routine M_Level::CreateLevel() {
     throw SetupError("level template \"" + clone->Name() + "\" has no Level component");
   CurrentLevel = built_.level;
   currentLevelObject_ = built_.object;
+  // The next level's pictures decode while this one is played and ends.
+  DecodeAheadPicturesOf(std::int64_t{LevelNumber()} + 1);
 }
 
 void M_Level::LevelBuilt(Handle<Level> level, GameObject& object) {
@@ -171,11 +174,11 @@ void M_Level::GameNextLevel() { GameCreate(); }
 
 void M_Level::GameComplete() {
   AdvanceBothLevelNumbers();
-  // The next level's pictures decode while the end screens and the curtain run.
+  // Sent at the level's start already, unless the number moved otherwise.
   DecodeAheadPicturesOf(LevelNumber());
 }
 
-void M_Level::DecodeAheadPicturesOf(int levelNumber) {
+void M_Level::DecodeAheadPicturesOf(std::int64_t levelNumber) {
   if (LevelPrefabs.empty()) return;  // CreateLevel reports it
   if (const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(levelNumber, LevelPrefabs.size())])
     GetEngine().Service<PictureDecoder>().DecodeAhead(*prefab);

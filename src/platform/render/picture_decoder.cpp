@@ -1,5 +1,6 @@
 #include "platform/render/picture_decoder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -58,7 +59,10 @@ void GiveUpDecodeAhead(PictureDecode& decode) {
 
 PictureDecoder::PictureDecoder(Engine&) {
 #if RULO_HAS_THREADS
-  worker_ = std::thread([this] { Work(); });
+  // A level's three to five pictures side by side, leaving a core to the game.
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+  for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
 #endif
 }
 
@@ -69,7 +73,7 @@ PictureDecoder::~PictureDecoder() {
     stopping_ = true;
   }
   changed_.notify_all();
-  worker_.join();
+  for (std::thread& worker : workers_) worker.join();
 #endif
 }
 
@@ -96,7 +100,7 @@ void PictureDecoder::DecodeAhead(const std::shared_ptr<Texture>& picture) {
 
 void PictureDecoder::WaitUntilIdle() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !RULO_HAS_THREADS || (queue_.empty() && !busy_); });
+  changed_.wait(lock, [&] { return !RULO_HAS_THREADS || (queue_.empty() && busy_ == 0); });
 }
 
 // Takes the queue in order; a picture the main thread took meanwhile is skipped.
@@ -107,7 +111,7 @@ void PictureDecoder::Work() {
     if (stopping_) return;
     const std::shared_ptr<PictureDecode> decode = std::move(queue_.front());
     queue_.pop_front();
-    busy_ = true;
+    ++busy_;
     lock.unlock();
     bool started = false;
     {
@@ -137,7 +141,7 @@ void PictureDecoder::Work() {
       Counts().ahead.fetch_add(1, std::memory_order_relaxed);
     }
     lock.lock();
-    busy_ = false;
+    --busy_;
     changed_.notify_all();
   }
 }

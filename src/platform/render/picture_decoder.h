@@ -1,5 +1,6 @@
-// Decoding ahead: the pictures a level is about to need are decoded on a worker thread while the
-// screens before it run, so that the level's first frames find their pixels ready. An engine
+// Decoding ahead: the pictures a level is about to need are decoded on worker threads (a few, one
+// picture each at a time) while the level before it and its end screens run, so that the level's
+// first frames find their pixels ready. An engine
 // service (engine.Service<PictureDecoder>()); without threads (the browser build) pictures decode
 // when first asked for, as they always may.
 #pragma once
@@ -58,7 +59,7 @@ PictureDecodeCounts DecodeCounts();
 class PictureDecoder {
  public:
   explicit PictureDecoder(Engine& engine);
-  ~PictureDecoder();  // finishes the picture in hand, leaves the rest queued, joins the worker
+  ~PictureDecoder();  // finishes the pictures in hand, leaves the rest queued, joins the workers
   PictureDecoder(const PictureDecoder&) = delete;
   PictureDecoder& operator=(const PictureDecoder&) = delete;
 
@@ -66,7 +67,7 @@ class PictureDecoder {
   // pictures through the next level start's hand-back.
   void DecodeAhead(const Template& level);
   void DecodeAhead(const std::shared_ptr<Texture>& picture);
-  // Blocks until the worker has nothing left: for tests that stand in for the time a player spends
+  // Blocks until the workers have nothing left: for tests that stand in for the time a player spends
   // on the screens before a level.
   void WaitUntilIdle();
 
@@ -76,10 +77,10 @@ class PictureDecoder {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::shared_ptr<PictureDecode>> queue_;
-  bool busy_ = false;
+  int busy_ = 0;  // workers decoding a picture now
   bool stopping_ = false;
 #if RULO_HAS_THREADS
-  std::thread worker_;
+  std::vector<std::thread> workers_;
 #endif
 };
 
