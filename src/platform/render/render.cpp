@@ -79,7 +79,8 @@ void ForgetDecodedPictures() {
   const std::uint64_t round = forgetRound.fetch_add(1, std::memory_order_relaxed);
   for (const std::weak_ptr<Texture>& t : loaded.list) {
     const std::shared_ptr<Texture> texture = t.lock();
-    if (!texture || texture->lastAsked_ >= round) continue;
+    // A changed picture has no file to come back from: it keeps its pixels and its GPU copy.
+    if (!texture || !texture->fileBytes_ || texture->lastAsked_ >= round) continue;
     texture->ForgetPixels();
     if (texture->lastDrawn_ < round) ++texture->handBacks_;
   }
