@@ -11,7 +11,7 @@ rulo_link_modules(rulo_web PRIVATE app/web)
 rulo_warnings(rulo_web)
 # The content is one preloaded data file; settings.db lives in IndexedDB (mounted by pre.js).
 target_link_options(rulo_web PRIVATE -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  -sINITIAL_MEMORY=67108864 -lidbfs.js -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
+  -sINITIAL_MEMORY=67108864 -lidbfs.js -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS
   "--pre-js=${rulo_shell}/pre.js" "--preload-file=${CMAKE_SOURCE_DIR}/content@/content")
 set_property(TARGET rulo_web APPEND PROPERTY LINK_DEPENDS ${rulo_shell}/pre.js)
 file(GLOB_RECURSE rulo_content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
