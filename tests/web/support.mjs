@@ -133,7 +133,16 @@ export class GamePage {
     await this.page.waitForFunction((n) => Module.rulo.saves > n && !Module.rulo.saving(), {timeout: patience}, since);
   }
 
-  close() { return this.context.close(); }
+  // Closing a context while its service worker still installs can leave the worker behind and break
+  // the browser for every later context: the page's worker is let finish installing first.
+  async close() {
+    let timer;
+    const gaveUp = new Promise((resolve) => { timer = setTimeout(resolve, patience); });
+    const installed = this.page.evaluate(() => ('serviceWorker' in navigator ? navigator.serviceWorker.ready.then(() => true) : true));
+    await Promise.race([installed, gaveUp]).catch(() => {});
+    clearTimeout(timer);
+    await this.context.close();
+  }
 }
 
 // The headless game compiled to wasm, in node: its trace lines for that command line.

@@ -4,11 +4,14 @@
 // that mode only. The frames are split into play (the Game screen up to its completion) and the
 // reveal (the level-end animation up to its next-level button). Animation frames pace nothing here:
 // what is measured is the work of a frame, not the 60 Hz the browser asks for.
-// Usage: node tools/web/frames.mjs [RUNS] [SITE...]   (one site or several, measured in alternation)
+// Usage: node tools/web/frames.mjs [RUNS] [SITE...]   (one site or several, measured in alternation);
+// RULO_VIEWPORT=393x852@2 measures another viewport (CSS pixels, device pixel ratio), 540x960@1 by default.
 import {launchBrowser, openGame, serveSite} from '../../tests/web/support.mjs';
 
 const runs = Number(process.argv[2] || 3);
 const sites = process.argv.slice(3);
+const [, vw, vh, vr] = /^(\d+)x(\d+)@([\d.]+)$/.exec(process.env.RULO_VIEWPORT || '540x960@1') || [0, 540, 960, 1];
+const viewport = {width: Number(vw), height: Number(vh), ratio: Number(vr)};
 
 function quantile(values, q) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -74,9 +77,10 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   try {
     const results = servers.map(() => []);
     for (let run = 0; run < runs; ++run)
-      for (let i = 0; i < servers.length; ++i) results[i].push(await profileRun(chromium.browser, servers[i].url));
+      for (let i = 0; i < servers.length; ++i) results[i].push(await profileRun(chromium.browser, servers[i].url, viewport));
     for (let i = 0; i < servers.length; ++i) {
-      console.log(`== ${sites[i] || 'build/web/site'} (${runs} runs; the run of median play p99)`);
+      console.log(`== ${sites[i] || 'build/web/site'} at ${viewport.width}x${viewport.height}, ratio ${viewport.ratio} ` +
+        `(${runs} runs; the run of median play p99)`);
       const runsByP99 = [...results[i]].sort((a, b) => a.play.p99 - b.play.p99);
       for (const r of results[i]) console.log(`  run: play p50 ${f(r.play.p50)} p99 ${f(r.play.p99)}; reveal p50 ${f(r.reveal.p50)} p99 ${f(r.reveal.p99)}`);
       const mid = runsByP99[Math.floor((runsByP99.length - 1) / 2)];
