@@ -8,7 +8,7 @@ import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {after, before, beforeEach, describe, test} from 'node:test';
 import {headlessTrace, launchBrowser, openGame, root, serveSite, traceFrame, tracePoints} from './support.mjs';
 
 const nativeGame = process.env.RULO_NATIVE || path.join(root, 'build/ci-release/rulo');
@@ -26,6 +26,18 @@ before(async () => {
 after(async () => {
   await chromium?.close();
   server?.close();
+});
+
+// Headless Chromium on a loaded machine now and then loses its browser process while a context
+// closes; the next test then starts a new browser instead of failing for it (and says so).
+beforeEach(async () => {
+  try {
+    await (await chromium.browser.createBrowserContext()).close();
+  } catch (error) {
+    console.log('# the browser was lost (' + error.message + '); starting another');
+    await chromium.close().catch(() => {});
+    chromium = await launchBrowser();
+  }
 });
 
 // Mean colour of each cell of a grid over a picture, worked out by the browser's own PNG decoder.

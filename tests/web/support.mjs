@@ -141,7 +141,8 @@ export class GamePage {
     const installed = this.page.evaluate(() => ('serviceWorker' in navigator ? navigator.serviceWorker.ready.then(() => true) : true));
     await Promise.race([installed, gaveUp]).catch(() => {});
     clearTimeout(timer);
-    await this.context.close();
+    // A browser lost while the context closes is started again by the next test (browser.test.mjs).
+    await this.context.close().catch((error) => { if (this.page.browser().connected) throw error; });
   }
 }
 

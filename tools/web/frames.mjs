@@ -73,11 +73,18 @@ function line(name, s) {
 if (import.meta.url === `file://${process.argv[1]}`) {
   const servers = [];
   for (const site of sites.length ? sites : [undefined]) servers.push(await serveSite(site));
-  const chromium = await launchBrowser();
   try {
     const results = servers.map(() => []);
+    // A browser of its own for every run: nothing one run leaves behind (a service worker) reaches the next.
     for (let run = 0; run < runs; ++run)
-      for (let i = 0; i < servers.length; ++i) results[i].push(await profileRun(chromium.browser, servers[i].url, viewport));
+      for (let i = 0; i < servers.length; ++i) {
+        const chromium = await launchBrowser();
+        try {
+          results[i].push(await profileRun(chromium.browser, servers[i].url, viewport));
+        } finally {
+          await chromium.close();
+        }
+      }
     for (let i = 0; i < servers.length; ++i) {
       console.log(`== ${sites[i] || 'build/web/site'} at ${viewport.width}x${viewport.height}, ratio ${viewport.ratio} ` +
         `(${runs} runs; the run of median play p99)`);
@@ -89,7 +96,6 @@ if (import.meta.url === `file://${process.argv[1]}`) {
       console.log('  ' + line('all', mid.all));
     }
   } finally {
-    await chromium.close();
     for (const server of servers) server.close();
   }
 }
