@@ -5,7 +5,9 @@
 // reveal (the level-end animation up to its next-level button). Animation frames pace nothing here:
 // what is measured is the work of a frame, not the 60 Hz the browser asks for.
 // Usage: node tools/web/frames.mjs [RUNS] [SITE...]   (one site or several, measured in alternation);
-// RULO_VIEWPORT=393x852@2 measures another viewport (CSS pixels, device pixel ratio), 540x960@1 by default.
+// RULO_VIEWPORT=393x852@2 measures another viewport (CSS pixels, device pixel ratio), 540x960@1 by default;
+// RULO_WEB_FIGURES=FILE appends the last site's medians there as "frame NAME VALUE aim AIM" lines.
+import {appendFileSync} from 'node:fs';
 import {launchBrowser, openGame, serveSite} from '../../tests/web/support.mjs';
 
 const runs = Number(process.argv[2] || 3);
@@ -94,6 +96,14 @@ if (import.meta.url === `file://${process.argv[1]}`) {
       console.log('  ' + line('play', mid.play));
       console.log('  ' + line('reveal', mid.reveal));
       console.log('  ' + line('all', mid.all));
+    }
+    // The last site's figures against the aims, for tools/plots (KIND NAME VALUE aim AIM).
+    if (process.env.RULO_WEB_FIGURES) {
+      const last = results[results.length - 1];
+      const mid = (key, q) => median(last.map((r) => r[key][q]));
+      const lines = [['play', 'p50', 8], ['play', 'p99', 16.7], ['reveal', 'p50', 8], ['reveal', 'p99', 16.7]]
+        .map(([part, q, aim]) => `frame ${part}_${q}_ms ${mid(part, q).toFixed(2)} aim ${aim}\n`);
+      appendFileSync(process.env.RULO_WEB_FIGURES, lines.join(''));
     }
   } finally {
     for (const server of servers) server.close();

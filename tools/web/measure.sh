@@ -3,11 +3,15 @@
 # 20-level autoplay side by side, the wasm memory at level 1 and after 20 levels, the cost of the
 # browser's frames (frames.mjs) and the browser figures of measure.mjs (with screenshots into
 # docs/images). Run tools/web_test.sh (or tools/web.sh and the native build) first.
-# BEFORE=FOLDER (a build/web of another commit, with its site) measures it too, side by side.
+# BEFORE=FOLDER (a build/web of another commit, with its site) measures it too, side by side. The
+# figures against their aims also go to build/web/figures.txt ("KIND NAME VALUE aim AIM", which
+# tools/plots reads as RULO_WEB_FIGURES).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 site=build/web/site
 before="${BEFORE:-}"
+export RULO_WEB_FIGURES="$PWD/build/web/figures.txt"
+: >"$RULO_WEB_FIGURES"
 native="${RULO_NATIVE:-build/ci-release/rulo}"
 runs="${RUNS:-5}"
 
@@ -20,6 +24,7 @@ transfer() {  # SITE: the bytes of every file the first frame needs, raw and gzi
     printf '%-22s %10d bytes  %10d gzip\n' "$file" "$raw" "$packed"
   done
   printf '%-22s %10s        %10d gzip\n' "everything" "" "$total"
+  last_transfer=$total
 }
 builds=(build/web)
 [ -n "$before" ] && builds=("$before" build/web)
@@ -27,18 +32,22 @@ for build in "${builds[@]}"; do
   echo "== transfer size of $build/site (gzip -9, as a server that compresses sends it)"
   transfer "$build/site"
 done
+awk -v b="$last_transfer" 'BEGIN { printf "transfer first_frame_mb %.2f aim 2.5\n", b / 1e6 }' >>"$RULO_WEB_FIGURES"
 
 echo "== logic time of --headless --autoplay --levels 20 (sum of the frames' logic ms; runs alternate)"
 logic() {  # the sum of the logic column of a profile
   awk -F, 'NR > 1 { sum += $3 } END { printf "%.1f", sum }' "$1"
 }
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-native_times=(); declare -A wasm_times
+# RULO_WEB_CPUS=10,11 pins every timed run to those cores: on a loaded machine the only way to a steady figure.
+pin=()
+[ -n "${RULO_WEB_CPUS:-}" ] && pin=(taskset -c "$RULO_WEB_CPUS")
+native_times=(); declare -A wasm_times; declare -A heaps
 for run in $(seq "$runs"); do
-  "$native" --headless --autoplay --levels 20 --profile "$work/native.csv" --data-dir "$work/n$run" >/dev/null 2>&1
+  "${pin[@]}" "$native" --headless --autoplay --levels 20 --profile "$work/native.csv" --data-dir "$work/n$run" >/dev/null 2>&1
   native_times+=("$(logic "$work/native.csv")")
   for build in "${builds[@]}"; do
-    node "$build/rulo.js" --headless --autoplay --levels 20 --profile "$work/wasm.csv" --data-dir "$work/w$run" >/dev/null 2>&1
+    "${pin[@]}" node "$build/rulo.js" --headless --autoplay --levels 20 --profile "$work/wasm.csv" --data-dir "$work/w$run" >/dev/null 2>&1
     rm -rf "$work/w$run"
     wasm_times[$build]+="$(logic "$work/wasm.csv") "
   done
@@ -52,16 +61,20 @@ for build in "${builds[@]}"; do
   echo "wasm $build: ${wasm_times[$build]}ms (median $w)"
   awk -v n="$n" -v w="$w" 'BEGIN { printf "  wasm / native: %.2fx\n", w / n }'
 done
+awk -v n="$n" -v w="$w" 'BEGIN { printf "ratio wasm_over_native %.2f aim 1.5\n", w / n }' >>"$RULO_WEB_FIGURES"
 
-echo "== wasm memory, headless in node: level 1, and 20 levels (memory only grows: the peak)"
+echo "== wasm memory, headless in node: level 1, 2 and 20 levels (memory only grows: the peak)"
 for build in "${builds[@]}"; do
-  for levels in 1 20; do
-    printf '%s, %2d levels: ' "$build" "$levels"
-    node -r ./tools/web/heap.cjs "$build/rulo.js" --headless --autoplay --levels "$levels" \
-      --data-dir "$work/m$levels" 2>&1 >/dev/null | grep 'wasm memory'
+  for levels in 1 2 20; do
+    heap=$(node -r ./tools/web/heap.cjs "$build/rulo.js" --headless --autoplay --levels "$levels" \
+      --data-dir "$work/m$levels" 2>&1 >/dev/null | awk '/wasm memory/ { print $3 }')
     rm -rf "$work/m$levels"
+    printf '%s, %2d levels: %s MiB\n' "$build" "$levels" "$heap"
+    heaps[$levels]=$heap
   done
 done
+# No growth over 20 levels: what the 20-level run holds beyond the 2-level one (each keeps two levels' pictures).
+awk -v a="${heaps[2]}" -v b="${heaps[20]}" 'BEGIN { printf "heap growth_levels_2_to_20_mib %.1f aim 0\n", b - a }' >>"$RULO_WEB_FIGURES"
 
 echo "== in headless Chromium at 540x960"
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
