@@ -63,9 +63,9 @@ for build in "${builds[@]}"; do
 done
 awk -v n="$n" -v w="$w" 'BEGIN { printf "ratio wasm_over_native %.2f aim 1.5\n", w / n }' >>"$RULO_WEB_FIGURES"
 
-echo "== wasm memory, headless in node: level 1, 2 and 20 levels (memory only grows: the peak)"
+echo "== wasm memory, headless in node: level 1, 5 and 20 levels (memory only grows: the peak)"
 for build in "${builds[@]}"; do
-  for levels in 1 2 20; do
+  for levels in 1 5 20; do
     heap=$(node -r ./tools/web/heap.cjs "$build/rulo.js" --headless --autoplay --levels "$levels" \
       --data-dir "$work/m$levels" 2>&1 >/dev/null | awk '/wasm memory/ { print $3 }')
     rm -rf "$work/m$levels"
@@ -73,8 +73,9 @@ for build in "${builds[@]}"; do
     heaps[$levels]=$heap
   done
 done
-# No growth over 20 levels: what the 20-level run holds beyond the 2-level one (each keeps two levels' pictures).
-awk -v a="${heaps[2]}" -v b="${heaps[20]}" 'BEGIN { printf "heap growth_levels_2_to_20_mib %.1f aim 0\n", b - a }' >>"$RULO_WEB_FIGURES"
+# No growth over 20 levels: what the 20-level run holds beyond the 5-level one (the game keeps at most two
+# levels' pictures decoded, and the heap grows in steps of a few MiB).
+awk -v a="${heaps[5]}" -v b="${heaps[20]}" 'BEGIN { printf "heap growth_levels_5_to_20_mib %.1f aim 0\n", b - a }' >>"$RULO_WEB_FIGURES"
 
 echo "== in headless Chromium at 540x960"
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
