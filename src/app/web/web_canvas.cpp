@@ -25,7 +25,8 @@ std::unique_ptr<Canvas> Canvas::Create(std::string& error) {
   attributes.minorVersion = 0;
   attributes.alpha = false;
   attributes.depth = true;
-  attributes.stencil = false;
+  // The renderer marks in the stencil what a later camera covers, so earlier cameras skip those pixels.
+  attributes.stencil = true;
   // A multisampled canvas cannot take the blit that letterboxes the game frame.
   attributes.antialias = false;
   attributes.premultipliedAlpha = false;
