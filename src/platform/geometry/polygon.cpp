@@ -178,7 +178,10 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
   }
 
   // Sorted along the line, crossings alternate between entering and leaving the inside.
-  std::stable_sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) { return l.t < r.t; });
+  // Insertion sort: stable like the order it replaces, and a cut has a handful of crossings, most
+  // often two, so no buffer is worth allocating.
+  for (std::size_t k = 1; k < crossings.size(); ++k)
+    for (std::size_t i = k; i > 0 && crossings[i].t < crossings[i - 1].t; --i) std::swap(crossings[i], crossings[i - 1]);
   bool anyCut = false;
   for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
     const Crossing& in = crossings[k];
@@ -196,6 +199,7 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
   std::vector<char>& visited = scratch.visited;
   visited.assign(m, 0);
   std::vector<Ring> pieces;
+  pieces.reserve(crossings.size() / 2 + 1);
   float total = 0;
   for (std::size_t start = 0; start < m; ++start) {
     if (visited[start]) continue;

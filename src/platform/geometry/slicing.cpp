@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <tuple>
 
 #include "platform/base/log.h"
+#include "platform/geometry/picture_opacity.h"
 #include "platform/geometry/polygon.h"
 #include "platform/data/scene_data.h"
 
@@ -158,33 +158,6 @@ std::string Describe(float value) {
   std::ostringstream text;
   text << value;
   return text.str();
-}
-
-bool HasTransparency(const Texture& texture, const Rect& pixels) {
-  const int x0 = std::max(0, static_cast<int>(std::floor(pixels.x)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(pixels.y)));
-  const int x1 = std::min(texture.width, static_cast<int>(std::ceil(pixels.x + pixels.width)));
-  const int y1 = std::min(texture.height, static_cast<int>(std::ceil(pixels.y + pixels.height)));
-  const std::vector<std::uint8_t>& rgba = texture.Pixels();
-  if (x0 >= x1 || rgba.size() < static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height) * 4)
-    return false;
-  const auto rowLength = static_cast<std::size_t>(x1 - x0);
-  for (int y = y0; y < y1; ++y) {
-    const std::uint8_t* row =
-        rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width) + static_cast<std::size_t>(x0)) * 4;
-    // Every byte of the row's pixels and-ed together, a whole row at a time: a straight scan
-    // the compiler vectorises; the alpha byte stays 255 only if every pixel's alpha is.
-    std::uint32_t all = ~0u;
-    for (std::size_t x = 0; x < rowLength; ++x) {
-      std::uint32_t pixel;
-      std::memcpy(&pixel, row + x * 4, sizeof pixel);
-      all &= pixel;
-    }
-    std::uint8_t bytes[4];
-    std::memcpy(bytes, &all, sizeof bytes);
-    if (bytes[3] < 255) return true;
-  }
-  return false;
 }
 
 std::vector<Vec2> RectOutline(const Rect& r) {
@@ -344,7 +317,8 @@ const std::shared_ptr<Material>& SliceableSprite::PictureMaterial() {
     material->lit = false;
     if (const auto* renderer = Object().GetComponent<SpriteRenderer>()) {
       material->color = renderer->color;
-      if (material->texture) material->transparent = HasTransparency(*material->texture, renderer->sprite.PixelRect());
+      material->transparent =
+          GetEngine().Service<PictureOpacity>().HasTransparency(material->texture, renderer->sprite.PixelRect());
     }
     material->transparent = material->transparent || material->color.a < 1;
     pictureMaterial = std::move(material);
@@ -457,18 +431,18 @@ std::vector<SliceableSprite*> Slicing::MakePieces(SliceableSprite& sprite, const
   GameObject& object = sprite.Object();
   SliceableRegistry::QuietScope quiet(object.GetEngine().FindService<SliceableRegistry>());
   const int index = object.SiblingIndex();
+  const SpriteRenderer* renderer = PrepareForPieces(sprite);
   std::vector<SliceableSprite*> pieces;
-  for (std::size_t k = 0; k < rings.size(); ++k) pieces.push_back(MakePiece(sprite, rings[k], index + 1 + static_cast<int>(k)));
+  for (std::size_t k = 0; k < rings.size(); ++k)
+    pieces.push_back(MakePiece(sprite, renderer, rings[k], index + 1 + static_cast<int>(k)));
   Consume(sprite);
   return pieces;
 }
 
-SliceableSprite* Slicing::MakePiece(SliceableSprite& sprite, const std::vector<Vec2>& ring, int siblingIndex) {
+SliceableSprite* Slicing::MakePiece(SliceableSprite& sprite, const SpriteRenderer* renderer, std::vector<Vec2> ring,
+                                    int siblingIndex) {
   GameObject& object = sprite.Object();
   Engine& engine = object.GetEngine();
-  const auto* renderer = object.GetComponent<SpriteRenderer>();
-  sprite.PictureMaterial();
-  sprite.SideMaterial();
   std::shared_ptr<GameObject> detached = engine.CreateDetached(object.Name());
   detached->SetTag(object.Tag());
   detached->SetLayer(object.Layer());
@@ -490,13 +464,21 @@ SliceableSprite* Slicing::MakePiece(SliceableSprite& sprite, const std::vector<V
   piece->simplifyTolerance = sprite.simplifyTolerance;
   piece->rimShowsPicture = sprite.rimShowsPicture;
   piece->ready_ = true;
-  piece->outline_ = ring;
+  piece->outline_ = std::move(ring);
   piece->mapping_ = sprite.mapping_;
   piece->texture_ = sprite.texture_;
   GameObject* parent = object.Parent();
   GameObject* attached = engine.Attach(std::move(detached), parent, true);
-  if (parent) attached->SetSiblingIndex(siblingIndex);
+  // Attached last among the children; moving it means a search of them all, so only when needed.
+  if (parent && siblingIndex != static_cast<int>(parent->ChildCount()) - 1) attached->SetSiblingIndex(siblingIndex);
   return piece;
+}
+
+// The materials every piece shares, made before the first piece; the sprite the pieces copy from.
+const SpriteRenderer* Slicing::PrepareForPieces(SliceableSprite& sprite) {
+  sprite.PictureMaterial();
+  sprite.SideMaterial();
+  return sprite.Object().GetComponent<SpriteRenderer>();
 }
 
 void Slicing::Consume(SliceableSprite& sprite) {
@@ -547,7 +529,7 @@ struct Slicing::Sweep {
   // Appends the final pieces of the ring, taking cuts from `first` on, with the number of the cut
   // that made each (`madeBy`: the ring's own, kNotCut for the outline itself).
   static constexpr std::size_t kNotCut = static_cast<std::size_t>(-1);
-  void Cut(const polygon::Ring& ring, std::size_t first, std::size_t madeBy, std::vector<polygon::Ring>& out,
+  void Cut(polygon::Ring ring, std::size_t first, std::size_t madeBy, std::vector<polygon::Ring>& out,
            std::vector<std::size_t>& made) const {
     Footprint box;
     SliceableSprite::BoxOnBoard(ring, placement, box);
@@ -555,13 +537,13 @@ struct Slicing::Sweep {
     if (sorted) Narrow(box, k, end);
     for (; k < end; ++k) {
       if (ring.size() < 3 || !LineMayCross(box, lines[k])) continue;
-      const std::vector<polygon::Ring> pieces = polygon::CutAlongSegment(ring, ToLocal(cuts[k].a), ToLocal(cuts[k].b));
+      std::vector<polygon::Ring> pieces = polygon::CutAlongSegment(ring, ToLocal(cuts[k].a), ToLocal(cuts[k].b));
       if (pieces.empty()) continue;
       cutAny = true;
-      for (const polygon::Ring& piece : pieces) Cut(piece, k + 1, k, out, made);
+      for (polygon::Ring& piece : pieces) Cut(std::move(piece), k + 1, k, out, made);
       return;
     }
-    out.push_back(ring);
+    out.push_back(std::move(ring));
     made.push_back(madeBy);
   }
 
@@ -639,6 +621,8 @@ std::vector<SliceableSprite*> Slicing::SliceChildrenOf(GameObject& parent, const
     std::vector<polygon::Ring> rings;        // in sibling order
     std::vector<std::size_t> madeBy;          // the cut that made each
     std::vector<SliceableSprite*> pieces;     // by ring
+    const SpriteRenderer* renderer = nullptr;
+    std::size_t made = 0, lastMade = 0;       // pieces made so far; the ring of the last one
   };
   std::vector<Job> jobs;
   for (std::size_t i = 0; i < children.sprites.size(); ++i) {
@@ -650,11 +634,12 @@ std::vector<SliceableSprite*> Slicing::SliceChildrenOf(GameObject& parent, const
     const Placement& placement = footprint.placement;
     const float det = placement.a00 * placement.a11 - placement.a01 * placement.a10;
     if (sprite->Outline().size() < 3 || !(std::abs(det) > 1e-12f) || !std::isfinite(det)) continue;
-    Job job{i, sprite, {}, {}, {}};
+    Job job{i, sprite, {}, {}, {}, nullptr, 0, 0};
     const Sweep sweep(cuts, placement, det);
     sweep.Cut(sprite->Outline(), 0, Sweep::kNotCut, job.rings, job.madeBy);
     if (!sweep.cutAny) continue;
     job.pieces.resize(job.rings.size(), nullptr);
+    job.renderer = PrepareForPieces(*sprite);
     jobs.push_back(std::move(job));
   }
 
@@ -671,9 +656,17 @@ std::vector<SliceableSprite*> Slicing::SliceChildrenOf(GameObject& parent, const
   SliceableRegistry::QuietScope quiet(&registry);
   for (const Made& m : order) {
     Job& job = jobs[m.job];
+    // Its place: after the pieces of earlier rings made so far. Bands come in ring order, so
+    // usually that is every piece made so far.
     int before = 0;
-    for (std::size_t r = 0; r < m.ring; ++r) before += job.pieces[r] != nullptr;
-    job.pieces[m.ring] = MakePiece(*job.sprite, job.rings[m.ring], job.sprite->Object().SiblingIndex() + 1 + before);
+    if (job.made == 0 || m.ring > job.lastMade)
+      before = static_cast<int>(job.made);
+    else
+      for (std::size_t r = 0; r < m.ring; ++r) before += job.pieces[r] != nullptr;
+    job.pieces[m.ring] = MakePiece(*job.sprite, job.renderer, std::move(job.rings[m.ring]),
+                                   job.sprite->Object().SiblingIndex() + 1 + before);
+    ++job.made;
+    job.lastMade = std::max(job.lastMade, m.ring);
   }
   std::vector<SliceableSprite*> pieces;
   for (Job& job : jobs) {

@@ -159,7 +159,9 @@ class Slicing {
   static bool LineMayCross(const Footprint& footprint, const CutLine& line);
   struct Sweep;
   static std::vector<SliceableSprite*> MakePieces(SliceableSprite& sprite, const std::vector<std::vector<Vec2>>& rings);
-  static SliceableSprite* MakePiece(SliceableSprite& sprite, const std::vector<Vec2>& ring, int siblingIndex);
+  static const SpriteRenderer* PrepareForPieces(SliceableSprite& sprite);
+  static SliceableSprite* MakePiece(SliceableSprite& sprite, const SpriteRenderer* renderer, std::vector<Vec2> ring,
+                                    int siblingIndex);
   static void Consume(SliceableSprite& sprite);
   static std::vector<SliceableSprite*> SliceWith(SliceableSprite& sprite, const Placement& placement, Vec2 worldA, Vec2 worldB);
 };
