@@ -119,10 +119,9 @@ namespace {
 
 // One cut with the line moved a hair to one side: points on the line count as lying on that
 // side, so a vertex or an edge on the line never makes a crossing of its own.
-std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLeft) {
+std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLeft, float epsilon) {
   const std::size_t n = ring.size();
   if (n < 3) return {};
-  const float epsilon = Tolerance(ring);
   const float length = glm::length(b - a);
   if (!(length > epsilon) || !std::isfinite(length)) return {};
   const Vec2 dir = (b - a) / length;
@@ -264,8 +263,8 @@ bool LeavesWhole(const Ring& piece, Vec2 a, Vec2 b) {
 
 std::vector<Ring> CutAlongSegment(const Ring& ring, Vec2 a, Vec2 b) {
   // Most cuts of a strip miss most of its pieces: only points well on both sides can give a cut.
+  const float epsilon = Tolerance(ring);
   {
-    const float epsilon = Tolerance(ring);
     const float length = glm::length(b - a);
     if (!(length > epsilon) || !std::isfinite(length)) return {};
     const Vec2 dir = (b - a) / length;
@@ -279,13 +278,18 @@ std::vector<Ring> CutAlongSegment(const Ring& ring, Vec2 a, Vec2 b) {
   }
   // With the line moved to its right, an edge lying on it with the inside below can leave a
   // piece joined across that edge by a bridge of no width; moving it to the left separates those.
-  std::vector<Ring> first = CutOnce(ring, a, b, true);
-  if (first.empty()) return CutOnce(ring, a, b, false);
+  std::vector<Ring> first = CutOnce(ring, a, b, true, epsilon);
+  if (first.empty()) return CutOnce(ring, a, b, false, epsilon);
+  // Most pieces (every band of a strip) are seen to stand without cutting them again.
+  std::size_t whole = 0;
+  while (whole < first.size() && LeavesWhole(first[whole], a, b)) ++whole;
+  if (whole == first.size()) return first;
   std::vector<Ring> pieces;
   pieces.reserve(first.size());
-  for (Ring& piece : first) {
-    // Most pieces (every band of a strip) are seen to stand without cutting them again.
-    std::vector<Ring> split = LeavesWhole(piece, a, b) ? std::vector<Ring>{} : CutOnce(piece, a, b, false);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    Ring& piece = first[i];
+    std::vector<Ring> split = i < whole || LeavesWhole(piece, a, b) ? std::vector<Ring>{}
+                                                                     : CutOnce(piece, a, b, false, Tolerance(piece));
     if (split.empty()) {
       pieces.push_back(std::move(piece));
     } else {

@@ -338,7 +338,9 @@ const std::shared_ptr<Material>& SliceableSprite::SideMaterial() {
 
 void SliceableSprite::OnShown() {
   if (consumed_) return;
-  GetEngine().Service<SliceableRegistry>().Add(this);
+  // The engine's registry, looked up once per picture: its pieces are handed it when made.
+  if (!registry_) registry_ = &GetEngine().Service<SliceableRegistry>();
+  registry_->Add(this);
 }
 
 void SliceableSprite::OnHidden() {
@@ -442,21 +444,24 @@ std::vector<SliceableSprite*> Slicing::MakePieces(SliceableSprite& sprite, const
 SliceableSprite* Slicing::MakePiece(SliceableSprite& sprite, const SpriteRenderer* renderer, std::vector<Vec2> ring,
                                     int siblingIndex) {
   GameObject& object = sprite.Object();
-  Engine& engine = object.GetEngine();
-  std::shared_ptr<GameObject> detached = engine.CreateDetached(object.Name());
-  detached->SetTag(object.Tag());
-  detached->SetLayer(object.Layer());
-  detached->SetLocalPosition(object.LocalPosition());
-  detached->SetLocalRotation(object.LocalRotation());
-  detached->SetLocalScale(object.LocalScale());
+  GameObject* parent = object.Parent();
+  // Made in place among the children with its components filled before they are added: no tree
+  // to build and attach for one object of two components.
+  GameObject* pieceObject = object.GetEngine().CreateObject(object.Name(), parent);
+  pieceObject->SetTag(object.Tag());
+  pieceObject->SetLayer(object.Layer());
+  pieceObject->SetLocalPosition(object.LocalPosition());
+  pieceObject->SetLocalRotation(object.LocalRotation());
+  pieceObject->SetLocalScale(object.LocalScale());
   if (renderer) {
-    auto* pieceRenderer = detached->AddComponent<SpriteRenderer>();
+    auto pieceRenderer = std::make_shared<SpriteRenderer>();
     pieceRenderer->sprite = PieceSprite(renderer->sprite, sprite.mapping_, ring);
     pieceRenderer->color = renderer->color;
     pieceRenderer->sortingOrder = renderer->sortingOrder;
     pieceRenderer->SetEnabled(renderer->Enabled());
+    pieceObject->AddComponent(std::move(pieceRenderer));
   }
-  auto* piece = detached->AddComponent<SliceableSprite>();
+  auto piece = std::make_shared<SliceableSprite>();
   piece->outline = sprite.outline;
   piece->sideMaterial = sprite.sideMaterial;
   piece->pictureMaterial = sprite.pictureMaterial;
@@ -467,11 +472,12 @@ SliceableSprite* Slicing::MakePiece(SliceableSprite& sprite, const SpriteRendere
   piece->outline_ = std::move(ring);
   piece->mapping_ = sprite.mapping_;
   piece->texture_ = sprite.texture_;
-  GameObject* parent = object.Parent();
-  GameObject* attached = engine.Attach(std::move(detached), parent, true);
-  // Attached last among the children; moving it means a search of them all, so only when needed.
-  if (parent && siblingIndex != static_cast<int>(parent->ChildCount()) - 1) attached->SetSiblingIndex(siblingIndex);
-  return piece;
+  piece->registry_ = sprite.registry_;
+  SliceableSprite* raw = piece.get();
+  pieceObject->AddComponent(std::move(piece));
+  // Made last among the children; moving it means a search of them all, so only when needed.
+  if (parent && siblingIndex != static_cast<int>(parent->ChildCount()) - 1) pieceObject->SetSiblingIndex(siblingIndex);
+  return raw;
 }
 
 // The materials every piece shares, made before the first piece; the sprite the pieces copy from.

@@ -24,6 +24,7 @@
 namespace rulo {
 
 enum class OutlineMode { Rect, Alpha };
+class SliceableRegistry;
 
 // Texture coordinates of sprite-local points: uv = local * scale + offset.
 struct UvMapping {
@@ -113,6 +114,7 @@ class SliceableSprite : public Component {
   bool converted_ = false;
   bool consumed_ = false;
   bool listed_ = false;  // in the engine's list of shown sliceables
+  SliceableRegistry* registry_ = nullptr;  // the engine's list, once shown (it lives as long as the engine)
 };
 
 // A cut in world X, Y, from a to b.
