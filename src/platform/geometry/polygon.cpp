@@ -11,13 +11,6 @@ namespace {
 
 float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 
-float DistanceToLine(Vec2 p, Vec2 a, Vec2 b) {
-  const Vec2 ab = b - a;
-  const float length = glm::length(ab);
-  if (length <= 0) return glm::length(p - a);
-  return std::abs(Cross(ab, p - a)) / length;
-}
-
 float DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
   const Vec2 ab = b - a;
   const float lengthSquared = glm::dot(ab, ab);
@@ -67,12 +60,18 @@ void CleanInPlace(Ring& out, float epsilon) {
   while (changed && out.size() >= 3) {
     changed = false;
     for (std::size_t i = 0; i < out.size() && out.size() >= 3;) {
-      const Vec2 prev = out[(i + out.size() - 1) % out.size()];
-      const Vec2 next = out[(i + 1) % out.size()];
+      const std::size_t n = out.size();
+      const Vec2 prev = out[i == 0 ? n - 1 : i - 1];
+      const Vec2 next = out[i + 1 == n ? 0 : i + 1];
       const Vec2 cur = out[i];
-      // A spike whose neighbours meet is flat as well.
-      const bool flat = glm::length(next - prev) <= epsilon || DistanceToLine(cur, prev, next) <= epsilon;
-      if (glm::length(cur - prev) <= epsilon || flat) {
+      // A repeated point; or a flat one, off the line through its neighbours by no more than
+      // epsilon (a spike whose neighbours meet is flat as well).
+      bool drop = glm::length(cur - prev) <= epsilon;
+      if (!drop) {
+        const float span = glm::length(next - prev);
+        drop = span <= epsilon || std::abs(Cross(next - prev, cur - prev)) / span <= epsilon;
+      }
+      if (drop) {
         out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
         changed = true;
       } else {
@@ -193,36 +192,55 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
   }
   if (!anyCut) return {};
 
-  // Walk the ring; at a chord end, jump to its other end. Each walk closes one piece.
-  const std::size_t m = nodes.size();
-  std::vector<char>& visited = scratch.visited;
-  visited.assign(m, 0);
   std::vector<Ring> pieces;
   pieces.reserve(crossings.size() / 2 + 1);
   float total = 0;
-  for (std::size_t start = 0; start < m; ++start) {
-    if (visited[start]) continue;
-    Ring piece;
-    piece.reserve(m - start + 2);
-    std::size_t j = start;
-    std::size_t steps = 0;
-    do {
-      if (visited[j] || ++steps > 2 * m) return {};  // not a simple ring: leave it whole
-      visited[j] = 1;
-      piece.push_back(nodes[j].point);
-      const std::size_t k = (j + 1) % m;
-      if (nodes[k].partner >= 0) {
-        piece.push_back(nodes[k].point);
-        j = static_cast<std::size_t>(nodes[k].partner);
-      } else {
-        j = k;
-      }
-    } while (j != start);
+  const auto keep = [&](Ring& piece) {
     CleanInPlace(piece, epsilon);
     const float area = SignedArea(piece);
-    if (piece.size() < 3 || area <= epsilon * epsilon) continue;  // a sliver along the line
+    if (piece.size() < 3 || area <= epsilon * epsilon) return;  // a sliver along the line
     total += area;
     pieces.push_back(std::move(piece));
+  };
+  const std::size_t m = nodes.size();
+  if (crossings.size() == 2) {
+    // One chord (every cut of a band): the walk below gives the ring up to the chord and on from
+    // its far end, then the part of the ring between the chord's ends.
+    const auto x1 = static_cast<std::size_t>(std::min(crossings[0].node, crossings[1].node));
+    const auto x2 = static_cast<std::size_t>(std::max(crossings[0].node, crossings[1].node));
+    Ring outside;
+    outside.reserve(m - (x2 - x1) + 1);
+    for (std::size_t i = 0; i <= x1; ++i) outside.push_back(nodes[i].point);
+    for (std::size_t i = x2; i < m; ++i) outside.push_back(nodes[i].point);
+    Ring between;
+    between.reserve(x2 - x1 + 1);
+    for (std::size_t i = x1; i <= x2; ++i) between.push_back(nodes[i].point);
+    keep(outside);
+    keep(between);
+  } else {
+    // Walk the ring; at a chord end, jump to its other end. Each walk closes one piece.
+    std::vector<char>& visited = scratch.visited;
+    visited.assign(m, 0);
+    for (std::size_t start = 0; start < m; ++start) {
+      if (visited[start]) continue;
+      Ring piece;
+      piece.reserve(m - start + 2);
+      std::size_t j = start;
+      std::size_t steps = 0;
+      do {
+        if (visited[j] || ++steps > 2 * m) return {};  // not a simple ring: leave it whole
+        visited[j] = 1;
+        piece.push_back(nodes[j].point);
+        const std::size_t k = (j + 1) % m;
+        if (nodes[k].partner >= 0) {
+          piece.push_back(nodes[k].point);
+          j = static_cast<std::size_t>(nodes[k].partner);
+        } else {
+          j = k;
+        }
+      } while (j != start);
+      keep(piece);
+    }
   }
   if (pieces.size() < 2) return {};
   const float original = SignedArea(ring);

@@ -642,6 +642,9 @@ std::vector<SliceableSprite*> Slicing::SliceChildrenOf(GameObject& parent, const
     if (sprite->Outline().size() < 3 || !(std::abs(det) > 1e-12f) || !std::isfinite(det)) continue;
     Job job{i, sprite, {}, {}, {}, nullptr, 0, 0};
     const Sweep sweep(cuts, placement, det);
+    // Room for a band between every two cuts, so the pieces are not moved as they come.
+    job.rings.reserve(cuts.size() + 1);
+    job.madeBy.reserve(cuts.size() + 1);
     sweep.Cut(sprite->Outline(), 0, Sweep::kNotCut, job.rings, job.madeBy);
     if (!sweep.cutAny) continue;
     job.pieces.resize(job.rings.size(), nullptr);
