@@ -55,6 +55,15 @@ void MakeCounterClockwise(Ring& ring) {
 
 namespace {
 
+// Squared forms of the tests below with a margin far above their rounding: what they pass is
+// certainly kept, and only what they do not goes through the square roots.
+bool ClearlyApart(Vec2 d, float epsilon) { return glm::dot(d, d) > epsilon * epsilon * 1.001f; }
+bool ClearlyOffLine(Vec2 toPoint, Vec2 span, float epsilon) {
+  const float cross = Cross(span, toPoint);
+  const float span2 = glm::dot(span, span);
+  return span2 > epsilon * epsilon * 1.001f && cross * cross > epsilon * epsilon * span2 * 1.001f;
+}
+
 void CleanInPlace(Ring& out, float epsilon) {
   bool changed = true;
   while (changed && out.size() >= 3) {
@@ -66,8 +75,8 @@ void CleanInPlace(Ring& out, float epsilon) {
       const Vec2 cur = out[i];
       // A repeated point; or a flat one, off the line through its neighbours by no more than
       // epsilon (a spike whose neighbours meet is flat as well).
-      bool drop = glm::length(cur - prev) <= epsilon;
-      if (!drop) {
+      bool drop = !ClearlyApart(cur - prev, epsilon) && glm::length(cur - prev) <= epsilon;
+      if (!drop && !ClearlyOffLine(cur - prev, next - prev, epsilon)) {
         const float span = glm::length(next - prev);
         drop = span <= epsilon || std::abs(Cross(next - prev, cur - prev)) / span <= epsilon;
       }
@@ -116,14 +125,23 @@ bool Contains(const Ring& ring, Vec2 point) {
 
 namespace {
 
+// A cut's segment, measured once for the cut and its pieces: from a, its length and direction
+// (the direction only means something when the length is a positive finite number).
+struct CutLine {
+  CutLine(Vec2 from, Vec2 to) : a(from), length(glm::length(to - from)), dir((to - from) / length) {}
+  Vec2 a;
+  float length;
+  Vec2 dir;
+};
+
 // One cut with the line moved a hair to one side: points on the line count as lying on that
 // side, so a vertex or an edge on the line never makes a crossing of its own.
-std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLeft, float epsilon) {
+std::vector<Ring> CutOnce(const Ring& ring, const CutLine& line, bool onLineCountsLeft, float epsilon) {
   const std::size_t n = ring.size();
   if (n < 3) return {};
-  const float length = glm::length(b - a);
+  const Vec2 a = line.a, dir = line.dir;
+  const float length = line.length;
   if (!(length > epsilon) || !std::isfinite(length)) return {};
-  const Vec2 dir = (b - a) / length;
 
   // Scratch kept between calls: a roll makes hundreds of cuts in a frame, and these were most of
   // their allocations. Only this call uses them (no cut runs inside another).
@@ -252,12 +270,11 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
 // decided without the cut: every point on one side of the line or on it, the points on it at most
 // two and neighbours (the chord the piece was cut along). Then the cut finds nothing to its left
 // or only the piece itself beside a chord of no area. Anything else: false, and the cut decides.
-bool LeavesWhole(const Ring& piece, Vec2 a, Vec2 b) {
+bool LeavesWhole(const Ring& piece, const CutLine& line) {
   const std::size_t n = piece.size();
   const float epsilon = Tolerance(piece);
-  const float length = glm::length(b - a);
-  if (!(length > epsilon) || !std::isfinite(length)) return true;  // the cut refuses it as well
-  const Vec2 dir = (b - a) / length;
+  const Vec2 a = line.a, dir = line.dir;
+  if (!(line.length > epsilon) || !std::isfinite(line.length)) return true;  // the cut refuses it as well
   bool anyLeft = false, anyRight = false;
   std::size_t onLine = 0, firstOn = n, lastOn = n;
   for (std::size_t i = 0; i < n; ++i) {
@@ -282,10 +299,11 @@ bool LeavesWhole(const Ring& piece, Vec2 a, Vec2 b) {
 std::vector<Ring> CutAlongSegment(const Ring& ring, Vec2 a, Vec2 b) {
   // Most cuts of a strip miss most of its pieces: only points well on both sides can give a cut.
   const float epsilon = Tolerance(ring);
+  const CutLine line(a, b);
   {
-    const float length = glm::length(b - a);
+    const float length = line.length;
     if (!(length > epsilon) || !std::isfinite(length)) return {};
-    const Vec2 dir = (b - a) / length;
+    const Vec2 dir = line.dir;
     bool anyLeft = false, anyRight = false;
     for (const Vec2& p : ring) {
       const float d = Cross(dir, p - a);
@@ -296,18 +314,18 @@ std::vector<Ring> CutAlongSegment(const Ring& ring, Vec2 a, Vec2 b) {
   }
   // With the line moved to its right, an edge lying on it with the inside below can leave a
   // piece joined across that edge by a bridge of no width; moving it to the left separates those.
-  std::vector<Ring> first = CutOnce(ring, a, b, true, epsilon);
-  if (first.empty()) return CutOnce(ring, a, b, false, epsilon);
+  std::vector<Ring> first = CutOnce(ring, line, true, epsilon);
+  if (first.empty()) return CutOnce(ring, line, false, epsilon);
   // Most pieces (every band of a strip) are seen to stand without cutting them again.
   std::size_t whole = 0;
-  while (whole < first.size() && LeavesWhole(first[whole], a, b)) ++whole;
+  while (whole < first.size() && LeavesWhole(first[whole], line)) ++whole;
   if (whole == first.size()) return first;
   std::vector<Ring> pieces;
   pieces.reserve(first.size());
   for (std::size_t i = 0; i < first.size(); ++i) {
     Ring& piece = first[i];
-    std::vector<Ring> split = i < whole || LeavesWhole(piece, a, b) ? std::vector<Ring>{}
-                                                                     : CutOnce(piece, a, b, false, Tolerance(piece));
+    std::vector<Ring> split = i < whole || LeavesWhole(piece, line) ? std::vector<Ring>{}
+                                                                     : CutOnce(piece, line, false, Tolerance(piece));
     if (split.empty()) {
       pieces.push_back(std::move(piece));
     } else {

@@ -748,7 +748,10 @@ std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const U
     std::vector<std::uint32_t>& wall = rimShowsPicture && mapping.OnRectEdge(p, q) ? picture : sides;
     wall.insert(wall.end(), {base + 3, base + 2, base + 1, base + 3, base + 1, base});
   }
-  mesh->subMeshes = {std::move(picture), std::move(sides)};
+  // Moved in one by one: a braced list would copy both.
+  mesh->subMeshes.clear();
+  mesh->subMeshes.push_back(std::move(picture));
+  mesh->subMeshes.push_back(std::move(sides));
   mesh->RecalculateBounds();
   mesh->MarkTopologyChanged();
   return mesh;
