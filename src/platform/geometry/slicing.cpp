@@ -537,23 +537,41 @@ struct Slicing::Sweep {
   static constexpr std::size_t kNotCut = static_cast<std::size_t>(-1);
   void Cut(polygon::Ring ring, std::size_t first, std::size_t madeBy, std::vector<polygon::Ring>& out,
            std::vector<std::size_t>& made) const {
-    Footprint box;
-    SliceableSprite::BoxOnBoard(ring, placement, box);
-    std::size_t k = first, end = lines.size();
-    if (sorted) Narrow(box, k, end);
-    for (; k < end; ++k) {
-      if (ring.size() < 3 || !LineMayCross(box, lines[k])) continue;
-      std::vector<polygon::Ring> pieces = polygon::CutAlongSegment(ring, ToLocal(cuts[k].a), ToLocal(cuts[k].b));
-      if (pieces.empty()) continue;
+    // The last piece of a cut is taken on here rather than one call deeper: a strip's rest is cut
+    // 200 times over, and the order of the pieces stays that of the calls.
+    while (true) {
+      std::vector<polygon::Ring> pieces = FirstCut(ring, first);
+      if (pieces.empty()) break;
       cutAny = true;
-      for (polygon::Ring& piece : pieces) Cut(std::move(piece), k + 1, k, out, made);
-      return;
+      const std::size_t k = first;
+      for (std::size_t p = 0; p + 1 < pieces.size(); ++p) Cut(std::move(pieces[p]), k + 1, k, out, made);
+      ring = std::move(pieces.back());
+      first = k + 1;
+      madeBy = k;
     }
     out.push_back(std::move(ring));
     made.push_back(madeBy);
   }
 
  private:
+  // The pieces of the first cut from `first` on that goes through the ring, its number left in
+  // `first`; none when no cut does.
+  std::vector<polygon::Ring> FirstCut(const polygon::Ring& ring, std::size_t& first) const {
+    if (ring.size() < 3) return {};
+    Footprint box;
+    SliceableSprite::BoxOnBoard(ring, placement, box);
+    std::size_t k = first, end = lines.size();
+    if (sorted) Narrow(box, k, end);
+    for (; k < end; ++k) {
+      if (!LineMayCross(box, lines[k])) continue;
+      std::vector<polygon::Ring> pieces = polygon::CutAlongSegment(ring, ToLocal(cuts[k].a), ToLocal(cuts[k].b));
+      if (pieces.empty()) continue;
+      first = k;
+      return pieces;
+    }
+    return {};
+  }
+
   Vec2 ToLocal(Vec2 world) const {
     const Vec2 d = world - placement.t;
     return Vec2((placement.a11 * d.x - placement.a01 * d.y) / det, (placement.a00 * d.y - placement.a10 * d.x) / det);
