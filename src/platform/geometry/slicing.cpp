@@ -730,12 +730,14 @@ std::vector<SliceableSprite*> Slicing::Enabled() { return Enabled(Engine::Curren
 
 std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const UvMapping& mapping, float thickness,
                                        bool rimShowsPicture) {
-  polygon::Ring ring = outline;
-  polygon::MakeCounterClockwise(ring);
+  // A counter-clockwise outline (every sliceable's is) is used as it is, not copied.
+  polygon::Ring reversed;
+  if (polygon::SignedArea(outline) < 0) reversed.assign(outline.rbegin(), outline.rend());
+  const polygon::Ring& ring = reversed.empty() ? outline : reversed;
   const auto n = static_cast<std::uint32_t>(ring.size());
   auto mesh = std::make_shared<Mesh>();
   if (n < 3) return mesh;
-  const std::vector<std::uint32_t> face = polygon::Triangulate(ring);
+  std::vector<std::uint32_t> face = polygon::Triangulate(ring);
   const float back = -thickness;
   mesh->vertices.reserve(6 * n);
   mesh->normals.reserve(6 * n);
@@ -748,10 +750,10 @@ std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const U
   for (const Vec2& p : ring) add(p, 0, {0, 0, 1});
   for (const Vec2& p : ring) add(p, back, {0, 0, -1});
 
-  std::vector<std::uint32_t> picture = face;
   std::vector<std::uint32_t> sides;
   sides.reserve(face.size() + 6 * n);
   for (std::size_t i = 0; i + 2 < face.size(); i += 3) sides.insert(sides.end(), {n + face[i], n + face[i + 2], n + face[i + 1]});
+  std::vector<std::uint32_t> picture = std::move(face);
   for (std::uint32_t i = 0; i < n; ++i) {
     const Vec2 p = ring[i], q = ring[(i + 1) % n];
     const Vec2 edge = q - p;
