@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -69,6 +70,8 @@ struct BuildCase {
   std::string name;
   Soup (*make)();
 };
+
+void PrintTo(const BuildCase& shape, std::ostream* out) { *out << shape.name; }
 
 class BvhBuildTest : public ::testing::TestWithParam<BuildCase> {};
 
