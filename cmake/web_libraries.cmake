@@ -34,8 +34,28 @@ rulo_web_library(glm::glm INCLUDES .)
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 # The game reports bad content and setups with exceptions: the browser build must catch them too.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+# "wasm" throws with WebAssembly's own exceptions (every current browser has them); "js" goes through
+# JavaScript at every call that may throw, which made the game's logic about a third slower.
+set(RULO_WEB_EXCEPTIONS "wasm" CACHE STRING "How the browser build throws: wasm or js")
+if(RULO_WEB_EXCEPTIONS STREQUAL "wasm")
+  add_compile_options(-fwasm-exceptions)
+  add_link_options(-fwasm-exceptions)
+elseif(RULO_WEB_EXCEPTIONS STREQUAL "js")
+  add_compile_options(-fexceptions)
+  add_link_options(-fexceptions)
+else()
+  message(FATAL_ERROR "RULO_WEB_EXCEPTIONS is wasm or js, not ${RULO_WEB_EXCEPTIONS}")
+endif()
+# WebAssembly SIMD, with the SSE2 intrinsics mapped onto it: the ray casts take their SSE2 path. Off:
+# no faster beyond the noise, and a SIMD module does not load at all in Safari before 16.4.
+option(RULO_WEB_SIMD "Build the browser version with WebAssembly SIMD" OFF)
+if(RULO_WEB_SIMD)
+  add_compile_options(-msimd128 -msse2)
+  add_link_options(-msimd128)
+endif()
+add_link_options(-sALLOW_MEMORY_GROWTH=1)
+# -O2 rather than -O3: as fast in the 20-level autoplay, and 3 % less to download (docs/web.md).
+string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 
 # wasm-ld takes whole archives as GNU ld does; CMake does not know it for this platform.
 set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")

@@ -9,9 +9,12 @@ add_executable(rulo_web ${CMAKE_SOURCE_DIR}/src/app/web/main.cpp)
 target_link_libraries(rulo_web PRIVATE rulo_app)
 rulo_link_modules(rulo_web PRIVATE app/web)
 rulo_warnings(rulo_web)
-# The content is one preloaded data file; settings.db lives in IndexedDB (mounted by pre.js).
+# The content is one preloaded data file; settings.db lives in IndexedDB (mounted by pre.js). The
+# heap starts at 16 MiB and grows as needed: 20 levels of play peak near 20 MiB. The GL calls skip
+# what only OpenGL ES or WebGL 1 needs: errors that WebGL does not raise itself, a pool of temporary
+# arrays that WebGL 2's calls do without.
 target_link_options(rulo_web PRIVATE -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  -sINITIAL_MEMORY=67108864 -lidbfs.js -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
+  -sINITIAL_MEMORY=16777216 -lidbfs.js -sGL_TRACK_ERRORS=0 -sGL_POOL_TEMP_BUFFERS=0 -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS
   "--pre-js=${rulo_shell}/pre.js" "--preload-file=${CMAKE_SOURCE_DIR}/content@/content")
 set_property(TARGET rulo_web APPEND PROPERTY LINK_DEPENDS ${rulo_shell}/pre.js)
 file(GLOB_RECURSE rulo_content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)

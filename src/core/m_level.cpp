@@ -1,6 +1,7 @@
 #include "core/m_level.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/level_index.h"
@@ -10,6 +11,7 @@
 #include "platform/base/log.h"
 #include "platform/data/prefs.h"
 #include "platform/data/scene_data.h"
+#include "platform/render/picture_decoder.h"
 #include "platform/render/render.h"
 
 namespace rulo {
@@ -115,6 +117,8 @@ void M_Level::OnCreated() {
   M_Observer::OnGameRetry.Add(this, &M_Level::GameRetry);
   M_Observer::OnGameContinue.Add(this, &M_Level::GameContinue);
   M_Observer::OnGameNextLevel.Add(this, &M_Level::GameNextLevel);
+  // The first level's pictures decode while the game boots and its curtain runs.
+  DecodeAheadPicturesOf(LevelNumber());
 }
 
 void M_Level::OnDestroyed() {
@@ -130,9 +134,11 @@ void M_Level::OnDestroyed() {
 
 Routine M_Level::CreateLevel() {
   if (M_LevelLoading* curtain = M_LevelLoading::I()) curtain->On();
+  DecodeAheadPicturesOf(LevelNumber());
   co_await Seconds(0.5f);
   DestroyAllLevelItem();
-  // Pictures of levels before the last give their pixels back: 20 levels would hold them all.
+  // Pictures of levels before the last give their pixels back: 20 levels would hold them all. Those
+  // sent ahead for this level are kept.
   ForgetDecodedPictures();
   if (LevelPrefabs.empty()) throw SetupError("M_Level has no LevelPrefabs");
   const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(LevelNumber(), LevelPrefabs.size())];
@@ -142,6 +148,8 @@ Routine M_Level::CreateLevel() {
     throw SetupError("level template \"" + clone->Name() + "\" has no Level component");
   CurrentLevel = built_.level;
   currentLevelObject_ = built_.object;
+  // The next level's pictures decode while this one is played and ends.
+  DecodeAheadPicturesOf(std::int64_t{LevelNumber()} + 1);
 }
 
 void M_Level::LevelBuilt(Handle<Level> level, GameObject& object) {
@@ -164,6 +172,16 @@ void M_Level::GameCreate() { StartRoutine(CreateLevel()); }
 void M_Level::GameRetry() { GameCreate(); }
 void M_Level::GameNextLevel() { GameCreate(); }
 
-void M_Level::GameComplete() { AdvanceBothLevelNumbers(); }
+void M_Level::GameComplete() {
+  AdvanceBothLevelNumbers();
+  // Sent at the level's start already, unless the number moved otherwise.
+  DecodeAheadPicturesOf(LevelNumber());
+}
+
+void M_Level::DecodeAheadPicturesOf(std::int64_t levelNumber) {
+  if (LevelPrefabs.empty()) return;  // CreateLevel reports it
+  if (const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(levelNumber, LevelPrefabs.size())])
+    GetEngine().Service<PictureDecoder>().DecodeAhead(*prefab);
+}
 
 }  // namespace rulo

@@ -2,6 +2,7 @@
 // level from the template chosen by the real number.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ class M_Level : public Component {
  private:
   Routine CreateLevel();
   GameObject* CloneLevel(const Template& prefab);
+  // Sends the pictures of that level's template to be decoded on a worker before it is built.
+  void DecodeAheadPicturesOf(std::int64_t levelNumber);
   void GameCreate();
   void GameReady() {}
   void GameStart() {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/data/scene_data.h"
+#include "puzzle/probe_frame.h"
 #include "stage/m_cylinder.h"
 
 namespace rulo {
@@ -74,15 +75,17 @@ Routine Rulo::SampleDrapeCurve(float sizeX, float sizeZ) {
   Physics& physics = GetEngine().Service<Physics>();
   const std::uint32_t mask = GetEngine().DefaultRaycastMask();
   const std::vector<float> fractions = drape::WidthFractions();
+  // Nothing moves while the rays go out: the scene's casting state stays valid for all of them.
+  if (cylinder) cylinder->SetPosition({0, 0, 0});
+  GameObject* probe = calculatePoint.Get();
+  ProbeFrame frame(probe);
   float m = 0;
   for (float t : drape::SampleTimes()) {
-    if (cylinder) cylinder->SetPosition({0, 0, 0});
     float d = 0;
-    if (GameObject* probe = calculatePoint.Get()) {
+    if (probe) {
       for (float fraction : fractions) {
-        probe->SetLocalPosition({fraction * sizeX, 0, (t - 0.5f) * sizeZ});
         Ray ray;
-        ray.origin = probe->Position() + Vec3(0, 0, kRayLift);
+        ray.origin = frame.Place({fraction * sizeX, 0, (t - 0.5f) * sizeZ}) + Vec3(0, 0, kRayLift);
         ray.direction = {0, 0, -1};
         RaycastHit hit;
         if (physics.Raycast(ray, hit, kRayLength, mask) && hit.point.z >= d) d = hit.point.z;
@@ -91,6 +94,7 @@ Routine Rulo::SampleDrapeCurve(float sizeX, float sizeZ) {
     tempCurve.AddKey(Keyframe{t, d > 0 ? d + kClearance : 0, 0, 0});
     m = std::max(m, d + depth + kClearance + kCylinderClearance);
   }
+  frame.LeaveAtLastPlace();
   if (cylinder) cylinder->SetPosition({0, 0, m});
   if (rulo::MeshCollider* own = MeshCollider.Get()) own->SetEnabled(true);
 

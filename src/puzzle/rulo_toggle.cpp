@@ -9,6 +9,7 @@
 #include "economy/m_haptic.h"
 #include "platform/geometry/physics.h"
 #include "puzzle/level.h"
+#include "puzzle/probe_frame.h"
 #include "puzzle/rulo.h"
 
 namespace rulo {
@@ -89,16 +90,17 @@ bool Rulo::PositionCheck() {
   Physics& physics = GetEngine().Service<Physics>();
   const std::uint32_t mask = GetEngine().DefaultRaycastMask();
   const std::vector<float> times = drape::SampleTimes();
+  ProbeFrame frame(probe);
 
   for (float fraction : kProbeWidthFractions) {
     for (float t : times) {
       const float lift = curve ? curve->GetCurve().Evaluate(t) : tempCurve.Evaluate(t);
-      probe->SetLocalPosition({fraction * size.x, lift + kProbeLift, size.z * (t - 0.5f)});
       Ray ray;
-      ray.origin = probe->Position();
+      ray.origin = frame.Place({fraction * size.x, lift + kProbeLift, size.z * (t - 0.5f)});
       ray.direction = {0, 0, -1};
       RaycastHit hit;
       if (!physics.Raycast(ray, hit, kInfiniteDistance, mask) || hit.object == &Object()) continue;
+      frame.LeaveAtLastPlace();
       // Refused, whatever lies on top; only a roll can be shaken.
       if (hit.object)
         if (Rulo* covering = hit.object->GetComponent<Rulo>()) ShakeRulo(covering);
@@ -107,6 +109,7 @@ bool Rulo::PositionCheck() {
       return false;
     }
   }
+  frame.LeaveAtLastPlace();
   return true;
 }
 

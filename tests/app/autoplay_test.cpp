@@ -299,6 +299,31 @@ TEST_F(AutoplayTest, ALevelEndPressThatNeverComesFailsTheRun) {
   EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber", -1), 1);
 }
 
+// A second run on saved progress: the level is failed, continued with a watched video (GameContinue, which
+// clears IsGameStart) and then played out, as touch control lets a player.
+TEST_F(AutoplayTest, ALevelContinuedAfterAFailIsPlayed) {
+  ASSERT_EQ(Autoplay("").status, 0);
+  ASSERT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber", -1), 1);
+  const GameRun run =
+      Autoplay("--debug --before-play Button_DebugGameFail,wait:5,Button_Continue,Button_RewardedWatched");
+  EXPECT_EQ(run.status, 0);
+  const int rolls = RollCountsOfLevels(std::string(RULO_SOURCE_DIR) + "/content").at(1);
+  EXPECT_EQ(AutoplayLines(run),
+            std::vector<std::string>{"autoplay level 1: complete after " + std::to_string(rolls) + " taps"});
+  EXPECT_EQ(TraceTexts(run, {"GameFail", "GameContinue", "GameComplete"}),
+            (std::vector<std::string>{"GameFail", "GameContinue", "GameComplete"}));
+  EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber", -1), 2);
+}
+
+// A failed level left on its fail screen never gives play: the run fails with its line, nothing is played.
+TEST_F(AutoplayTest, PlayThatNeverStartsFailsTheRun) {
+  const GameRun run = Autoplay("--debug --before-play Button_DebugGameFail");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(AutoplayLines(run),
+            std::vector<std::string>{"autoplay level 0: not complete after 0 taps (play did not start)"});
+  EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber", -1), 0);
+}
+
 // The first tap frame of a trace line starting with this text, or -1.
 int FirstTraceFrameStarting(const GameRun& run, const std::string& text) {
   for (const std::string& line : run.lines) {

@@ -1,13 +1,14 @@
 // The browser version in headless Chromium against the local server: loading, WebGL2, a level played
 // by touch, progress and switches kept across reloads, sound after the first touch, the picture
-// against the desktop window's, a landscape viewport, offline play and a browser without storage.
+// against the desktop window's, a landscape viewport, a hidden tab, offline play and a browser without
+// storage.
 // Every wait is on the game's own console lines or its own clock, never on the wall clock alone.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {after, before, beforeEach, describe, test} from 'node:test';
 import {headlessTrace, launchBrowser, openGame, root, serveSite, traceFrame, tracePoints} from './support.mjs';
 
 const nativeGame = process.env.RULO_NATIVE || path.join(root, 'build/ci-release/rulo');
@@ -25,6 +26,18 @@ before(async () => {
 after(async () => {
   await chromium?.close();
   server?.close();
+});
+
+// Headless Chromium on a loaded machine now and then loses its browser process while a context
+// closes; the next test then starts a new browser instead of failing for it (and says so).
+beforeEach(async () => {
+  try {
+    await (await chromium.browser.createBrowserContext()).close();
+  } catch (error) {
+    console.log('# the browser was lost (' + error.message + '); starting another');
+    await chromium.close().catch(() => {});
+    chromium = await launchBrowser();
+  }
 });
 
 // Mean colour of each cell of a grid over a picture, worked out by the browser's own PNG decoder.
@@ -212,6 +225,41 @@ describe('the game in a browser', () => {
     // Left and right of the frame: the bars, nothing of the game.
     const [bars] = await gridMeans([landscape], 2, 1, {x: 0, y: 0, width: 320, height: 540});
     for (const cell of bars) assert.ok(Math.max(...cell) < 8, 'a bar shows something: ' + cell);
+  });
+
+  test('a hidden tab stops game time and sound and copies the progress; shown again both resume', async () => {
+    const game = await openGame(chromium.browser, server.url);
+    // Headless Chromium never hides its one tab: the page is told so as a browser tells it.
+    const setHidden = (hidden) => game.page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
+      Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (h ? 'hidden' : 'visible')});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    const animationFrames = (n) => game.page.evaluate((count) => new Promise((resolve) => {
+      let left = count;
+      const step = () => (--left > 0 ? requestAnimationFrame(step) : resolve());
+      requestAnimationFrame(step);
+    }), n);
+    const audio = (state) => game.page.waitForFunction(
+      (s) => Module.rulo.audioStates().length > 0 && Module.rulo.audioStates().every((a) => a === s), {timeout: 30_000}, state);
+    try {
+      await game.page.keyboard.press('Shift');  // the first gesture lets sound start
+      await audio('running');
+      const saves = await game.saves();
+      await setHidden(true);
+      const hiddenAt = await game.gameTime();
+      await animationFrames(30);
+      assert.equal(await game.gameTime(), hiddenAt, 'game time ran in a hidden tab');
+      await audio('suspended');
+      await game.waitForSaved(saves);
+
+      await setHidden(false);
+      await game.waitForGameTime(hiddenAt + 10 / 60);
+      await audio('running');
+      assert.deepEqual(game.errors, []);
+    } finally {
+      await game.close();
+    }
   });
 
   test('after the first visit a reload without network still starts the game', async () => {

@@ -15,9 +15,10 @@ export const chromium = process.env.RULO_CHROMIUM || '/usr/bin/chromium';
 // A wait gives up after this long: only a broken game takes it, a slow machine does not come near it.
 export const patience = 90_000;
 
-// The site on a free port of 127.0.0.1 for as long as the tests run.
-export async function serveSite() {
-  const server = spawn('python3', [path.join(root, 'tools/web/serve.py'), site, '--port', '0', '--quiet'],
+// The site (build/web/site unless another folder is named) on a free port of 127.0.0.1 for as long as
+// the tests run.
+export async function serveSite(folder = site) {
+  const server = spawn('python3', [path.join(root, 'tools/web/serve.py'), folder, '--port', '0', '--quiet'],
     {stdio: ['ignore', 'pipe', 'inherit']});
   const url = await new Promise((resolve, reject) => {
     let text = '';
@@ -41,10 +42,10 @@ export async function launchBrowser() {
 }
 
 // A page of its own browser context (its own storage and service worker), following the console.
-export async function openGame(browser, url, {width = 540, height = 960, query = 'trace&fixedstep'} = {}) {
+export async function openGame(browser, url, {width = 540, height = 960, ratio = 1, query = 'trace&fixedstep'} = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.setViewport({width, height, deviceScaleFactor: 1, hasTouch: true, isMobile: false});
+  await page.setViewport({width, height, deviceScaleFactor: ratio, hasTouch: true, isMobile: false});
   const game = new GamePage(page, context, url + '?' + query);
   await game.load();
   return game;
@@ -132,7 +133,17 @@ export class GamePage {
     await this.page.waitForFunction((n) => Module.rulo.saves > n && !Module.rulo.saving(), {timeout: patience}, since);
   }
 
-  close() { return this.context.close(); }
+  // Closing a context while its service worker still installs can leave the worker behind and break
+  // the browser for every later context: the page's worker is let finish installing first.
+  async close() {
+    let timer;
+    const gaveUp = new Promise((resolve) => { timer = setTimeout(resolve, patience); });
+    const installed = this.page.evaluate(() => ('serviceWorker' in navigator ? navigator.serviceWorker.ready.then(() => true) : true));
+    await Promise.race([installed, gaveUp]).catch(() => {});
+    clearTimeout(timer);
+    // A browser lost while the context closes is started again by the next test (browser.test.mjs).
+    await this.context.close().catch((error) => { if (this.page.browser().connected) throw error; });
+  }
 }
 
 // The headless game compiled to wasm, in node: its trace lines for that command line.

@@ -1,53 +1,76 @@
 #!/usr/bin/env bash
-# Runs the benchmarks beside their peers and a headless autoplay profile of every level, and draws
-# docs/images/bench_ratios.png (ours / peer and the absolute aims) and docs/images/level_profiles.png
-# (logic time of every frame of every level). Installs gnuplot (tools/setup/deps.sh --plots).
-#   tools/plots/plot.sh [OUT_DIR]        (default build/plots; the raw figures stay there)
+# One run of every performance figure, and its plots: the 2-core software-GL window over the scripted level
+# and over a reveal, the headless logic (the 20-level autoplay and each level's own run), peak memory, the
+# renderer's counts and the benchmarks beside their peers; before and after when a second tree is given.
+#   tools/plots/plot.sh [--before TREE] [OUT_DIR]
+# TREE is another checkout with its Release build with peers in TREE/build/bench (rulo, profile_levels,
+# bench/*_bench), e.g. the main branch before a change. OUT_DIR (default build/plots) keeps every run and
+# figures.txt; aims.md there is the table of aims beside their measures. The plots go to docs/images.
+# RULO_PLOT_ROUNDS (default 3) profile rounds, before and after alternating; RULO_BENCH_CPU (default 2) the
+# core of the headless runs and the benchmarks. Installs what it needs (tools/setup/deps.sh --plots --bench).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-tools/setup/deps.sh --plots
+here=tools/plots
+before=""
+if [ "${1:-}" = --before ]; then
+  [ $# -ge 2 ] || { echo "usage: tools/plots/plot.sh [--before TREE] [OUT_DIR]" >&2; exit 2; }
+  before=$(cd "$2" && pwd)
+  shift 2
+fi
 out=${1:-build/plots}
-mkdir -p "$out"
+rounds=${RULO_PLOT_ROUNDS:-3}
+export PLOT_CPU=${RULO_BENCH_CPU:-2}
+export PLOT_SCRIPTS=$PWD/tests/fixtures/scripts
+benches=(physics slicing roll_build)
+started=$(date +%s)
 
-for name in physics slicing roll_build; do
-  tools/bench.sh "$name" | tee "$out/$name.txt"
+tools/setup/deps.sh --plots --bench
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRULO_TESTS=OFF -DRULO_BENCH_PEERS=ON >/dev/null
+targets=(rulo profile_levels)
+for name in "${benches[@]}"; do targets+=("${name}_bench"); done
+cmake --build build/bench -j "${RULO_JOBS:-6}" --target "${targets[@]}"
+if [ -n "$before" ]; then
+  for binary in rulo profile_levels; do
+    [ -x "$before/build/bench/$binary" ] || { echo "$before/build/bench/$binary is missing: build TREE with tools/bench.sh first" >&2; exit 2; }
+  done
+fi
+
+source "$here/runs.sh"
+rm -rf "$out/before" "$out/after" "$out/plot_data"
+trees=(after)
+[ -n "$before" ] && trees=(before after)
+for tree in "${trees[@]}"; do
+  mkdir -p "$out/$tree"
+  root=$PWD
+  [ "$tree" = before ] && root=$before
+  git -C "$root" describe --always --dirty >"$out/$tree/commit" 2>/dev/null || echo "?" >"$out/$tree/commit"
 done
-cmake --build build/bench -j "${RULO_JOBS:-6}" --target profile_levels
-build/bench/profile_levels "$out/profiles" | grep -E '^(level|autoplay|profile)' | tee "$out/profiles.txt"
+echo "$rounds" >"$out/rounds"
+date -u '+%Y-%m-%d %H:%M UTC' >"$out/started"
+tree_root() { [ "$1" = before ] && echo "$before" || echo "$PWD"; }
 
-# "ratio NAME VALUE aim AIM" and "time NAME MS aim MS": one bar each, its aim beside it, as multiples of the aim.
-grep -hE '^(ratio|time) ' "$out"/physics.txt "$out"/slicing.txt "$out"/roll_build.txt |
-  awk '{ printf "%s %s %.4f %.4f\n", $2, $1, $3 / $5, $3 }' > "$out/ratios.dat"
+# Alternating which tree goes first, so that a change in the machine's load falls on both.
+for round in $(seq "$rounds"); do
+  order=("${trees[@]}")
+  [ $((round % 2)) = 0 ] && [ ${#trees[@]} = 2 ] && order=(after before)
+  for tree in "${order[@]}"; do
+    echo "== round $round of $rounds: $tree"
+    run_round "$(tree_root "$tree")" "$out/$tree/round_$round"
+  done
+done
+for name in "${benches[@]}"; do
+  for tree in "${trees[@]}"; do
+    echo "== ${name}_bench: $tree"
+    run_bench "$(tree_root "$tree")" "$name" "$out/$tree/bench_$name.txt"
+    grep -E '^(ratio|time) ' "$out/$tree/bench_$name.txt" || true
+  done
+done
+# The overdraw heat maps of this tree, where the game draws them: mid-level and 1.75 s into the reveal.
+run_overdraw "$PWD" "$PLOT_SCRIPTS/level02_taps.script" 5 docs/images/overdraw_run_level.png "$out/after/overdraw_level.log"
+run_overdraw "$PWD" "$PLOT_SCRIPTS/level01_reveal.script" 3.8 docs/images/overdraw_run_reveal.png "$out/after/overdraw_reveal.log"
 
-gnuplot <<PLOT
-set terminal pngcairo size 1000,520 font "DejaVu Sans,10"
-set output "docs/images/bench_ratios.png"
-set title "Each measure over its aim (1 = aim met; ratios ours / peer, CPU medians of one run)"
-set style data histograms
-set style fill solid 0.7 border -1
-set boxwidth 0.7
-set yrange [0:*]
-set grid ytics
-set xtics rotate by -30 noenhanced
-set key off
-set arrow from graph 0, first 1 to graph 1, first 1 nohead lw 2 dt 2 lc rgb "#c03030"
-plot "$out/ratios.dat" using 3:xtic(1) lc rgb "#3070b0", \
-     "" using 0:3:(sprintf("%.2f", \$4)) with labels offset 0,0.8 notitle
-PLOT
-
-files=$(ls "$out"/profiles/level_*.csv)
-gnuplot <<PLOT
-set terminal pngcairo size 1000,520 font "DejaVu Sans,10"
-set output "docs/images/level_profiles.png"
-set title "Headless autoplay of every level: logic time per frame (aims: p99 1 ms, no frame over 8 ms)"
-set datafile separator ","
-set xlabel "frame"
-set ylabel "logic time (ms)"
-set logscale y
-set yrange [0.005:20]
-set grid
-set key top right noenhanced
-plot $(first=1; for f in $files; do [ $first = 1 ] || printf ', '; first=0; printf '"%s" every ::1 using 1:3 with lines title "%s"' "$f" "$(basename "$f" .csv)"; done), \
-     1 with lines dt 2 lc rgb "#c03030" title "1 ms", 8 with lines dt 2 lc rgb "#800000" title "8 ms"
-PLOT
-echo "wrote docs/images/bench_ratios.png and docs/images/level_profiles.png (figures in $out)"
+"$here/figures.sh" "$out"
+"$here/draw.sh" "$out" docs/images
+"$here/aims.sh" "$out" docs/images
+cat "$out/aims.md"
+echo "wrote $out/aims.md and docs/images/{frame_times,render_stats,bench_ratios,level_profiles}.png in $(( $(date +%s) - started )) s"

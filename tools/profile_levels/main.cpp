@@ -16,10 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The levels the game plays, in order: the game scene's level list.
 int LevelCount(const fs::path& content) {
-  int count = 0;
-  while (fs::exists(content / "levels" / ("Level_0" + std::to_string(count + 1) + ".json"))) ++count;
-  return count;
+  const nlohmann::json game = nlohmann::json::parse(std::ifstream(content / "scenes" / "game.json"));
+  for (const nlohmann::json& object : game.at("objects"))
+    for (const nlohmann::json& component : object.value("components", nlohmann::json::array()))
+      if (component.at("type") == "M_Level") return static_cast<int>(component.at("LevelPrefabs").size());
+  return 0;
 }
 
 // The content without the tutorial's hand, so that autoplay's taps play every level the same way.

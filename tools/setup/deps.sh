@@ -10,12 +10,12 @@ packages=(
   xvfb xauth libgl1-mesa-dri
   librsvg2-bin
 )
-# --bench: the benchmarks' peers; --plots: what tools/plots/plot.sh draws with; --fuzz: clang's libFuzzer;
+# --bench: the benchmarks' peers; --plots: what tools/plots/plot.sh measures and draws with; --fuzz: clang's libFuzzer;
 # --package: what tools/package.sh builds and checks the Debian package with (none of them is needed by ./test).
 for option in "$@"; do
   case "$option" in
     --bench) packages+=(libembree-dev libbullet-dev libpolyclipping-dev) ;;
-    --plots) packages+=(gnuplot-nox) ;;
+    --plots) packages+=(gnuplot-nox time) ;;
     --fuzz) packages+=(clang-14 libfuzzer-14-dev) ;;
     --package) packages+=(dpkg-dev lintian desktop-file-utils) ;;
     *) echo "unknown option: $option (use --bench, --plots, --fuzz, --package)" >&2; exit 2 ;;

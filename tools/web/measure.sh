@@ -1,41 +1,86 @@
 #!/usr/bin/env bash
 # The figures of docs/web.md: what the first frame downloads (gzip), the wasm and native logic time of the
-# 20-level autoplay side by side, and the browser figures of measure.mjs (with screenshots into
+# 20-level autoplay side by side, the wasm memory at level 1 and after 20 levels, the cost of the
+# browser's frames (frames.mjs) and the browser figures of measure.mjs (with screenshots into
 # docs/images). Run tools/web_test.sh (or tools/web.sh and the native build) first.
+# BEFORE=FOLDER (a build/web of another commit, with its site) measures it too, side by side. The
+# figures against their aims also go to build/web/figures.txt ("KIND NAME VALUE aim AIM", which
+# tools/plots reads as RULO_WEB_FIGURES).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 site=build/web/site
+before="${BEFORE:-}"
+export RULO_WEB_FIGURES="$PWD/build/web/figures.txt"
+: >"$RULO_WEB_FIGURES"
 native="${RULO_NATIVE:-build/ci-release/rulo}"
 runs="${RUNS:-5}"
 
-echo "== transfer size (gzip -9, as a server that compresses sends it)"
-total=0
-for file in index.html app.js manifest.webmanifest rulo_web.js rulo_web.wasm rulo_web.data; do
-  raw=$(stat -c %s "$site/$file")
-  packed=$(gzip -9 -c "$site/$file" | wc -c)
-  total=$((total + packed))
-  printf '%-22s %10d bytes  %10d gzip\n' "$file" "$raw" "$packed"
+transfer() {  # SITE: the bytes of every file the first frame needs, raw and gzip -9
+  local total=0 file raw packed
+  for file in index.html app.js manifest.webmanifest rulo_web.js rulo_web.wasm rulo_web.data; do
+    raw=$(stat -c %s "$1/$file")
+    packed=$(gzip -9 -c "$1/$file" | wc -c)
+    total=$((total + packed))
+    printf '%-22s %10d bytes  %10d gzip\n' "$file" "$raw" "$packed"
+  done
+  printf '%-22s %10s        %10d gzip\n' "everything" "" "$total"
+  last_transfer=$total
+}
+builds=(build/web)
+[ -n "$before" ] && builds=("$before" build/web)
+for build in "${builds[@]}"; do
+  echo "== transfer size of $build/site (gzip -9, as a server that compresses sends it)"
+  transfer "$build/site"
 done
-printf '%-22s %10s        %10d gzip\n' "everything" "" "$total"
+awk -v b="$last_transfer" 'BEGIN { printf "transfer first_frame_mb %.2f aim 2.5\n", b / 1e6 }' >>"$RULO_WEB_FIGURES"
 
 echo "== logic time of --headless --autoplay --levels 20 (sum of the frames' logic ms; runs alternate)"
 logic() {  # the sum of the logic column of a profile
   awk -F, 'NR > 1 { sum += $3 } END { printf "%.1f", sum }' "$1"
 }
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-native_times=(); wasm_times=()
+# RULO_WEB_CPUS=10,11 pins every timed run to those cores: on a loaded machine the only way to a steady figure.
+pin=()
+[ -n "${RULO_WEB_CPUS:-}" ] && pin=(taskset -c "$RULO_WEB_CPUS")
+native_times=(); declare -A wasm_times; declare -A heaps
 for run in $(seq "$runs"); do
-  "$native" --headless --autoplay --levels 20 --profile "$work/native.csv" --data-dir "$work/n$run" >/dev/null 2>&1
+  "${pin[@]}" "$native" --headless --autoplay --levels 20 --profile "$work/native.csv" --data-dir "$work/n$run" >/dev/null 2>&1
   native_times+=("$(logic "$work/native.csv")")
-  node build/web/rulo.js --headless --autoplay --levels 20 --profile "$work/wasm.csv" --data-dir "$work/w$run" >/dev/null 2>&1
-  wasm_times+=("$(logic "$work/wasm.csv")")
+  for build in "${builds[@]}"; do
+    "${pin[@]}" node "$build/rulo.js" --headless --autoplay --levels 20 --profile "$work/wasm.csv" --data-dir "$work/w$run" >/dev/null 2>&1
+    rm -rf "$work/w$run"
+    wasm_times[$build]+="$(logic "$work/wasm.csv") "
+  done
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-n=$(median "${native_times[@]}"); w=$(median "${wasm_times[@]}")
+n=$(median "${native_times[@]}")
 echo "native: ${native_times[*]} ms (median $n)"
-echo "wasm:   ${wasm_times[*]} ms (median $w)"
-awk -v n="$n" -v w="$w" 'BEGIN { printf "wasm / native: %.2fx\n", w / n }'
+for build in "${builds[@]}"; do
+  # shellcheck disable=SC2086
+  w=$(median ${wasm_times[$build]})
+  echo "wasm $build: ${wasm_times[$build]}ms (median $w)"
+  awk -v n="$n" -v w="$w" 'BEGIN { printf "  wasm / native: %.2fx\n", w / n }'
+done
+awk -v n="$n" -v w="$w" 'BEGIN { printf "ratio wasm_over_native %.2f aim 1.5\n", w / n }' >>"$RULO_WEB_FIGURES"
+
+echo "== wasm memory, headless in node: level 1, 5 and 20 levels (memory only grows: the peak)"
+for build in "${builds[@]}"; do
+  for levels in 1 5 20; do
+    heap=$(node -r ./tools/web/heap.cjs "$build/rulo.js" --headless --autoplay --levels "$levels" \
+      --data-dir "$work/m$levels" 2>&1 >/dev/null | awk '/wasm memory/ { print $3 }')
+    rm -rf "$work/m$levels"
+    printf '%s, %2d levels: %s MiB\n' "$build" "$levels" "$heap"
+    heaps[$levels]=$heap
+  done
+done
+# No growth over 20 levels: what the 20-level run holds beyond the 5-level one (the game keeps at most two
+# levels' pictures decoded, and the heap grows in steps of a few MiB).
+awk -v a="${heaps[5]}" -v b="${heaps[20]}" 'BEGIN { printf "heap growth_levels_5_to_20_mib %.1f aim 0\n", b - a }' >>"$RULO_WEB_FIGURES"
 
 echo "== in headless Chromium at 540x960"
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+echo "== the cost of a frame in headless Chromium (play and the reveal, levels 1 and 2)"
+profiled=()  # a site from before the profiled mode cannot be measured this way
+for build in "${builds[@]}"; do grep -q 'autoplay' "$build/site/app.js" && profiled+=("$build/site"); done
+node tools/web/frames.mjs "${RUNS:-3}" "${profiled[@]}"
 node tools/web/measure.mjs "${RUNS:-3}" docs/images

@@ -104,6 +104,10 @@ constexpr float kProbeLength = 1000;  // "unlimited" for the peers that need an 
 
 // ---- ours
 
+// One cast before timing: the hierarchies' first build and the broad phase's first refresh are
+// set-up, not casting. RaycastAll, so that instruction counts collected in Raycast leave it out.
+void WarmUp(Physics& physics) { physics.RaycastAll({{0, 0, 10}, {0, 0, -1}}); }
+
 struct OursOneStrip {
   Engine engine;
   Physics& physics = engine.Service<Physics>();
@@ -114,6 +118,7 @@ struct OursOneStrip {
     collider = engine.CreateObject("roll")->AddComponent<MeshCollider>();
     collider->SetMesh(rolled);
     collider->UpdateShape();
+    WarmUp(physics);
   }
 };
 
@@ -126,8 +131,11 @@ struct OursTenStrips {
       const Mat4 m = StripPlacement(i);
       object->SetLocalPosition(Vec3(m[3]));
       object->SetLocalRotation(glm::quat_cast(glm::mat3(m)));
-      object->AddComponent<MeshCollider>()->SetMesh(StripMesh(0.5f));
+      auto* collider = object->AddComponent<MeshCollider>();
+      collider->SetMesh(StripMesh(0.5f));
+      collider->UpdateShape();
     }
+    WarmUp(physics);
   }
 };
 
@@ -189,6 +197,25 @@ void BM_Probe75x10_Ours(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rays.size()));
 }
 BENCHMARK(BM_Probe75x10_Ours);
+
+// The drape as the game runs it, among a level's rolls: a helper object (not a collider) is moved
+// to each sample point before its ray, which moves the engine's change stamp before every cast.
+void BM_Drape250AmongTenMovedProbe_Ours(benchmark::State& state) {
+  OursTenStrips ours;
+  GameObject* probe = ours.engine.CreateObject("probe");
+  const Mat4 m = StripPlacement(kStrips / 2);
+  std::vector<Vec3> points;
+  for (const Ray& ray : DrapeRays()) points.push_back(Vec3(m * Vec4(ray.origin.x, ray.origin.y, 0, 1)));
+  for (auto _ : state) {
+    for (const Vec3& p : points) {
+      probe->SetLocalPosition(p);
+      RaycastHit hit;
+      benchmark::DoNotOptimize(ours.physics.Raycast({probe->Position() + Vec3(0, 0, 10), {0, 0, -1}}, hit, kDrapeLength));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+}
+BENCHMARK(BM_Drape250AmongTenMovedProbe_Ours);
 
 // ---- Embree
 

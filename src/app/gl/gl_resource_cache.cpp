@@ -122,6 +122,8 @@ GLuint GlResourceCache::Texture(const std::shared_ptr<rulo::Texture>& texture) {
     glGenTextures(1, &entry.name);
   }
   if (entry.version != texture->version) UploadTexture(*texture, entry);
+  texture->MarkDrawn();
+  entry.handBacks = texture->HandBacks();  // drawn again before it was dropped: still good
   return entry.valid ? entry.name : white_;
 }
 
@@ -160,7 +162,8 @@ void GlResourceCache::DropUnused() {
     }
   }
   for (auto it = textures_.begin(); it != textures_.end();) {
-    if (it->second.source.expired()) {
+    const std::shared_ptr<rulo::Texture> source = it->second.source.lock();
+    if (!source || source->HandBacks() != it->second.handBacks) {
       glDeleteTextures(1, &it->second.name);
       it = textures_.erase(it);
     } else {

@@ -1,5 +1,6 @@
 // GPU copies of meshes and textures, keyed by the scene's objects: uploaded once, uploaded again
-// when their versions change, and dropped once the mesh or texture itself is gone.
+// when their versions change, and dropped once the mesh or texture itself is gone, or, for a
+// picture, once a level start has handed it back (uploaded again when next drawn).
 #pragma once
 
 #include "app/gl/gl_api.h"
@@ -42,7 +43,7 @@ class GlResourceCache {
   // The texture's GPU name; a white texel for none or for pixels that do not match the size.
   GLuint Texture(const std::shared_ptr<rulo::Texture>& texture);
   GLuint White() const { return white_; }
-  // Frees the copies of meshes and textures that no longer exist.
+  // Frees the copies of meshes and textures that no longer exist, and of pictures handed back.
   void DropUnused();
 
   std::size_t MeshCount() const { return meshes_.size(); }
@@ -61,6 +62,7 @@ class GlResourceCache {
     std::weak_ptr<rulo::Texture> source;
     GLuint name = 0;
     std::uint64_t version = 0;
+    std::uint64_t handBacks = 0;  // the picture's hand-backs when this copy was last drawn
     bool valid = false;
   };
 

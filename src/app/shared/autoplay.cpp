@@ -38,7 +38,8 @@ constexpr std::string_view kNextLevel = "Button_LevelEndCompleteAnimation_NextLe
 constexpr int kAlongSamples = 41;
 constexpr float kAcrossFractions[] = {0.5f, 0.3f, 0.7f, 0.1f, 0.9f};
 
-bool IsPlayOn() { return M_Observer::IsGameStart && !M_Observer::IsGameComplete; }
+// As touch control has it: a level continued after a fail (GameContinue clears IsGameStart) is played too.
+bool IsPlayOn() { return (M_Observer::IsGameStart || M_Observer::IsGameContinue) && !M_Observer::IsGameComplete; }
 
 bool IsBuilt(const Rulo& roll) {
   return roll.calculatePoint && roll.deformHost && roll.deformHost->HasWorkingMesh();
@@ -131,6 +132,7 @@ void Autoplay::WaitForPlay(Engine& engine) {
   if (!ready) {
     if (now >= deadline_) {
       LogWarning("autoplay: play did not start within 30 s");
+      failed_ = true;  // nothing was played: a failed run, not a level that was not solved
       EndLevel(" (play did not start)");
     }
     return;

@@ -8,6 +8,8 @@
 //   autoplay level <n>: complete after <k> taps
 //   autoplay level <n>: not complete after <k> taps
 // A roll it cannot reach ends the taps early with the same line and " (roll <i> cannot be reached)".
+// Play is on after GameStart or, for a level continued after a fail, GameContinue; play that does not
+// come within 30 s ends the run with " (play did not start)" as a failure.
 //
 // With --levels N it plays N levels in a row: after each complete level it goes through the level-end
 // flow by pressing the screens' real buttons through the pointer path (by default the lose-it button if
@@ -46,7 +48,8 @@ class Autoplay {
   void BeforeFrame(Engine& engine);
 
   bool Finished() const { return state_ == State::Done; }
-  // The level-end flow stopped waiting for a press that never became possible: a failed run (exit 1).
+  // Play never started, or the level-end flow stopped waiting for a press that never became possible: a
+  // failed run (exit 1).
   bool Failed() const { return failed_; }
   // Result lines made since the last call, one per level played, in order.
   std::vector<std::string> TakeLines();

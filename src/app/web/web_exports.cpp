@@ -46,8 +46,8 @@ EMSCRIPTEN_KEEPALIVE void rulo_web_pointer(int kind, double id, double cssX, dou
 }
 
 // Before main(): the page's test options from its URL.
-EMSCRIPTEN_KEEPALIVE void rulo_web_page_options(int fixedStep, double pauseAt) {
-  rulo::app::web::CurrentPageOptions() = {fixedStep != 0, pauseAt};
+EMSCRIPTEN_KEEPALIVE void rulo_web_page_options(int fixedStep, double pauseAt, int autoplayLevels) {
+  rulo::app::web::CurrentPageOptions() = {fixedStep != 0, pauseAt, autoplayLevels};
 }
 
 EMSCRIPTEN_KEEPALIVE void rulo_web_pause_at(double seconds) { rulo::app::web::CurrentPageOptions().pauseAt = seconds; }
@@ -61,6 +61,9 @@ EMSCRIPTEN_KEEPALIVE void rulo_web_set_hidden(int hidden) {
 EMSCRIPTEN_KEEPALIVE void rulo_web_gesture() {
   if (auto* game = CurrentGame()) game->Gesture();
 }
+
+// Ends a profiled run's profile (?profile): its file is complete in the page's file system after it.
+EMSCRIPTEN_KEEPALIVE int rulo_web_end_profile() { return CurrentGame() ? CurrentGame()->EndProfile() : 2; }
 
 EMSCRIPTEN_KEEPALIVE double rulo_web_game_time() {
   return CurrentGame() ? CurrentGame()->GetEngine().Time().time : -1;

@@ -1,5 +1,6 @@
 #include "app/web/web_frontend.h"
 
+#include <GLES3/gl3.h>
 #include <emscripten.h>
 
 #include "app/shared/letterbox.h"
@@ -41,7 +42,11 @@ bool WebGame::Start() {
   engine.Service<Haptics>().SetBackend(MakeVibration());
   FollowCanvas();
   renderer_->Attach(engine);
+  if (FrameProfile* profile = session_.Profile())
+    profile->ReadRenderCountsWith([&renderer = *renderer_] { return renderer.Counts(); });
   if (!session_.Boot()) return false;
+  if (const int levels = CurrentPageOptions().autoplayLevels; levels > 0)
+    autoplay_.emplace(AutoplayPlan{std::nullopt, levels, std::nullopt});
   savedChanges_ = Prefs::Current().Changes();
   return true;
 }
@@ -60,14 +65,19 @@ void WebGame::FollowCanvas() {
 }
 
 void WebGame::Frame() {
-  if (hidden_ || session_.ExitCode()) return;
+  if (hidden_ || ExitCode()) return;
   const double pauseAt = CurrentPageOptions().pauseAt;
   if (pauseAt >= 0 && session_.GetEngine().Time().time >= pauseAt) return;
+  const double frameStart = emscripten_get_now();
   FollowCanvas();
-  const double seconds = clock_.FrameSeconds(emscripten_get_now() / 1000.0);
-  session_.Frame(static_cast<float>(seconds));
-  if (auto code = session_.ExitCode()) {
-    LogInfo("the game ended with status " + std::to_string(*code));
+  const double seconds = clock_.FrameSeconds(frameStart / 1000.0);
+  const double followMs = emscripten_get_now() - frameStart;
+  if (!AutoplayFinished()) {
+    session_.Frame(static_cast<float>(seconds));
+    ProfileFrame(followMs);
+  }
+  if (auto code = ExitCode()) {
+    LogInfo("the game ended with status " + std::to_string(session_.Finish(*code)));
     emscripten_cancel_main_loop();
     return;
   }
@@ -77,6 +87,34 @@ void WebGame::Frame() {
     ReportFirstFrame();
   }
 }
+
+// Autoplay taps through the same pointer input as the page's fingers; its end ends the run.
+bool WebGame::AutoplayFinished() {
+  if (!autoplay_) return false;
+  autoplay_->BeforeFrame(session_.GetEngine());
+  for (const std::string& line : autoplay_->TakeLines()) LogInfo(line);
+  if (!autoplay_->Finished()) return false;
+  autoplayExit_ = autoplay_->Failed() ? 1 : 0;
+  return true;
+}
+
+// The GPU's share is seen only by waiting for it, so only a profiled run waits. Following
+// the canvas's size counts as render time.
+void WebGame::ProfileFrame(double followMs) {
+  FrameProfile* profile = session_.Profile();
+  if (!profile) return;
+  profile->AddRenderSeconds(followMs / 1000);
+  const double finishStart = emscripten_get_now();
+  // Chromium's gl.finish() does not wait for its GPU process; reading a pixel back does.
+  glFinish();
+  GLubyte pixel[4];
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  profile->AddPresentSeconds((emscripten_get_now() - finishStart) / 1000);
+  const Engine& engine = session_.GetEngine();
+  profile->EndFrame(engine.Time().frameCount, engine.Time().time, true);
+}
+
+int WebGame::EndProfile() { return session_.Finish(0); }
 
 // Every committed write reaches IndexedDB within a frame or so; the page coalesces the copies.
 void WebGame::SaveWhenChanged() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/gl/gl_renderer.h"
+#include "app/shared/autoplay.h"
 #include "app/shared/frame_clock.h"
 #include "app/shared/options.h"
 #include "app/shared/session.h"
@@ -21,6 +22,7 @@ namespace rulo::app::web {
 struct PageOptions {
   bool fixedStep = false;
   double pauseAt = -1;  // none when negative
+  int autoplayLevels = 0;  // the game plays that many levels by itself, then ends (none when 0)
 };
 PageOptions& CurrentPageOptions();
 
@@ -43,16 +45,23 @@ class WebGame {
   // A user gesture: the first one lets sound start.
   void Gesture();
 
+  // Writes out the frame profile (?profile) and prints its summary; the run goes on unprofiled.
+  int EndProfile();
+
   Engine& GetEngine() { return session_.GetEngine(); }
-  std::optional<int> ExitCode() const { return session_.ExitCode(); }
+  std::optional<int> ExitCode() const { return autoplayExit_ ? autoplayExit_ : session_.ExitCode(); }
 
  private:
   void FollowCanvas();
   void SaveWhenChanged();
+  void ProfileFrame(double followMs);
+  bool AutoplayFinished();
 
   Session session_;
   std::unique_ptr<Canvas> canvas_;
   std::unique_ptr<GlRenderer> renderer_;
+  std::optional<Autoplay> autoplay_;
+  std::optional<int> autoplayExit_;
   FrameClock clock_{CurrentPageOptions().fixedStep};
   bool hidden_ = false;
   bool soundAllowed_ = false;

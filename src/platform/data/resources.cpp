@@ -141,6 +141,7 @@ void Content::SetRoot(std::string root) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
   assets_.clear();
   templates_.clear();
+  assetUses_.clear();
   pixels_ = 0;
   ReadLayers();
 }
@@ -275,10 +276,26 @@ Json Content::ParseJson(const std::string& text, const std::string& file) {
   }
 }
 
+// While a file is read, the assets it asks the content for, found loaded or not.
+class Content::ReadingFile {
+ public:
+  explicit ReadingFile(Content& content) : content_(content) { content_.reading_.emplace_back(); }
+  ~ReadingFile() { content_.reading_.pop_back(); }
+  ReadingFile(const ReadingFile&) = delete;
+  ReadingFile& operator=(const ReadingFile&) = delete;
+  std::vector<UsedAsset> Take() { return std::move(content_.reading_.back()); }
+
+ private:
+  Content& content_;
+};
+
 std::shared_ptr<void> Content::LoadAsset(std::type_index type, std::string_view path) {
   const std::string normal = Confined(path);
   auto key = std::make_pair(type, normal);
-  if (auto it = assets_.find(key); it != assets_.end()) return it->second;
+  if (auto it = assets_.find(key); it != assets_.end()) {
+    NoteUsed({type, it->second}, assetUses_[key]);
+    return it->second;
+  }
   const std::string full = FullPath(normal);
   const AssetLoader* loader = FindAssetLoader(type, ExtensionOf(normal));
   if (!loader)
@@ -290,30 +307,57 @@ std::shared_ptr<void> Content::LoadAsset(std::type_index type, std::string_view 
   if (fs::file_size(full, error) > kMaxAssetBytes && !error)
     throw ContentError(full + ": /: expected an asset file of at most " + Mebibytes(kMaxAssetBytes) +
                        ", found a larger file");
-  std::shared_ptr<void> asset = (*loader)(*this, full);
+  std::shared_ptr<void> asset;
+  std::vector<UsedAsset> uses;
+  {
+    ReadingFile reading(*this);
+    asset = (*loader)(*this, full);
+    uses = reading.Take();
+  }
   if (!asset) throw ContentError(full + ": /: expected a " + data::TypeLabel(type) + " asset, found nothing");
+  NoteUsed({type, asset}, uses);
+  assetUses_[key] = std::move(uses);
   assets_.emplace(std::move(key), asset);
   return asset;
 }
 
 std::shared_ptr<Template> Content::LoadTemplate(std::string_view path) {
   const std::string normal = Confined(path);
-  if (auto it = templates_.find(normal); it != templates_.end()) return it->second;
+  if (auto it = templates_.find(normal); it != templates_.end()) {
+    // One still being read (naming itself, or named back) has no list yet: its reading notes its own.
+    if (it->second->Ready())
+      for (const UsedAsset& used : it->second->assets_) NoteUsed(used, {});
+    return it->second;
+  }
   // Cached before reading, so that a field naming its own file gets this same template.
   std::shared_ptr<Template> t(new Template(normal));
   templates_.emplace(normal, t);
   try {
+    ReadingFile reading(*this);
     const std::string full = FullPath(normal);
     const Json document = ParseJson(ReadText(normal), full);
     ParseContext context(*this, full);
     t->root_ = ReadObjectDocument(document, context);
     if (!document.contains("name")) t->root_.name = fs::path(normal).stem().string();
+    t->assets_ = reading.Take();
     t->ready_ = true;
   } catch (...) {
     templates_.erase(normal);
     throw;
   }
+  for (const UsedAsset& used : t->assets_) NoteUsed(used, {});
   return t;
+}
+
+void Content::NoteUsed(const UsedAsset& asset, const std::vector<UsedAsset>& itsUses) {
+  if (reading_.empty()) return;
+  std::vector<UsedAsset>& uses = reading_.back();
+  const auto note = [&uses](const UsedAsset& used) {
+    const bool known = std::any_of(uses.begin(), uses.end(), [&](const UsedAsset& u) { return u.asset == used.asset; });
+    if (!known) uses.push_back(used);
+  };
+  note(asset);
+  for (const UsedAsset& used : itsUses) note(used);
 }
 
 void Content::ReadLayers() {

@@ -136,13 +136,20 @@ class Content {
   std::size_t LoadedFileCount() const { return assets_.size() + templates_.size(); }
 
  private:
+  class ReadingFile;
   std::string Confined(std::string_view path) const;  // normalised, else ContentError
   void ReadLayers();
+  // Notes an asset, and what it uses, as used by every file being read.
+  void NoteUsed(const UsedAsset& asset, const std::vector<UsedAsset>& itsUses);
 
   Engine& engine_;
   std::string root_;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
   std::map<std::string, std::shared_ptr<Template>> templates_;
+  // What loading each asset used in turn (a material's picture), for files that find it loaded.
+  std::map<std::pair<std::type_index, std::string>, std::vector<UsedAsset>> assetUses_;
+  // The assets used so far by each file being read, innermost last.
+  std::vector<std::vector<UsedAsset>> reading_;
   std::uint64_t pixels_ = 0;
   Sink problems_;
 };

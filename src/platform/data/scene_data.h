@@ -111,6 +111,12 @@ class BuildScope {
   std::vector<GameObject*> roots_;  // a scene: paths start with a root object's name
 };
 
+// An asset of the content, with the type it was loaded as.
+struct UsedAsset {
+  std::type_index type;
+  std::shared_ptr<void> asset;
+};
+
 // A value read now and produced when its object is built (references need the built tree).
 template <class F>
 using Deferred = std::function<F(const BuildScope&)>;
@@ -412,6 +418,9 @@ class Template {
   const ObjectNode& Root() const { return root_; }
   // False only while its own file is still being read (a template field may name its own file).
   bool Ready() const { return ready_; }
+  // Every asset its file names, the assets those name and those of the templates it names, once each:
+  // what building it may ask for, known before it is built.
+  const std::vector<UsedAsset>& Assets() const { return assets_; }
 
  private:
   friend class Content;
@@ -419,6 +428,7 @@ class Template {
   std::string path_;
   ObjectNode root_;
   bool ready_ = false;
+  std::vector<UsedAsset> assets_;
 };
 
 template <>

@@ -4,10 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace rulo {
 namespace {
 
@@ -28,6 +24,12 @@ int BinOf(float value, float low, float scale) {
 }
 
 float SortKey(float value) { return std::isnan(value) ? -std::numeric_limits<float>::infinity() : value; }
+
+// An infinite corner as NaN: boxes then leave it out and the triangle tests never hit its triangle,
+// where infinities would give a hit at a NaN distance and infinite bounds.
+Vec3 FiniteOrNaN(Vec3 p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) ? p : Vec3(std::numeric_limits<float>::quiet_NaN());
+}
 
 int LargestAxis(Vec3 v) { return v.x >= v.y ? (v.x >= v.z ? 0 : 2) : (v.y >= v.z ? 1 : 2); }
 
@@ -54,6 +56,27 @@ Aabb Aabb::Transformed(const Mat4& m) const {
   out.min = c - e;
   out.max = c + e;
   return out;
+}
+
+BoxQuad::BoxQuad() {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (int axis = 0; axis < 3; ++axis)
+    for (int k = 0; k < 4; ++k) {
+      planes[0][axis][k] = kInf;
+      planes[1][axis][k] = -kInf;
+    }
+}
+
+void BoxQuad::Set(int slot, const Aabb& box) {
+  for (int axis = 0; axis < 3; ++axis) {
+    planes[0][axis][slot] = box.min[axis];
+    planes[1][axis][slot] = box.max[axis];
+  }
+}
+
+Aabb BoxQuad::Get(int slot) const {
+  return {{planes[0][0][slot], planes[0][1][slot], planes[0][2][slot]},
+          {planes[1][0][slot], planes[1][1][slot], planes[1][2][slot]}};
 }
 
 // Comparisons written as `candidate > current ? candidate : current` keep current when the
@@ -429,7 +452,7 @@ void TriangleBvh::Collapse(const std::vector<BinaryNode>& binary) {
 bool TriangleBvh::Refit(std::span<const Vec3> vertices) {
   if (vertices.size() != vertexCount_) return false;
   for (std::size_t i = 0; i < triangles_.size(); ++i)
-    for (int k = 0; k < 3; ++k) corners_[i][k] = vertices[triangles_[i][k]];
+    for (int k = 0; k < 3; ++k) corners_[i][k] = FiniteOrNaN(vertices[triangles_[i][k]]);
   FillGroups();
   RefitNodes();
   return true;
@@ -459,11 +482,10 @@ void TriangleBvh::RefitNodes() {
       const std::uint32_t first = groups_[node.child[k]].first;
       for (std::uint32_t t = first; t < first + node.count[k]; ++t)
         for (const Vec3& p : corners_[t]) box.Grow(p);
-    } else if (node.child[k] != kNoChild) {
+    } else {
       const WideNode& child = nodes_[node.child[k]];
       for (int j = 0; j < 4; ++j)
-        box.Grow(Aabb{{child.low[0][j], child.low[1][j], child.low[2][j]},
-                      {child.high[0][j], child.high[1][j], child.high[2][j]}});
+        if (child.child[j] != kNoChild) box.Grow(child.boxes.Get(j));
     }
     return box;
   };
@@ -471,24 +493,41 @@ void TriangleBvh::RefitNodes() {
   for (std::size_t i = nodes_.size(); i-- > 0;) {
     WideNode& node = nodes_[i];
     for (int k = 0; k < 4; ++k) {
+      if (node.child[k] == kNoChild) continue;
       const Aabb box = slotBox(node, k);
-      for (int axis = 0; axis < 3; ++axis) {
-        node.low[axis][k] = box.min[axis];
-        node.high[axis][k] = box.max[axis];
-      }
+      node.boxes.Set(k, box);
       if (i == 0) bounds_.Grow(box);
     }
   }
 }
 
+TriangleBvh::LeafRay::LeafRay(const PreparedRay& r) : ray(r), kx(r.kx), ky(r.ky), kz(r.kz) {
+#if defined(__SSE2__)
+  ox = _mm_set1_ps(r.origin[kx]), oy = _mm_set1_ps(r.origin[ky]), oz = _mm_set1_ps(r.origin[kz]);
+  sx = _mm_set1_ps(r.sx), sy = _mm_set1_ps(r.sy), sz = _mm_set1_ps(r.sz);
+#endif
+}
+
+inline int TriangleBvh::UsedSlots(const WideNode& node) {
+#if defined(__SSE2__)
+  const __m128i unused = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node.child)),
+                                         _mm_set1_epi32(static_cast<int>(kNoChild)));
+  return ~_mm_movemask_ps(_mm_castsi128_ps(unused)) & 0xf;
+#else
+  int mask = 0;
+  for (int k = 0; k < 4; ++k)
+    if (node.child[k] != kNoChild) mask |= 1 << k;
+  return mask;
+#endif
+}
+
 // The watertight test of TriangleTest on a group's triangles at once, with the same arithmetic
 // lane by lane; hits are then taken in lane order, as testing the triangles one by one would.
-inline void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t count, const PreparedRay& ray, float& best,
+inline void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t count, const LeafRay& ray, float& best,
                                   std::uint32_t& bestSlot, TriangleHit& hit) const {
 #if defined(__SSE2__)
   const int kx = ray.kx, ky = ray.ky, kz = ray.kz;
-  const __m128 ox = _mm_set1_ps(ray.origin[kx]), oy = _mm_set1_ps(ray.origin[ky]), oz = _mm_set1_ps(ray.origin[kz]);
-  const __m128 sx = _mm_set1_ps(ray.sx), sy = _mm_set1_ps(ray.sy), sz = _mm_set1_ps(ray.sz);
+  const __m128 ox = ray.ox, oy = ray.oy, oz = ray.oz, sx = ray.sx, sy = ray.sy, sz = ray.sz;
   // A corner relative to the origin, sheared so that the ray runs along +kz through (0, 0).
   auto shear = [&](const float (&p)[3][4], __m128& x, __m128& y, __m128& z) {
     const __m128 pz = _mm_sub_ps(_mm_loadu_ps(p[kz]), oz);
@@ -557,7 +596,7 @@ inline void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t coun
   for (std::uint32_t t = group.first; t < group.first + count; ++t) {
     TriangleHit candidate;
     const auto& p = corners_[t];
-    if (TriangleTest(ray, p[0], p[1], p[2], best, candidate)) {
+    if (TriangleTest(ray.ray, p[0], p[1], p[2], best, candidate)) {
       best = candidate.distance;
       candidate.triangle = ids_[t];
       hit = candidate;
@@ -567,55 +606,23 @@ inline void TriangleBvh::LeafHits(const TriangleGroup& group, std::uint32_t coun
 #endif
 }
 
-// The slab test of IntersectBox on a node's four boxes at once: a bit per box the ray enters
-// within [0, maxDistance], and the entry distances.
-inline int TriangleBvh::EnterSlots(const PreparedRay& ray, const WideNode& node, float maxDistance, float entry[4]) {
-  int mask = 0;
-#if defined(__SSE2__)
-  __m128 t0 = _mm_setzero_ps();
-  __m128 t1 = _mm_set1_ps(maxDistance);
-  const __m128 farScale = _mm_set1_ps(kSlabFarScale);
-  for (int axis = 0; axis < 3; ++axis) {
-    const bool negative = ray.negative[axis];
-    const __m128 origin = _mm_set1_ps(ray.origin[axis]);
-    const __m128 inverse = _mm_set1_ps(ray.inverse[axis]);
-    const __m128 n = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(negative ? node.high[axis] : node.low[axis]), origin), inverse);
-    const __m128 f = _mm_mul_ps(
-        _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(negative ? node.low[axis] : node.high[axis]), origin), inverse), farScale);
-    // max(a, b) and min(a, b) return b when a is NaN, as the scalar test keeps its current value.
-    t0 = _mm_max_ps(n, t0);
-    t1 = _mm_min_ps(f, t1);
-  }
-  _mm_storeu_ps(entry, t0);
-  mask = _mm_movemask_ps(_mm_cmple_ps(t0, t1));
-  // Empty slots never count, whatever their boxes give.
-  const __m128i empty = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node.child)),
-                                        _mm_set1_epi32(static_cast<int>(kNoChild)));
-  mask &= ~_mm_movemask_ps(_mm_castsi128_ps(empty));
-#else
-  for (int k = 0; k < 4; ++k) {
-    const Aabb box{{node.low[0][k], node.low[1][k], node.low[2][k]}, {node.high[0][k], node.high[1][k], node.high[2][k]}};
-    if (IntersectBox(ray, box, maxDistance, entry[k]) && node.child[k] != kNoChild) mask |= 1 << k;
-  }
-#endif
-  return mask;
-}
-
 bool TriangleBvh::Intersect(const PreparedRay& ray, float maxDistance, TriangleHit& hit) const {
   if (nodes_.empty()) return false;
   float best = maxDistance;
   std::uint32_t bestSlot = kNone;
+  const QuadRay boxRay(ray);
+  const LeafRay leafRay(ray);
 
   Pending stack[kStackSize];
   int top = 0;
   Pending current{0, 0, 0};
   for (;;) {
     if (current.count > 0) {
-      LeafHits(groups_[current.child], current.count, ray, best, bestSlot, hit);
+      LeafHits(groups_[current.child], current.count, leafRay, best, bestSlot, hit);
     } else {
       const WideNode& node = nodes_[current.child];
       float entry[4];
-      int mask = EnterSlots(ray, node, best, entry);
+      int mask = boxRay.Enter(node.boxes, best, entry) & UsedSlots(node);
       // The entered children nearest first: the nearest is visited next, the others wait.
       Pending entered[4];
       int n = 0;
@@ -637,6 +644,15 @@ bool TriangleBvh::Intersect(const PreparedRay& ray, float maxDistance, TriangleH
       current = stack[--top];
     } while (current.entry > best * kSlabFarScale);
   }
+}
+
+BoxQuad TriangleBvh::TopBoxes() const {
+  BoxQuad top;
+  if (nodes_.empty()) return top;
+  const WideNode& root = nodes_[0];
+  for (int k = 0; k < 4; ++k)
+    if (root.child[k] != kNoChild) top.Set(k, root.boxes.Get(k));
+  return top;
 }
 
 bool TriangleBvh::Finish(std::uint32_t bestSlot, TriangleHit& hit) const {

@@ -12,6 +12,10 @@
 
 #include "platform/base/math.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The ray set-up and box test run once per collider and cast: kept inline in the cast's loop.
 #if defined(__GNUC__)
 #define RULO_RAY_INLINE inline __attribute__((always_inline))
@@ -51,6 +55,7 @@ struct PreparedRay {
   // 1 / direction, infinite on an axis the ray runs parallel to: a slab distance of 0 * inf
   // (origin on that slab's plane) is NaN, and the box tests discard NaN, so such boxes count as hit.
   Vec3 inverse;
+  Vec3 farInverse;  // inverse widened by kSlabFarScale: far slab distances err outwards
   bool negative[3] = {false, false, false};  // the ray enters each slab from its max side
   int kx = 0, ky = 1, kz = 2;  // axes after the shear: kz is the direction's largest
   float sx = 0, sy = 0, sz = 1;
@@ -77,8 +82,40 @@ inline constexpr float kSlabFarScale =
     1.0f + 2.0f * (3.0f * std::numeric_limits<float>::epsilon() * 0.5f) /
                (1.0f - 3.0f * std::numeric_limits<float>::epsilon() * 0.5f);
 
+// Four boxes side by side, stored plane by plane so that one pass tests all four: side 0 holds
+// the low corners, side 1 the high ones, axis by axis. An unused slot holds an infinite inside-out
+// box, which no ray enters.
+struct BoxQuad {
+  float planes[2][3][4];
+
+  BoxQuad();
+  void Set(int slot, const Aabb& box);
+  Aabb Get(int slot) const;
+};
+
 // Entry distance of the ray into the box within [0, maxDistance]; false when it misses.
 RULO_RAY_INLINE bool IntersectBox(const PreparedRay& ray, const Aabb& box, float maxDistance, float& entry);
+
+// The slab test of IntersectBox on four boxes at once: a bit per box the ray enters within
+// [0, maxDistance], and the entry distances.
+class QuadRay {
+ public:
+  RULO_RAY_INLINE explicit QuadRay(const PreparedRay& ray);
+  RULO_RAY_INLINE int Enter(const BoxQuad& boxes, float maxDistance, float entry[4]) const;
+  // Whether the ray enters any of the four boxes, and the nearest entry distance among them.
+  RULO_RAY_INLINE bool EnterAny(const BoxQuad& boxes, float maxDistance, float& nearest) const;
+
+ private:
+#if defined(__SSE2__)
+  // The ray's numbers broadcast once, for the many nodes of one search.
+  __m128 origin_[3], inverse_[3], farInverse_[3];
+  int near_[3];
+  // Entry distances into the four boxes, and a lane mask of those entered.
+  RULO_RAY_INLINE __m128 Slabs(const BoxQuad& boxes, float maxDistance, __m128& entered) const;
+#else
+  const PreparedRay& ray_;
+#endif
+};
 
 // The watertight ray-triangle test, both faces, distances in [0, maxDistance].
 bool IntersectTriangle(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float maxDistance, TriangleHit& hit);
@@ -102,6 +139,8 @@ class TriangleBvh {
   bool Intersect(const PreparedRay& ray, float maxDistance, TriangleHit& hit) const;
 
   const Aabb& Bounds() const { return bounds_; }
+  // The boxes of the root's children (up to four, the rest unused): a tighter outline than Bounds.
+  BoxQuad TopBoxes() const;
   std::size_t TriangleCount() const { return triangles_.size(); }
   std::size_t NodeCount() const { return nodes_.size(); }
   std::size_t VertexCount() const { return vertexCount_; }
@@ -123,10 +162,18 @@ class TriangleBvh {
   // child, or an empty slot (child kNoChild, empty box). Children come after their parent, so a
   // backwards pass refits.
   struct alignas(64) WideNode {  // two cache lines
-    float low[3][4];
-    float high[3][4];
+    BoxQuad boxes;
     std::uint32_t child[4];
     std::uint32_t count[4];
+  };
+  // The ray's numbers for the leaf tests, set up once per search.
+  struct LeafRay {
+    explicit LeafRay(const PreparedRay& r);
+    const PreparedRay& ray;
+    int kx, ky, kz;
+#if defined(__SSE2__)
+    __m128 ox, oy, oz, sx, sy, sz;
+#endif
   };
   struct Pending {
     std::uint32_t child;
@@ -156,10 +203,11 @@ class TriangleBvh {
   // Gathers the binary tree into four-wide nodes.
   void Collapse(const std::vector<BinaryNode>& binary);
   void RefitNodes();
-  static int EnterSlots(const PreparedRay& ray, const WideNode& node, float maxDistance, float entry[4]);
   // The hit normal of the best triangle, or false when none was hit.
   bool Finish(std::uint32_t bestSlot, TriangleHit& hit) const;
-  void LeafHits(const TriangleGroup& group, std::uint32_t count, const PreparedRay& ray, float& best,
+  // A bit per slot that holds a child or a leaf.
+  static int UsedSlots(const WideNode& node);
+  void LeafHits(const TriangleGroup& group, std::uint32_t count, const LeafRay& ray, float& best,
                 std::uint32_t& bestSlot, TriangleHit& hit) const;
 
   std::vector<WideNode> nodes_;
@@ -174,6 +222,8 @@ class TriangleBvh {
 
 RULO_RAY_INLINE PreparedRay::PreparedRay(Vec3 o, Vec3 d) : origin(o), direction(d) {
   inverse = Vec3(1.0f / d.x, 1.0f / d.y, 1.0f / d.z);
+  // As many roundings as widening each far distance after the product, which kSlabFarScale covers.
+  farInverse = inverse * kSlabFarScale;
   for (int axis = 0; axis < 3; ++axis) negative[axis] = std::signbit(inverse[axis]);
   const Vec3 a = glm::abs(d);
   kz = a.x >= a.y ? (a.x >= a.z ? 0 : 2) : (a.y >= a.z ? 1 : 2);
@@ -193,12 +243,74 @@ RULO_RAY_INLINE bool IntersectBox(const PreparedRay& ray, const Aabb& box, float
     const float nearPlane = ray.negative[axis] ? box.max[axis] : box.min[axis];
     const float farPlane = ray.negative[axis] ? box.min[axis] : box.max[axis];
     const float n = (nearPlane - ray.origin[axis]) * ray.inverse[axis];
-    const float f = (farPlane - ray.origin[axis]) * ray.inverse[axis] * kSlabFarScale;
+    const float f = (farPlane - ray.origin[axis]) * ray.farInverse[axis];
     t0 = n > t0 ? n : t0;
     t1 = f < t1 ? f : t1;
   }
   entry = t0;
   return t0 <= t1;
 }
+
+#if defined(__SSE2__)
+RULO_RAY_INLINE QuadRay::QuadRay(const PreparedRay& ray) {
+  for (int axis = 0; axis < 3; ++axis) {
+    origin_[axis] = _mm_set1_ps(ray.origin[axis]);
+    inverse_[axis] = _mm_set1_ps(ray.inverse[axis]);
+    farInverse_[axis] = _mm_set1_ps(ray.farInverse[axis]);
+    near_[axis] = ray.negative[axis] ? 1 : 0;
+  }
+}
+
+RULO_RAY_INLINE __m128 QuadRay::Slabs(const BoxQuad& boxes, float maxDistance, __m128& entered) const {
+  __m128 t0 = _mm_setzero_ps();
+  __m128 t1 = _mm_set1_ps(maxDistance);
+  for (int axis = 0; axis < 3; ++axis) {
+    const int side = near_[axis];
+    const __m128 n = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(boxes.planes[side][axis]), origin_[axis]), inverse_[axis]);
+    const __m128 f = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(boxes.planes[1 - side][axis]), origin_[axis]), farInverse_[axis]);
+    // max(a, b) and min(a, b) return b when a is NaN, as the scalar test keeps its current value.
+    t0 = _mm_max_ps(n, t0);
+    t1 = _mm_min_ps(f, t1);
+  }
+  entered = _mm_cmple_ps(t0, t1);
+  return t0;
+}
+
+RULO_RAY_INLINE int QuadRay::Enter(const BoxQuad& boxes, float maxDistance, float entry[4]) const {
+  __m128 entered;
+  _mm_storeu_ps(entry, Slabs(boxes, maxDistance, entered));
+  return _mm_movemask_ps(entered);
+}
+
+RULO_RAY_INLINE bool QuadRay::EnterAny(const BoxQuad& boxes, float maxDistance, float& nearest) const {
+  __m128 entered;
+  const __m128 t0 = Slabs(boxes, maxDistance, entered);
+  if (_mm_movemask_ps(entered) == 0) return false;
+  // The boxes not entered count as infinitely far; then the smallest of the four lanes.
+  __m128 m = _mm_or_ps(_mm_and_ps(entered, t0), _mm_andnot_ps(entered, _mm_set1_ps(std::numeric_limits<float>::infinity())));
+  m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+  nearest = _mm_cvtss_f32(m);
+  return true;
+}
+#else
+RULO_RAY_INLINE QuadRay::QuadRay(const PreparedRay& ray) : ray_(ray) {}
+
+RULO_RAY_INLINE int QuadRay::Enter(const BoxQuad& boxes, float maxDistance, float entry[4]) const {
+  int mask = 0;
+  for (int k = 0; k < 4; ++k)
+    if (IntersectBox(ray_, boxes.Get(k), maxDistance, entry[k])) mask |= 1 << k;
+  return mask;
+}
+
+RULO_RAY_INLINE bool QuadRay::EnterAny(const BoxQuad& boxes, float maxDistance, float& nearest) const {
+  float entry[4];
+  const int mask = Enter(boxes, maxDistance, entry);
+  nearest = std::numeric_limits<float>::infinity();
+  for (int k = 0; k < 4; ++k)
+    if (((mask >> k) & 1) && entry[k] < nearest) nearest = entry[k];
+  return mask != 0;
+}
+#endif
 
 }  // namespace rulo

@@ -13,8 +13,8 @@ namespace {
 
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// The unit direction of a well-formed ray, or false for a zero or non-finite one.
-bool UnitDirection(const Ray& ray, float maxDistance, Vec3& direction) {
+// UnitDirection for the rays that are not already unit length from a finite origin.
+[[gnu::noinline]] bool ScaledUnitDirection(const Ray& ray, float maxDistance, Vec3& direction) {
   if (!(maxDistance >= 0) || !Finite(ray.origin) || !Finite(ray.direction)) return false;
   Vec3 d = ray.direction;
   float squared = glm::dot(d, d);
@@ -23,9 +23,21 @@ bool UnitDirection(const Ray& ray, float maxDistance, Vec3& direction) {
     squared = glm::dot(d, d);
   }
   if (!(squared > 0)) return false;
-  // Most rays come unit length already (camera rays, straight down); spare them the division.
   direction = std::fabs(squared - 1) < 1e-6f ? d : d / std::sqrt(squared);
   return true;
+}
+
+// The unit direction of a well-formed ray, or false for a zero or non-finite one.
+RULO_RAY_INLINE bool UnitDirection(const Ray& ray, float maxDistance, Vec3& direction) {
+  // Most rays come unit length already (camera rays, straight down) from a finite origin, which
+  // zero times its coordinates tells (NaN for an infinite or NaN one) without three class tests.
+  const Vec3 o = ray.origin;
+  if (std::fabs(glm::dot(ray.direction, ray.direction) - 1) < 1e-6f && o.x * 0 + o.y * 0 + o.z * 0 == 0 &&
+      maxDistance >= 0) {
+    direction = ray.direction;
+    return true;
+  }
+  return ScaledUnitDirection(ray, maxDistance, direction);
 }
 
 bool SeenByMask(const GameObject& object, std::uint32_t layerMask) {
@@ -74,13 +86,7 @@ bool PoseCache::Refresh(const GameObject& object) {
   std::size_t i = 0;
   bool same = true;
   for (const GameObject* o = &object; o; o = o->Parent(), ++i) {
-    if (i >= chain_.size()) {
-      same = false;
-      break;
-    }
-    const Pose& pose = chain_[i];
-    if (pose.object != o || pose.position != o->LocalPosition() || pose.rotation != o->LocalRotation() ||
-        pose.scale != o->LocalScale()) {
+    if (i >= chain_.size() || !chain_[i].SameAs(*o)) {
       same = false;
       break;
     }
@@ -217,6 +223,12 @@ void BoxCollider::SyncShape() {
   ++shapeStamp_;
 }
 
+BoxQuad BoxCollider::LocalBoxes() const {
+  BoxQuad boxes;
+  boxes.Set(0, LocalBounds());
+  return boxes;
+}
+
 Aabb BoxCollider::LocalBounds() const {
   const Vec3 half = glm::abs(size) * 0.5f;
   Aabb box;
@@ -262,43 +274,97 @@ bool PolygonCollider2D::ContainsLocal(Vec2 point) const {
 
 Physics::Physics(Engine& engine) : engine_(engine) {}
 
-void Collider::RefreshWorldBounds(bool poseMayHaveChanged) {
+bool Collider::RefreshWorldBounds(bool poseMayHaveChanged) {
   SyncShape();
   const bool reshaped = boundsStamp_ != shapeStamp_;
-  if ((poseMayHaveChanged && pose_.Refresh(Object())) || reshaped) {
-    worldBounds_ = LocalBounds().Transformed(pose_.ToWorld());
-    boundsStamp_ = shapeStamp_;
+  if (!((poseMayHaveChanged && pose_.Refresh(Object())) || reshaped)) return false;
+  boundsStamp_ = shapeStamp_;
+  worldBoxes_ = BoxQuad();
+  // A zero scale flattens the collider to nothing a ray could enter.
+  if (!pose_.Invertible()) return true;
+  const BoxQuad local = LocalBoxes();
+  for (int k = 0; k < 4; ++k)
+    if (const Aabb box = local.Get(k); !box.Empty()) worldBoxes_.Set(k, box.Transformed(pose_.ToWorld()));
+  return true;
+}
+
+void Physics::RefreshShapes() {
+  // Nothing moved, was shown, hidden or put on another layer: only shapes may have changed.
+  for (BroadEntry& entry : broad_) {
+    Collider& collider = *entry.collider;
+    // Mesh colliders ask inline, without a virtual call: most casts find nothing to do.
+    if (!entry.mesh)
+      collider.SyncShape();
+    else if (entry.mesh->ShapeOutOfDate())
+      entry.mesh->UpdateShape();
+    // Also after an UpdateShape called by its owner since the last cast.
+    if (collider.boundsStamp_ == collider.shapeStamp_) continue;
+    collider.RefreshWorldBounds(false);
+    entry.boxes = collider.worldBoxes_;
   }
 }
 
-void Physics::RefreshBroadPhase() {
-  const std::uint64_t stamp = engine_.ChangeStamp();
-  auto hittable = [](const Collider& c) { return c.pose_.Invertible() && !c.worldBounds_.Empty(); };
-  if (stamp == broadStamp_ && !collidersChanged_) {
-    // Nothing moved, was shown, hidden or put on another layer: only shapes may have changed.
-    for (BroadEntry& entry : broad_) {
-      Collider& collider = *entry.collider;
-      // Mesh colliders ask inline, without a virtual call: most casts find nothing to do.
-      if (!entry.mesh)
-        collider.SyncShape();
-      else if (entry.mesh->ShapeOutOfDate())
-        entry.mesh->UpdateShape();
-      if (collider.boundsStamp_ == collider.shapeStamp_) continue;
-      collider.RefreshWorldBounds(false);
-      entry.box = collider.worldBounds_;
-      entry.hittable = hittable(collider);
-    }
-    return;
-  }
-  broad_.clear();
+void Physics::RebuildBroadPhase() {
+  // Made again in place: a moved object elsewhere (a helper moved before each cast, say) leaves the
+  // entries as they were, and only a collider whose pose changed has its boxes carried again.
+  std::size_t count = 0;
   for (Collider* collider : colliders_) {
     if (!TakesPart(*collider, ~0u)) continue;
-    collider->RefreshWorldBounds(true);
-    broad_.push_back({collider->worldBounds_, 1u << collider->Object().Layer(), hittable(*collider), collider,
-                      dynamic_cast<MeshCollider*>(collider)});
+    const bool changed = collider->RefreshWorldBounds(true);
+    const std::uint32_t layerBit = 1u << collider->Object().Layer();
+    if (count < broad_.size() && broad_[count].collider == collider) {
+      BroadEntry& entry = broad_[count];
+      if (changed) entry.boxes = collider->worldBoxes_;
+      entry.layerBit = layerBit;
+      entry.mesh = collider->asMesh_;  // a new collider may have taken a destroyed one's address
+    } else {
+      const BroadEntry entry{collider->worldBoxes_, layerBit, collider, collider->asMesh_};
+      if (count < broad_.size())
+        broad_[count] = entry;
+      else
+        broad_.push_back(entry);
+    }
+    ++count;
   }
-  broadStamp_ = stamp;
+  broad_.resize(count);
+  broadStamp_ = engine_.ChangeStamp();
   collidersChanged_ = false;
+}
+
+void Physics::GatherCandidates(const PreparedRay& worldRay, float maxDistance, std::uint32_t layerMask) {
+  candidates_.clear();
+  const QuadRay boxRay(worldRay);
+  for (const BroadEntry& entry : broad_) {
+    if ((entry.layerBit & layerMask) == 0) continue;
+    if (float nearest; boxRay.EnterAny(entry.boxes, maxDistance, nearest)) candidates_.push_back({nearest, &entry});
+  }
+}
+
+bool Physics::HitCollider(const BroadEntry& entry, const PreparedRay& worldRay, float limit, RaycastHit& hit) {
+  Collider& collider = *entry.collider;
+  // In local space with the direction left unnormalised, local distances are world distances.
+  const PoseCache& pose = collider.pose_;
+  const Vec3 direction = worldRay.direction;
+  const PreparedRay localRay = pose.TranslationOnly() ? pose.ShiftedToLocal(worldRay)
+                                                      : PreparedRay(Vec3(pose.ToLocal() * Vec4(worldRay.origin, 1)),
+                                                                    glm::mat3(pose.ToLocal()) * direction);
+  Collider::LocalHit local;
+  // A qualified call: mesh colliders are searched without going through the virtual table.
+  const bool found = entry.mesh ? entry.mesh->MeshCollider::IntersectLocal(localRay, limit, local)
+                                : collider.IntersectLocal(localRay, limit, local);
+  if (!found) return false;
+
+  hit.distance = local.distance;
+  hit.point = worldRay.origin + direction * local.distance;
+  // A plain move leaves normals as they are.
+  Vec3 normal = pose.TranslationOnly() ? local.normal : glm::transpose(glm::mat3(pose.ToLocal())) * local.normal;
+  const float length = glm::length(normal);
+  normal = length > 0 && std::isfinite(length) ? normal / length : -direction;
+  hit.normal = glm::dot(normal, direction) > 0 ? -normal : normal;
+  hit.triangleIndex = local.triangle;
+  hit.collider = &collider;
+  hit.object = &collider.Object();
+  return true;
 }
 
 template <class Visit>
@@ -307,14 +373,9 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
   if (!UnitDirection(ray, maxDistance, direction)) return;
   const PreparedRay worldRay(ray.origin, direction);
 
-  // Broad phase: colliders whose world box the ray enters, nearest entry first.
+  // Broad phase: colliders whose world boxes the ray enters, nearest entry first.
   RefreshBroadPhase();
-  candidates_.clear();
-  for (const BroadEntry& entry : broad_) {
-    float entryDistance = 0;
-    if ((entry.layerBit & layerMask) != 0 && entry.hittable && IntersectBox(worldRay, entry.box, maxDistance, entryDistance))
-      candidates_.push_back({entryDistance, entry.collider});
-  }
+  GatherCandidates(worldRay, maxDistance, layerMask);
 
   // The closest hit takes the candidates nearest entry first (the first registered on a tie) and
   // stops at the first one beyond the best hit; the others take them all in registration order.
@@ -326,34 +387,16 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
       next = count;
       float nearest = kInfiniteDistance;
       for (std::size_t i = 0; i < count; ++i)
-        if (candidates_[i].collider && (next == count || candidates_[i].entry < nearest)) {
+        if (candidates_[i].broad && (next == count || candidates_[i].entry < nearest)) {
           next = i;
           nearest = candidates_[i].entry;
         }
       if (nearest > limit) break;
     }
-    Collider* collider = candidates_[next].collider;
-    candidates_[next].collider = nullptr;  // taken
-    // In local space with the direction left unnormalised, local distances are world distances.
-    const PoseCache& pose = collider->pose_;
-    const PreparedRay localRay = pose.TranslationOnly()
-                                     ? pose.ShiftedToLocal(worldRay)
-                                     : PreparedRay(Vec3(pose.ToLocal() * Vec4(ray.origin, 1)),
-                                                   glm::mat3(pose.ToLocal()) * direction);
-    Collider::LocalHit local;
-    if (!collider->IntersectLocal(localRay, limit, local)) continue;
-
+    const BroadEntry& entry = *candidates_[next].broad;
+    candidates_[next].broad = nullptr;  // taken
     RaycastHit hit;
-    hit.distance = local.distance;
-    hit.point = ray.origin + direction * local.distance;
-    // A plain move leaves normals as they are.
-    Vec3 normal = pose.TranslationOnly() ? local.normal : glm::transpose(glm::mat3(pose.ToLocal())) * local.normal;
-    const float length = glm::length(normal);
-    normal = length > 0 && std::isfinite(length) ? normal / length : -direction;
-    hit.normal = glm::dot(normal, direction) > 0 ? -normal : normal;
-    hit.triangleIndex = local.triangle;
-    hit.collider = collider;
-    hit.object = &collider->Object();
+    if (!HitCollider(entry, worldRay, limit, hit)) continue;
     if (closestOnly) limit = hit.distance;
     visit(hit);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@ namespace rulo {
 
 class Collider;
 class Collider2D;
+class MeshCollider;
 
 inline constexpr float kInfiniteDistance = std::numeric_limits<float>::infinity();
 
@@ -59,7 +61,14 @@ class PoseCache {
     Vec3 position;
     Quat rotation;
     Vec3 scale;
+    // Compared bit for bit, which every colliders' pose check of every moved stamp pays: equal
+    // bits give the same matrices (a -0 for a 0 only costs one needless refresh).
+    bool SameAs(const GameObject& o) const {
+      const Pose now{&o, o.LocalPosition(), o.LocalRotation(), o.LocalScale()};
+      return std::memcmp(this, &now, sizeof(Pose)) == 0;
+    }
   };
+  static_assert(sizeof(Pose) == sizeof(void*) + 10 * sizeof(float), "no padding, so the bits compared are the pose's");
   std::vector<Pose> chain_;
   Mat4 toWorld_{1};
   Mat4 toLocal_{1};
@@ -82,19 +91,23 @@ class Collider : public Component {
 
   // Bumped by a collider whenever its shape changed, so that cached world bounds follow.
   std::uint64_t shapeStamp_ = 1;
+  MeshCollider* asMesh_ = nullptr;  // this collider when it is a mesh collider, known without a cast
 
  private:
   friend class Physics;
-  // Brings the shape and its world box up to date, and the pose too when something may have moved.
-  void RefreshWorldBounds(bool poseMayHaveChanged);
+  // Brings the shape and its world boxes up to date, and the pose too when something may have
+  // moved; true when the boxes changed.
+  bool RefreshWorldBounds(bool poseMayHaveChanged);
   // Brings the shape up to date with its data.
   virtual void SyncShape() = 0;
-  virtual Aabb LocalBounds() const = 0;
+  // Up to four local boxes around the shape: the tighter, the fewer casts reach IntersectLocal.
+  virtual BoxQuad LocalBoxes() const = 0;
   virtual bool IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const = 0;
 
   PoseCache pose_;
-  Aabb worldBounds_;
-  std::uint64_t boundsStamp_ = 0;  // shapeStamp_ that worldBounds_ was made from
+  // The local boxes in world space; all unused when the pose flattens the shape to nothing.
+  BoxQuad worldBoxes_;
+  std::uint64_t boundsStamp_ = 0;  // shapeStamp_ that worldBoxes_ was made from
   bool registered_ = false;
 };
 
@@ -103,6 +116,7 @@ class Collider : public Component {
 // hierarchy; other triangles or a new topologyVersion rebuild it. The update runs at the next cast.
 class MeshCollider : public Collider {
  public:
+  MeshCollider() { asMesh_ = this; }
   // The shape's mesh; SetMesh also takes a fresh look at a mesh that was changed in place.
   std::shared_ptr<Mesh> mesh;
   bool convex = false;  // accepted for scene data; every mesh collider is a triangle mesh
@@ -130,7 +144,8 @@ class MeshCollider : public Collider {
   void SyncShape() override {
     if (ShapeOutOfDate()) UpdateShape();
   }
-  Aabb LocalBounds() const override { return bvh_.Bounds(); }
+  // The hierarchy's top nodes: a rolled-up strip's spiral and its flat part get boxes of their own.
+  BoxQuad LocalBoxes() const override { return bvh_.TopBoxes(); }
   bool IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const override;
   void Rebuild();
   bool SameTriangles(const Mesh& candidate) const;
@@ -152,7 +167,8 @@ class BoxCollider : public Collider {
 
  private:
   void SyncShape() override;
-  Aabb LocalBounds() const override;
+  Aabb LocalBounds() const;
+  BoxQuad LocalBoxes() const override;
   bool IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const override;
   Vec3 syncedCenter_{0, 0, 0};
   Vec3 syncedSize_{0, 0, 0};
@@ -218,22 +234,31 @@ class Physics {
   template <class Visit>
   void ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerMask, bool closestOnly, Visit visit);
 
-  struct Candidate {
-    float entry;
-    Collider* collider;
-  };
-  // Brings the broad phase up to date: every collider's pose when anything in the engine changed
-  // since the last cast, otherwise only their shapes (a mesh refit moves no pose).
-  void RefreshBroadPhase();
-
-  // A collider taking part (enabled, shown), its layer and its world box, in registration order.
+  // A collider taking part (enabled, shown), its layer and its world boxes, in registration order.
   struct BroadEntry {
-    Aabb box;
+    BoxQuad boxes;
     std::uint32_t layerBit;
-    bool hittable;  // an invertible pose and a shape with a box
     Collider* collider;
     MeshCollider* mesh;  // the same collider when it is a mesh collider
   };
+  struct Candidate {
+    float entry;
+    const BroadEntry* broad;  // null once taken
+  };
+  // Brings the broad phase up to date: every collider's pose when anything in the engine changed
+  // since the last cast, otherwise only their shapes (a mesh refit moves no pose).
+  void RefreshBroadPhase() {
+    if (engine_.ChangeStamp() == broadStamp_ && !collidersChanged_)
+      RefreshShapes();
+    else
+      RebuildBroadPhase();
+  }
+  void RefreshShapes();
+  void RebuildBroadPhase();
+  // The entries on the mask whose boxes the ray enters within maxDistance, into candidates_.
+  void GatherCandidates(const PreparedRay& worldRay, float maxDistance, std::uint32_t layerMask);
+  // The collider's closest hit within limit, in world terms.
+  static bool HitCollider(const BroadEntry& entry, const PreparedRay& worldRay, float limit, RaycastHit& hit);
 
   Engine& engine_;
   std::vector<Collider*> colliders_;  // registered while created and not destroyed

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/base/log.h"
 #include "platform/data/resources.h"
+#include "platform/render/picture_decoder.h"
 #include "platform/render/png_texture.h"
 
 namespace rulo {
@@ -31,19 +33,29 @@ std::atomic<std::uint64_t> forgetRound{0};
 
 const std::vector<std::uint8_t>& Texture::Pixels() const {
   if (!fileBytes_) return rgba;
-  lastAsked_ = forgetRound.load(std::memory_order_relaxed);
-  if (rgba.empty()) {
+  MarkAsked();
+  std::string error;
+  if (ahead_) {
+    const std::shared_ptr<PictureDecode> decode = std::move(ahead_);
+    if (TakeDecodedAhead(*decode, rgba, error) && error.empty()) return rgba;
+  }
+  if (rgba.empty() && error.empty()) {
     try {
-      rgba = DecodePng(*fileBytes_, path)->rgba;
+      rgba = DecodeWhenAsked(*fileBytes_, path);
     } catch (const ContentError& e) {
-      // The file decoded when it was loaded; only running out of memory lands here.
-      LogError(std::string(e.what()) + "; drawn without its pixels");
+      error = e.what();
     }
   }
+  // The file decoded when it was loaded; only running out of memory lands here.
+  if (!error.empty()) LogError(error + "; drawn without its pixels");
   return rgba;
 }
 
+void Texture::MarkAsked() const { lastAsked_ = forgetRound.load(std::memory_order_relaxed); }
+void Texture::MarkDrawn() const { lastDrawn_ = forgetRound.load(std::memory_order_relaxed); }
+
 void Texture::KeepOnlyFile(std::shared_ptr<const std::string> fileBytes) {
+  if (ahead_) GiveUpDecodeAhead(*std::exchange(ahead_, nullptr));
   fileBytes_ = std::move(fileBytes);
   std::vector<std::uint8_t>().swap(rgba);
   if (std::weak_ptr<Texture> self = weak_from_this(); !self.expired()) {
@@ -55,7 +67,9 @@ void Texture::KeepOnlyFile(std::shared_ptr<const std::string> fileBytes) {
 }
 
 void Texture::ForgetPixels() {
-  if (fileBytes_) std::vector<std::uint8_t>().swap(rgba);
+  if (!fileBytes_) return;
+  if (ahead_) GiveUpDecodeAhead(*std::exchange(ahead_, nullptr));
+  std::vector<std::uint8_t>().swap(rgba);
 }
 
 void ForgetDecodedPictures() {
@@ -63,8 +77,13 @@ void ForgetDecodedPictures() {
   const std::lock_guard lock(loaded.mutex);
   std::erase_if(loaded.list, [](const std::weak_ptr<Texture>& t) { return t.expired(); });
   const std::uint64_t round = forgetRound.fetch_add(1, std::memory_order_relaxed);
-  for (const std::weak_ptr<Texture>& t : loaded.list)
-    if (const std::shared_ptr<Texture> texture = t.lock(); texture && texture->lastAsked_ < round) texture->ForgetPixels();
+  for (const std::weak_ptr<Texture>& t : loaded.list) {
+    const std::shared_ptr<Texture> texture = t.lock();
+    // A changed picture has no file to come back from: it keeps its pixels and its GPU copy.
+    if (!texture || !texture->fileBytes_ || texture->lastAsked_ >= round) continue;
+    texture->ForgetPixels();
+    if (texture->lastDrawn_ < round) ++texture->handBacks_;
+  }
 }
 
 Color Texture::Pixel(int x, int y) const {

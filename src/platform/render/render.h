@@ -14,6 +14,9 @@
 
 namespace rulo {
 
+struct PictureDecode;
+class PictureDecoder;
+
 // RGBA8 pixels, rows from the bottom up (as texture coordinates run).
 struct Texture : std::enable_shared_from_this<Texture> {
   std::string path;  // where it was loaded from, for messages; empty when made in code
@@ -23,28 +26,42 @@ struct Texture : std::enable_shared_from_this<Texture> {
   mutable std::vector<std::uint8_t> rgba;
   std::uint64_t version = 1;  // bump after changing pixels so the renderer uploads again
 
-  // The pixels, decoded from the picture's file the first time they are asked for.
+  // The pixels: decoded from the picture's file the first time they are asked for, or taken from
+  // the worker that decoded them ahead (waiting for it when it is at this one).
   const std::vector<std::uint8_t>& Pixels() const;
   // A loaded picture hands its pixels back and keeps only its file's bytes: pictures of levels
   // not being played cost their compressed size. Pixels() decodes them again, unchanged.
   void KeepOnlyFile(std::shared_ptr<const std::string> fileBytes);
-  bool PixelsDecoded() const { return !fileBytes_ || !rgba.empty(); }
+  bool PixelsDecoded() const { return !fileBytes_ || (!ahead_ && !rgba.empty()); }
   // Gives the decoded pixels of a loaded picture back; Pixels() decodes them again.
   void ForgetPixels();
+
+  // A renderer drew it from its own copy: that copy is kept through the next level start.
+  void MarkDrawn() const;
+  // Level starts that handed the picture back whole, neither asked for nor drawn since the one
+  // before: a renderer's copy older than the last of them is given up too.
+  std::uint64_t HandBacks() const { return handBacks_; }
 
   Color Pixel(int x, int y) const;
   void SetPixel(int x, int y, Color c);
 
  private:
   friend void ForgetDecodedPictures();
+  friend class PictureDecoder;
+  void MarkAsked() const;
   mutable std::shared_ptr<const std::string> fileBytes_;  // while the pixels may still be decoded
-  mutable std::uint64_t lastAsked_ = 0;  // the ForgetDecodedPictures round its pixels were last asked in
+  mutable std::shared_ptr<PictureDecode> ahead_;          // its pixels on their way from the worker
+  // The ForgetDecodedPictures round its pixels were last asked for, and it was last drawn, in.
+  mutable std::uint64_t lastAsked_ = 0;
+  mutable std::uint64_t lastDrawn_ = 0;
+  std::uint64_t handBacks_ = 0;
 };
 
 // Every loaded picture whose pixels were not asked for since the last call gives its decoded
 // pixels back. Called when a level starts: memory holds the pictures of the last two levels played,
-// not of every level so far, and a retry decodes nothing again. An uploaded texture stays on the
-// GPU and is not decoded again to be drawn.
+// not of every level so far, and a retry decodes nothing again. A renderer's copy of a picture
+// neither asked for nor drawn since then goes too (see HandBacks), and is uploaded again when next
+// drawn.
 void ForgetDecodedPictures();
 
 // A rectangle of a texture shown as a quad in the object's local XY plane, facing +Z.

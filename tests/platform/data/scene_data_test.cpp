@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -211,6 +212,29 @@ TEST_F(SceneDataTest, ReadsFieldsTransformsAndAssets) {
   ASSERT_NE(filter, nullptr);
   ASSERT_NE(filter->mesh, nullptr);
   EXPECT_EQ(filter->mesh->TriangleCount(), 12u);
+}
+
+// What building a template may ask for is known from reading it: the assets it names, what those name, and
+// what the templates it names use, also when another file loaded them first.
+TEST_F(SceneDataTest, ATemplateListsEveryAssetItsBuildMayAskFor) {
+  const auto pair = Load("templates/pair.json");  // loads the picture and the material naming it
+  const std::shared_ptr<void> picture = content().Load<Texture>("pictures/two_rows.png");
+  const std::shared_ptr<void> material = content().Load<Material>("materials/red.json");
+  const auto times = [](const Template& t, const std::shared_ptr<void>& asset) {
+    return std::count_if(t.Assets().begin(), t.Assets().end(), [&](const UsedAsset& u) { return u.asset == asset; });
+  };
+  for (const char* file : {"templates/pair.json", "templates/material_only.json", "templates/names_pair.json"}) {
+    const auto t = Load(file);
+    EXPECT_EQ(times(*t, picture), 1) << file;
+    EXPECT_EQ(times(*t, material), 1) << file;
+    EXPECT_EQ(t->Assets().size(), 2u) << file << ": the picture and the material, once each";
+  }
+  EXPECT_TRUE(Load("templates/leaf.json")->Assets().empty());
+  for (const UsedAsset& used : pair->Assets()) {
+    if (used.asset == picture) {
+      EXPECT_EQ(used.type, std::type_index(typeid(Texture)));
+    }
+  }
 }
 
 // Found by the picture fuzzer: a zero-length image data chunk made the decoder copy from nothing

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -451,6 +452,46 @@ TEST_F(PhysicsTest, CollidersFollowRotatedScaledAndMovedObjects) {
   agree("box resized after a cast");
 }
 
+// Rolls fanned out and stacked over each other, as on the board: the cast takes the colliders
+// nearest entry first and stops early, which must still give the closest hit of all of them.
+TEST_F(PhysicsTest, OverlappingCollidersGiveTheClosestHitOfAll) {
+  std::vector<std::array<Vec3, 3>> triangles;
+  std::vector<std::string> owner;  // the object of each triangle
+  for (int i = 0; i < 6; ++i) {
+    auto mesh = Strip(40, 1, 6, 0.3f + 0.05f * static_cast<float>(i));
+    const std::string name = "roll" + std::to_string(i);
+    MeshCollider* collider = MeshObject(name, mesh, {0.3f * static_cast<float>(i), -3, 0.15f * static_cast<float>(i)});
+    collider->Object().SetLocalEulerAngles({0, 0, 9.0f * static_cast<float>(i - 3)});
+    for (const auto& tri : WorldTriangles(*mesh, collider->Object().LocalToWorld())) {
+      triangles.push_back(tri);
+      owner.push_back(name);
+    }
+  }
+  std::mt19937 rng(2024);
+  int compared = 0;
+  for (int i = 0; i < 1500; ++i) {
+    // Half straight down onto the board, half from anywhere around.
+    Ray ray = RandomRay(rng, triangles, {0.8f, 0, 0.5f}, 6);
+    if (i % 2 == 0) ray = {{ray.origin.x, ray.origin.y, 5}, {0, 0, -1}};
+    const Reference ref = BruteForce(triangles, ray, kInfiniteDistance);
+    if (ref.ambiguous) continue;
+    ++compared;
+    RaycastHit hit;
+    ASSERT_EQ(physics.Raycast(ray, hit), ref.distance.has_value()) << "ray " << i;
+    const auto all = physics.RaycastAll(ray);
+    if (!ref.distance) {
+      EXPECT_TRUE(all.empty()) << "ray " << i;
+      continue;
+    }
+    ASSERT_NEAR(hit.distance, *ref.distance, 1e-4) << "ray " << i;
+    ASSERT_EQ(hit.object->Name(), owner[ref.triangle]) << "ray " << i;
+    ASSERT_FALSE(all.empty()) << "ray " << i;
+    EXPECT_EQ(all.front().object, hit.object) << "ray " << i;
+    EXPECT_EQ(all.front().distance, hit.distance) << "ray " << i;
+  }
+  EXPECT_GT(compared, 1200);
+}
+
 // A plain move lets the cast keep the ray's direction; turning or scaling afterwards must end that.
 TEST_F(PhysicsTest, CollidersFollowPosesThatStopOrStartBeingPlainMoves) {
   auto mesh = Strip(20, 1, 3, 0.5f);
@@ -564,6 +605,11 @@ TEST_F(PhysicsTest, BadShapesGiveClearWarningsAndNoCrash) {
   mesh->MarkTopologyChanged();
   EXPECT_FALSE(physics.Raycast({{0.5f, -0.5f, 1}, {0, 0, -1}}, hit));
   EXPECT_TRUE(physics.Raycast({{-0.5f, 0.5f, 1}, {0, 0, -1}}, hit));
+  // An infinite one too: neither a hit at a NaN distance nor bounds that swallow the whole collider.
+  mesh->vertices[1] = {std::numeric_limits<float>::infinity(), 0, 0};
+  mesh->MarkVerticesChanged();
+  EXPECT_FALSE(physics.Raycast({{0.5f, -0.5f, 1}, {0, 0, -1}}, hit));
+  EXPECT_TRUE(physics.Raycast({{-0.5f, 0.5f, 1}, {0, 0, -1}}, hit));
 
   // A collider flattened to nothing, an empty mesh and no mesh at all hit nothing.
   collider->Object().SetLocalScale({1, 0, 1});
@@ -602,11 +648,12 @@ TEST(PhysicsChangesBetweenCasts, EveryKindOfChangeIsSeenByTheNextCast) {
     GameObject* floor = engine.CreateObject("floor");
     GameObject* spare = engine.CreateObject("spare");
     MeshCollider* topCollider = nullptr;
+    MeshCollider* floorCollider = nullptr;
     MeshCollider* spareCollider = nullptr;
     Scene() {
       top->SetLocalPosition({0, 0, 3});
       (topCollider = top->AddComponent<MeshCollider>())->SetMesh(Square());
-      floor->AddComponent<MeshCollider>()->SetMesh(Square());
+      (floorCollider = floor->AddComponent<MeshCollider>())->SetMesh(Square());
       spare->SetLocalPosition({0, 0, 5});
       spareCollider = spare->AddComponent<MeshCollider>();
     }
@@ -638,6 +685,16 @@ TEST(PhysicsChangesBetweenCasts, EveryKindOfChangeIsSeenByTheNextCast) {
       {"mesh edited in place, below the floor", [](Scene& s) {
          for (Vec3& v : s.topCollider->mesh->vertices) v.z -= 5;
          s.topCollider->mesh->MarkVerticesChanged();
+       }, "floor"},
+      // The collider's world boxes must follow, or the cast stops at the top before reaching them.
+      {"floor's mesh lifted above the top in place", [](Scene& s) {
+         for (Vec3& v : s.floorCollider->mesh->vertices) v.z += 4;
+         s.floorCollider->mesh->MarkVerticesChanged();
+       }, "floor"},
+      {"floor's mesh lifted and brought up to date by its owner", [](Scene& s) {
+         for (Vec3& v : s.floorCollider->mesh->vertices) v.z += 4;
+         s.floorCollider->mesh->MarkVerticesChanged();
+         s.floorCollider->UpdateShape();
        }, "floor"},
       {"mesh taken away", [](Scene& s) { s.topCollider->SetMesh(nullptr); }, "floor"},
       {"a collider without a mesh given one", [](Scene& s) { s.spareCollider->SetMesh(Square()); }, "spare"},

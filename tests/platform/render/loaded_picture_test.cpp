@@ -63,9 +63,11 @@ TEST_F(LoadedPicture, ForgettingDropsOnlyPicturesNotAskedForSinceTheLastRound) {
 
   // A changed picture has no file to come back from: it keeps its pixels.
   picture->SetPixel(0, 0, {0, 1, 0, 1});
+  const std::uint64_t handBacks = picture->HandBacks();
   ForgetDecodedPictures();
   ForgetDecodedPictures();
   EXPECT_EQ(picture->Pixel(0, 0), (Color{0, 1, 0, 1}));
+  EXPECT_EQ(picture->HandBacks(), handBacks) << "nor does a renderer give up its copy";
 }
 
 TEST(PictureInCode, KeepsItsPixelsAsWritten) {

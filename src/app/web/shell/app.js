@@ -24,14 +24,22 @@
 
   // The URL may ask for the trace (the browser tests read it) and a seed; nothing else reaches the game.
   const params = new URLSearchParams(location.search);
+  const profileFile = '/memory/frames.csv';
   const args = [];
   if (params.has('trace')) args.push('--trace');
   const seed = params.get('seed');
   if (seed !== null && /^[0-9]{1,19}$/.test(seed)) args.push('--seed', seed);
+  // For measurements: every frame profiled into the page's memory (tools/web/frames.mjs reads it).
+  if (params.has('profile')) args.push('--profile', profileFile);
 
   let ready = false;
   const rulo = {
     showNotice,
+    // A profiled run's frames as CSV text, its profile ended first.
+    profile() {
+      Module._rulo_web_end_profile();
+      return Module.FS.readFile(profileFile, {encoding: 'utf8'});
+    },
     firstFrame() { loading.hidden = true; },
   };
   // The game's lines go to the console: trace and information as logs, warnings and errors as such.
@@ -54,9 +62,11 @@
     onRuntimeInitialized() {
       ready = true;
       // For tests and measurements: fixed 1/60 s frames, and a game time at which play stops.
+      // And the game playing N levels by itself (autoplay=N), as the headless game's --autoplay does.
       const pauseAt = Number(params.get('pauseat'));
+      const autoplay = /^[1-9][0-9]{0,2}$/.test(params.get('autoplay') || '') ? Number(params.get('autoplay')) : 0;
       Module._rulo_web_page_options(params.has('fixedstep') ? 1 : 0,
-        params.has('pauseat') && pauseAt >= 0 ? pauseAt : -1);
+        params.has('pauseat') && pauseAt >= 0 ? pauseAt : -1, autoplay);
     },
     onAbort(what) {
       message.textContent = 'The game stopped: ' + what;
