@@ -56,6 +56,12 @@ TEST(Options, GoodCommandLines) {
          EXPECT_EQ(o.screenshotFile, "shot.png");
          EXPECT_EQ(o.screenshotAt, 2.5f);
        }},
+      {{"--overdraw", "heat.png", "--at", "3"},
+       [](const Options& o) {
+         EXPECT_EQ(o.overdrawFile, "heat.png");
+         EXPECT_TRUE(o.screenshotFile.empty());
+         EXPECT_EQ(o.screenshotAt, 3.0f);
+       }},
       {{"--help"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
       {{"-h"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
       {{"--seed", "5", "--seed", "6"}, [](const Options& o) { EXPECT_EQ(o.seed, 6u); }},
@@ -123,7 +129,10 @@ TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
       {{"--window", "540x960x2"}, "--window needs WxH"},
       {{"--window", "99999x960"}, "--window needs WxH"},
       {{"--screenshot", "a.png"}, "--screenshot needs --at SECONDS"},
-      {{"--at", "1"}, "--at needs --screenshot FILE"},
+      {{"--at", "1"}, "--at needs --screenshot FILE or --overdraw FILE"},
+      {{"--overdraw", "a.png"}, "--overdraw needs --at SECONDS"},
+      {{"--overdraw"}, "--overdraw needs a file"},
+      {{"--headless", "--overdraw", "a.png", "--at", "1"}, "--overdraw needs a window"},
       {{"--screenshot", "a.png", "--at", "-1"}, "--at needs a time in seconds"},
       {{"--screenshot", "a.png", "--at", "soon"}, "--at needs a time in seconds"},
       {{"--screenshot", "a.png", "--at", "nan"}, "--at needs a time in seconds"},

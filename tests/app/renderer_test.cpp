@@ -9,6 +9,7 @@
 
 #include "app/gl/gl_renderer.h"
 #include "app/desktop/sdl_gl_window.h"
+#include "support/gl_suite.h"
 #include "platform/base/log.h"
 #include "platform/render/render.h"
 
@@ -59,17 +60,11 @@ class RendererTest : public ::testing::Test {
  protected:
   // One window and renderer for the suite, closed at its end.
   static void SetUpTestSuite() {
-    std::string error;
-    window_ = SdlGlWindow::Create({.title = "renderer test", .width = 64, .height = 64, .hidden = true}, error).release();
-    ASSERT_NE(window_, nullptr) << error;
-    renderer_ = GlRenderer::Create(error).release();
+    const std::string error = testing::OpenGlSuite("renderer test", window_, renderer_);
     ASSERT_NE(renderer_, nullptr) << error;
   }
   static void TearDownTestSuite() {
-    delete renderer_;
-    renderer_ = nullptr;
-    delete window_;
-    window_ = nullptr;
+    testing::CloseGlSuite(window_, renderer_);
   }
   void SetUp() override {
     if (!renderer_) GTEST_SKIP() << "no OpenGL context";

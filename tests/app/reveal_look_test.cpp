@@ -12,6 +12,7 @@
 #include "app/shared/autoplay.h"
 #include "app/gl/gl_renderer.h"
 #include "app/desktop/sdl_gl_window.h"
+#include "support/gl_suite.h"
 #include "support/level_proof.h"
 #include "support/temp_dir.h"
 
@@ -56,16 +57,11 @@ float DrawnScale(const GameObject& object) { return glm::length(Vec3(object.Loca
 class RevealLookTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    window_ = SdlGlWindow::Create({.title = "reveal test", .width = 64, .height = 64, .hidden = true}, error).release();
-    if (window_) renderer_ = GlRenderer::Create(error).release();
+    testing::OpenGlSuite("reveal test", window_, renderer_);  // without a context the tests skip
   }
   // One window and renderer for the suite, closed at its end.
   static void TearDownTestSuite() {
-    delete renderer_;
-    renderer_ = nullptr;
-    delete window_;
-    window_ = nullptr;
+    testing::CloseGlSuite(window_, renderer_);
   }
   void SetUp() override {
     if (!renderer_) GTEST_SKIP() << "no OpenGL context";

@@ -8,6 +8,7 @@
 
 #include "app/gl/gl_renderer.h"
 #include "app/desktop/sdl_gl_window.h"
+#include "support/gl_suite.h"
 #include "platform/base/log.h"
 #include "platform/render/render.h"
 #include "platform/data/resources.h"
@@ -21,17 +22,11 @@ namespace {
 class UiRenderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    window_ = SdlGlWindow::Create({.title = "ui render test", .width = 64, .height = 64, .hidden = true}, error).release();
-    ASSERT_NE(window_, nullptr) << error;
-    renderer_ = GlRenderer::Create(error).release();
+    const std::string error = testing::OpenGlSuite("ui render test", window_, renderer_);
     ASSERT_NE(renderer_, nullptr) << error;
   }
   static void TearDownTestSuite() {
-    delete renderer_;
-    renderer_ = nullptr;
-    delete window_;
-    window_ = nullptr;
+    testing::CloseGlSuite(window_, renderer_);
   }
   void SetUp() override {
     if (!renderer_) GTEST_SKIP() << "no OpenGL context";

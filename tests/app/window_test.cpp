@@ -25,6 +25,7 @@
 #include "app/gl/gl_renderer.h"
 #include "app/shared/frame_clock.h"
 #include "app/desktop/sdl_gl_window.h"
+#include "support/gl_suite.h"
 #include "app/desktop/sdl_pointer.h"
 #include "app/desktop/sdl_window_events.h"
 #include "app/gl/gl_read_back.h"
@@ -135,17 +136,12 @@ class WindowTest : public ::testing::Test {
  protected:
   // One window for the suite, closed at its end.
   static void SetUpTestSuite() {
-    std::string error;
-    window_ = SdlGlWindow::Create({.title = "window test", .width = 120, .height = 240}, error).release();
-    ASSERT_NE(window_, nullptr) << error;
-    renderer_ = GlRenderer::Create(error).release();
+    const std::string error =
+        testing::OpenGlSuite("window test", window_, renderer_, {.width = 120, .height = 240, .hidden = false});
     ASSERT_NE(renderer_, nullptr) << error;
   }
   static void TearDownTestSuite() {
-    delete renderer_;
-    renderer_ = nullptr;
-    delete window_;
-    window_ = nullptr;
+    testing::CloseGlSuite(window_, renderer_);
   }
   void SetUp() override {
     if (!renderer_) GTEST_SKIP() << "no OpenGL window";
@@ -355,8 +351,8 @@ TEST_F(GameBinaryTest, ScreenshotDueWhileTheRewardedPanelStopsGameTimeIsStillTak
   EXPECT_NE(run.output.find("click Button_StartWithPlusXXItems"), std::string::npos) << run.output;
 }
 
-// One sprite under one camera: each frame one draw of two triangles, the mesh and sprite programs,
-// one texture bound; its 2x2 picture goes up once, on the first frame drawn.
+// One sprite under one camera: each frame one draw of two triangles, the sprite program alone bound (no mesh
+// is drawn), one texture bound; its 2x2 picture goes up once, on the first frame drawn.
 TEST_F(GameBinaryTest, ProfileCountsEachFramesDrawsBindsAndUploads) {
   WriteSkyAndSquare();
   const std::filesystem::path csv = dir_ / "profile.csv";
@@ -364,7 +360,7 @@ TEST_F(GameBinaryTest, ProfileCountsEachFramesDrawsBindsAndUploads) {
                                   csv.string(),
                           dir_);
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(run.output.find("render per frame, median / max: draw calls 1 / 1, triangles 2 / 2, program binds 2 / 2, "
+  EXPECT_NE(run.output.find("render per frame, median / max: draw calls 1 / 1, triangles 2 / 2, program binds 1 / 1, "
                             "texture binds 1 / 1, bytes uploaded "),
             std::string::npos)
       << run.output;
@@ -381,8 +377,8 @@ TEST_F(GameBinaryTest, ProfileCountsEachFramesDrawsBindsAndUploads) {
     counts.push_back(line.substr(at));
   }
   ASSERT_EQ(counts.size(), 10u);
-  EXPECT_EQ(counts[0], "1,2,2,1,0,16,0");
-  for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], "1,2,2,1,0,0,0") << "frame " << i;
+  EXPECT_EQ(counts[0], "1,2,1,1,0,16,0");
+  for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], "1,2,1,1,0,0,0") << "frame " << i;
 }
 
 TEST_F(GameBinaryTest, ScreenshotThatCannotBeWrittenNamesTheFile) {

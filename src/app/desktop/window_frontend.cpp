@@ -9,6 +9,7 @@
 
 #include "app/desktop/window_frontend.h"
 #include "app/gl/gl_renderer.h"
+#include "app/gl/overdraw_heat_map.h"
 #include "app/shared/letterbox.h"
 #include "app/shared/screenshot.h"
 #include "app/shared/script.h"
@@ -49,8 +50,31 @@ int TakeScreenshot(const SdlGlWindow& window, const std::string& path) {
   return 0;
 }
 
+// The frame just rendered drawn again with its writes counted, written as a heat map. Returns the exit status.
+int TakeOverdraw(GlRenderer& renderer, Engine& engine, const std::string& path) {
+  const Image counts = renderer.RenderOverdraw(engine);
+  std::string error;
+  if (counts.rgba.empty() || !WritePng(path, OverdrawHeatMap(counts), error)) {
+    LogError(error.empty() ? path + ": cannot draw the overdraw view" : error);
+    return 3;
+  }
+  LogInfo("overdraw " + path + ": " + DescribeOverdraw(SummarizeOverdraw(counts)));
+  return 0;
+}
+
+// The screenshot, then the overdraw view, of the same frame: each one asked for.
+int TakePictures(const SdlGlWindow& window, GlRenderer& renderer, Engine& engine, const Options& options) {
+  if (!options.screenshotFile.empty())
+    if (const int code = TakeScreenshot(window, options.screenshotFile)) return code;
+  if (!options.overdrawFile.empty()) return TakeOverdraw(renderer, engine, options.overdrawFile);
+  return 0;
+}
+
 int EndWithoutScreenshot(const Options& options, int exitCode) {
-  if (options.screenshotAt) LogWarning("the run ended before the screenshot " + options.screenshotFile + " was due");
+  if (options.screenshotAt) {
+    const std::string& file = options.screenshotFile.empty() ? options.overdrawFile : options.screenshotFile;
+    LogWarning("the run ended before the screenshot " + file + " was due");
+  }
   return exitCode;
 }
 
@@ -111,7 +135,7 @@ int Play(Session& session, const Options& options) {
     }
     // Unscaled: the rewarded panel stops game time, and a shot due then must still come.
     if (options.screenshotAt && engine.Time().unscaledTime >= *options.screenshotAt)
-      return TakeScreenshot(*window, options.screenshotFile);
+      return TakePictures(*window, *renderer, engine, options);
     const double swapStart = NowSeconds();
     window->Swap();
     // Presenting is part of rendering the frame (with software GL, most of it).

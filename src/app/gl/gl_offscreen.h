@@ -1,4 +1,4 @@
-// An offscreen colour and depth target: pictures rendered at a size other than the window's, and
+// An offscreen colour and depth-stencil target: pictures rendered at a size other than the window's, and
 // screenshots of scenes with no window at all.
 #pragma once
 

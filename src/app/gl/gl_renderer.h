@@ -3,8 +3,10 @@
 // camera sees, lit by the first shown light, then the UI above it all. Game code never calls it.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/gl/gl_offscreen.h"
 #include "app/gl/gl_resource_cache.h"
@@ -36,6 +38,10 @@ class GlRenderer {
   // Renders offscreen as a window of that size would show it (the engine's Screen takes the size,
   // as the frontend would set it) and reads the picture back.
   Image RenderToImage(Engine& engine, int width, int height);
+  // The frame drawn again offscreen at the engine's Screen size with every fragment counted instead of
+  // shaded: the red channel of each pixel is how many times the scene and the UI wrote it (the clear
+  // not counted; 255 at most).
+  Image RenderOverdraw(Engine& engine);
 
   const GlResourceCache& Resources() const { return resources_; }
   const GlUiRenderer& Ui() const { return *ui_; }
@@ -45,11 +51,28 @@ class GlRenderer {
  private:
   GlRenderer() = default;
   struct Frame;
-  void DrawCamera(Frame& frame, const Camera& camera, bool first);
+  struct CameraPass;
+  struct SortedDraw;
+  CameraPass PassFor(const Frame& frame, const Camera& camera) const;
+  GLint StencilBits() const;  // of the bound framebuffer
+  void MarkCoveredPixels(Frame& frame, const std::vector<Camera*>& cameras);
+  void DrawCamera(Frame& frame, const Camera& camera);
+  void DrawOpaque(CameraPass& pass, const Frame& frame, std::vector<SortedDraw>& blended);
+  bool LitPerFragment(const MeshRenderer& renderer, std::size_t subMesh);
+  void DrawBlended(CameraPass& pass, std::vector<SortedDraw>& blended);
+  void DrawSubMesh(CameraPass& pass, const MeshRenderer& renderer, std::size_t subMesh);
+  void DrawSprite(CameraPass& pass, const SpriteRenderer& renderer);
+  // Binds the mesh program of that kind (once per camera its camera-wide uniforms are set).
+  const MeshProgram& UseMeshProgram(CameraPass& pass, bool textured, bool lit);
+  void UseProgram(CameraPass& pass, GLuint program);
   void RenderAttached(Engine& engine);
 
-  MeshProgram meshProgram_;
-  SpriteProgram spriteProgram_;
+  // By material kind: textured 1, lit 2.
+  std::array<MeshProgram, 4> meshPrograms_;
+  MeshProgram meshCounting_;
+  SpriteProgram spriteProgram_, spriteCounting_;
+  WriteMode mode_ = WriteMode::Picture;
+  bool marking_ = false;  // drawing coverage into the stencil only
   GLuint quadVao_ = 0, quadBuffer_ = 0;
   GlResourceCache resources_;
   std::unique_ptr<GlUiRenderer> ui_;

@@ -18,6 +18,15 @@ std::string Describe(const rulo::Texture& texture) {
   return texture.path.empty() ? "a texture made in code" : "texture " + texture.path;
 }
 
+// The one normal of every vertex (+Z when the mesh has none), or nothing when they differ.
+std::optional<Vec3> SharedNormal(const rulo::Mesh& mesh) {
+  if (mesh.normals.size() != mesh.vertices.size() || mesh.normals.empty()) return Vec3(0, 0, 1);
+  const Vec3 first = mesh.normals.front();
+  for (const Vec3& n : mesh.normals)
+    if (n != first) return std::nullopt;
+  return first;
+}
+
 }  // namespace
 
 GlResourceCache::GlResourceCache() {
@@ -77,6 +86,7 @@ void GlResourceCache::UploadVertices(const rulo::Mesh& mesh, MeshEntry& entry) {
     const Vec2 uv = hasUvs ? mesh.uvs[i] : Vec2(0, 0);
     data.insert(data.end(), {p.x, p.y, p.z, normal.x, normal.y, normal.z, uv.x, uv.y});
   }
+  entry.gl.flatNormal = SharedNormal(mesh);
   glBindBuffer(GL_ARRAY_BUFFER, entry.gl.vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
   glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct GlMesh {
   };
   GLuint vao = 0, vertexBuffer = 0, indexBuffer = 0;
   std::vector<SubMesh> subMeshes;
+  // Every vertex's normal, when they are all the same (a plane): its light is the same at every fragment.
+  std::optional<Vec3> flatNormal;
 };
 
 struct GlUploadStats {

@@ -22,24 +22,28 @@ void main() {
 )";
 
 // Lambert from one directional light plus ambient; back faces of double-sided materials face the viewer.
-constexpr const char* kMeshFragment = R"(#version 330 core
-in vec3 vNormal;
+// Each material kind gets its own build (TEXTURED, LIT defined or not), so that a fragment of an untextured
+// or unlit material pays for no texture fetch and no lighting: with a software rasteriser, shading is the frame.
+constexpr const char* kMeshFragmentBody = R"(in vec3 vNormal;
 in vec2 vUv;
 uniform sampler2D uTexture;
 uniform vec4 uColor;
-uniform bool uLit;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 out vec4 fragColor;
 void main() {
+#ifdef TEXTURED
   vec4 albedo = texture(uTexture, vUv) * uColor;
-  if (uLit) {
-    vec3 n = length(vNormal) > 1e-6 ? normalize(vNormal) : vec3(0.0, 0.0, 1.0);
-    if (!gl_FrontFacing) n = -n;
-    float diffuse = max(dot(n, -uLightDirection), 0.0);
-    albedo.rgb *= uAmbient + uLightColor * diffuse;
-  }
+#else
+  vec4 albedo = uColor;
+#endif
+#ifdef LIT
+  vec3 n = length(vNormal) > 1e-6 ? normalize(vNormal) : vec3(0.0, 0.0, 1.0);
+  if (!gl_FrontFacing) n = -n;
+  float diffuse = max(dot(n, -uLightDirection), 0.0);
+  albedo.rgb *= uAmbient + uLightColor * diffuse;
+#endif
   fragColor = albedo;
 }
 )";
@@ -62,6 +66,12 @@ uniform sampler2D uTexture;
 uniform vec4 uColor;
 out vec4 fragColor;
 void main() { fragColor = texture(uTexture, vUv) * uColor; }
+)";
+
+// The overdraw view's fragment: one step of red per write, summed by additive blending.
+constexpr const char* kCountFragment = R"(#version 330 core
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0 / 255.0, 0.0, 0.0, 0.0); }
 )";
 
 std::string InfoLog(GLuint object, bool isProgram) {
@@ -120,6 +130,18 @@ GLuint Link(const char* vertexSource, const char* fragmentSource, const char* na
   return program;
 }
 
+MeshProgram WithLocations(MeshProgram p) {
+  p.model = glGetUniformLocation(p.id, "uModel");
+  p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
+  p.normalMatrix = glGetUniformLocation(p.id, "uNormalMatrix");
+  p.color = glGetUniformLocation(p.id, "uColor");
+  p.texture = glGetUniformLocation(p.id, "uTexture");
+  p.lightDirection = glGetUniformLocation(p.id, "uLightDirection");
+  p.lightColor = glGetUniformLocation(p.id, "uLightColor");
+  p.ambient = glGetUniformLocation(p.id, "uAmbient");
+  return p;
+}
+
 }  // namespace
 
 std::string ShaderSourceForEs(std::string_view source) {
@@ -132,25 +154,28 @@ GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const c
   return Link(vertexSource, fragmentSource, name, error);
 }
 
-MeshProgram BuildMeshProgram(std::string& error) {
+const char* CountingFragmentSource() { return kCountFragment; }
+
+MeshProgram BuildMeshProgram(std::string& error, MeshShading shading) {
+  std::string fragment = "#version 330 core\n";
+  if (shading.textured) fragment += "#define TEXTURED\n";
+  if (shading.lit) fragment += "#define LIT\n";
+  fragment += kMeshFragmentBody;
   MeshProgram p;
-  p.id = Link(kMeshVertex, kMeshFragment, "mesh", error);
-  if (!p.id) return p;
-  p.model = glGetUniformLocation(p.id, "uModel");
-  p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
-  p.normalMatrix = glGetUniformLocation(p.id, "uNormalMatrix");
-  p.color = glGetUniformLocation(p.id, "uColor");
-  p.texture = glGetUniformLocation(p.id, "uTexture");
-  p.lit = glGetUniformLocation(p.id, "uLit");
-  p.lightDirection = glGetUniformLocation(p.id, "uLightDirection");
-  p.lightColor = glGetUniformLocation(p.id, "uLightColor");
-  p.ambient = glGetUniformLocation(p.id, "uAmbient");
-  return p;
+  p.id = Link(kMeshVertex, fragment.c_str(), "mesh", error);
+  return p.id ? WithLocations(p) : p;
 }
 
-SpriteProgram BuildSpriteProgram(std::string& error) {
+MeshProgram BuildMeshCountingProgram(std::string& error) {
+  MeshProgram p;
+  p.id = Link(kMeshVertex, kCountFragment, "mesh counting", error);
+  return p.id ? WithLocations(p) : p;
+}
+
+SpriteProgram BuildSpriteProgram(std::string& error, WriteMode mode) {
   SpriteProgram p;
-  p.id = Link(kSpriteVertex, kSpriteFragment, "sprite", error);
+  p.id = mode == WriteMode::Count ? Link(kSpriteVertex, kCountFragment, "sprite counting", error)
+                                  : Link(kSpriteVertex, kSpriteFragment, "sprite", error);
   if (!p.id) return p;
   p.modelViewProjection = glGetUniformLocation(p.id, "uModelViewProjection");
   p.rect = glGetUniformLocation(p.id, "uRect");

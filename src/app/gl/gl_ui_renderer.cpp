@@ -60,6 +60,9 @@ std::unique_ptr<GlUiRenderer> GlUiRenderer::Create(std::string& error) {
   if (!r->imageProgram_) return nullptr;
   r->textProgram_ = LinkProgram(kUiVertex, kTextFragment, "UI text", error);
   if (!r->textProgram_) return nullptr;
+  r->countProgram_ = LinkProgram(kUiVertex, CountingFragmentSource(), "UI counting", error);
+  if (!r->countProgram_) return nullptr;
+  r->countScreen_ = glGetUniformLocation(r->countProgram_, "uScreen");
   r->imageScreen_ = glGetUniformLocation(r->imageProgram_, "uScreen");
   r->imageTexture_ = glGetUniformLocation(r->imageProgram_, "uTexture");
   r->textScreen_ = glGetUniformLocation(r->textProgram_, "uScreen");
@@ -88,6 +91,7 @@ GlUiRenderer::~GlUiRenderer() {
   if (atlas_) glDeleteTextures(1, &atlas_);
   if (imageProgram_) glDeleteProgram(imageProgram_);
   if (textProgram_) glDeleteProgram(textProgram_);
+  if (countProgram_) glDeleteProgram(countProgram_);
 }
 
 void GlUiRenderer::UploadAtlas(Engine& engine) {
@@ -109,7 +113,14 @@ void GlUiRenderer::UploadAtlas(Engine& engine) {
   counts_.textureBytes += needed;
 }
 
-void GlUiRenderer::Draw(Engine& engine, int width, int height, GlResourceCache& resources) {
+void GlUiRenderer::Draw(Engine& engine, int width, int height, GlResourceCache& resources, WriteMode mode) {
+  // Counting draws the frame a second time; the run's counts keep the first.
+  const RenderCounts kept = counts_;
+  DrawList(engine, width, height, resources, mode);
+  if (mode == WriteMode::Count) counts_ = kept;
+}
+
+void GlUiRenderer::DrawList(Engine& engine, int width, int height, GlResourceCache& resources, WriteMode mode) {
   UiSystem* ui = engine.FindService<UiSystem>();
   if (!ui || width <= 0 || height <= 0) return;
   ui->BuildDrawList(list_);
@@ -122,8 +133,7 @@ void GlUiRenderer::Draw(Engine& engine, int width, int height, GlResourceCache& 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  BlendAlpha(mode);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, buffer_);
   const std::size_t bytes = list_.vertices.size() * sizeof(UiVertex);
@@ -136,8 +146,11 @@ void GlUiRenderer::Draw(Engine& engine, int width, int height, GlResourceCache& 
   glActiveTexture(GL_TEXTURE0);
   for (const UiBatch& batch : list_.batches) {
     if (batch.count == 0) continue;
-    if (batch.kind == UiBatchKind::Text) {
-      if (!atlasVersion_ && !atlasWidth_) continue;
+    if (batch.kind == UiBatchKind::Text && !atlasVersion_ && !atlasWidth_) continue;  // no glyphs yet
+    if (mode == WriteMode::Count) {
+      glUseProgram(countProgram_);
+      glUniform2f(countScreen_, static_cast<float>(width), static_cast<float>(height));
+    } else if (batch.kind == UiBatchKind::Text) {
       glUseProgram(textProgram_);
       glUniform2f(textScreen_, static_cast<float>(width), static_cast<float>(height));
       glUniform1i(textAtlas_, 0);
@@ -157,7 +170,7 @@ void GlUiRenderer::Draw(Engine& engine, int width, int height, GlResourceCache& 
     counts_.triangles += batch.count / 3;
   }
   glBindVertexArray(0);
-  glDisable(GL_BLEND);
+  BlendOpaque(mode);
   glDepthMask(GL_TRUE);
 }
 

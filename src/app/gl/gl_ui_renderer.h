@@ -9,6 +9,7 @@
 #include "app/gl/gl_api.h"
 
 #include "app/gl/gl_resource_cache.h"
+#include "app/gl/gl_write_mode.h"
 #include "app/shared/render_counts.h"
 #include "platform/base/engine.h"
 #include "platform/ui/ui_draw_list.h"
@@ -24,8 +25,8 @@ class GlUiRenderer {
   GlUiRenderer& operator=(const GlUiRenderer&) = delete;
 
   // Lays out the engine's UI and draws it over what the bound framebuffer holds (width x height pixels).
-  // Does nothing when the engine has no UI.
-  void Draw(Engine& engine, int width, int height, GlResourceCache& resources);
+  // Does nothing when the engine has no UI. Counting draws every batch with the counting program.
+  void Draw(Engine& engine, int width, int height, GlResourceCache& resources, WriteMode mode = WriteMode::Picture);
 
   std::uint64_t AtlasUploads() const { return atlasUploads_; }
   // Its draws, binds and uploads so far (the images' textures count in the resource cache).
@@ -35,9 +36,10 @@ class GlUiRenderer {
  private:
   GlUiRenderer() = default;
   void UploadAtlas(Engine& engine);
+  void DrawList(Engine& engine, int width, int height, GlResourceCache& resources, WriteMode mode);
 
-  GLuint imageProgram_ = 0, textProgram_ = 0;
-  GLint imageScreen_ = -1, imageTexture_ = -1, textScreen_ = -1, textAtlas_ = -1;
+  GLuint imageProgram_ = 0, textProgram_ = 0, countProgram_ = 0;
+  GLint imageScreen_ = -1, imageTexture_ = -1, textScreen_ = -1, textAtlas_ = -1, countScreen_ = -1;
   GLuint vao_ = 0, buffer_ = 0, atlas_ = 0;
   std::size_t bufferBytes_ = 0;
   std::uint64_t atlasVersion_ = 0;

@@ -64,7 +64,7 @@ bool ParsePressList(const std::string& text, std::vector<std::string>& out) {
 const char* Usage() {
   return "usage: rulo [--headless] [--frames N] [--data-dir DIR] [--content DIR] [--seed N] [--trace]\n"
          "            [--debug] [--log FILE] [--window WxH] [--screenshot FILE --at SECONDS]\n"
-         "            [--script FILE] [--scene N] [--profile FILE] [--autoplay [--taps I,J,K] [--levels N]\n"
+         "            [--overdraw FILE --at SECONDS] [--script FILE] [--scene N] [--profile FILE] [--autoplay [--taps I,J,K] [--levels N]\n"
          "            [--level-end NAME,...] [--before-play NAME,...]] [--check-content [DIR]]\n"
          "            [--help]\n";
 }
@@ -111,6 +111,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(v) || !ParseSize(v, o.windowWidth, o.windowHeight)) return fail("--window needs WxH, like 540x960");
     } else if (a == "--screenshot") {
       if (!value(o.screenshotFile) || o.screenshotFile.empty()) return fail("--screenshot needs a file");
+    } else if (a == "--overdraw") {
+      if (!value(o.overdrawFile) || o.overdrawFile.empty()) return fail("--overdraw needs a file");
     } else if (a == "--at") {
       float at = 0;
       if (!value(v) || !ParseNumber(v, at) || !std::isfinite(at) || at < 0) return fail("--at needs a time in seconds");
@@ -150,7 +152,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (!o.screenshotFile.empty() && !o.screenshotAt) return fail("--screenshot needs --at SECONDS");
-  if (o.screenshotAt && o.screenshotFile.empty()) return fail("--at needs --screenshot FILE");
+  if (!o.overdrawFile.empty() && !o.screenshotAt) return fail("--overdraw needs --at SECONDS");
+  if (o.screenshotAt && o.screenshotFile.empty() && o.overdrawFile.empty())
+    return fail("--at needs --screenshot FILE or --overdraw FILE");
+  if (!o.overdrawFile.empty() && o.headless) return fail("--overdraw needs a window (no --headless)");
   if (o.taps && !o.autoplay) return fail("--taps needs --autoplay");
   if (levelsGiven && !o.autoplay) return fail("--levels needs --autoplay");
   if (o.levelEnd && !o.autoplay) return fail("--level-end needs --autoplay");

@@ -20,7 +20,8 @@ struct Options {
   int windowWidth = 540;
   int windowHeight = 960;
   std::string screenshotFile;
-  std::optional<float> screenshotAt;
+  std::optional<float> screenshotAt;  // when the screenshot and the overdraw view are taken
+  std::string overdrawFile;           // window: the frame's writes per pixel as a heat map
   std::string scriptFile;
   int scene = 0;  // build index of the first scene (the UI gallery is 2)
   bool autoplay = false;                   // headless: play the level by synthetic finger taps
