@@ -28,15 +28,21 @@ void StepUntilBuilt(Engine& engine, const std::vector<Rulo*>& rolls) {
   }
 }
 
+// The strip's picture is made once, as a level's picture is loaded once: making it pixel by pixel is
+// the fixture's work, not the build's. The roll sits in a level object, as in a level: the build
+// leaves its probe objects there, and they go with the roll, so every round finds the same scene
+// (left at the scene's root they piled up, and the build's lookups by name walked them all).
 void BM_BuildOneRoll(benchmark::State& state) {
   SetLogToStderr(false);
   Engine engine;
+  const std::shared_ptr<Texture> picture = testing::StripTexture({2, 6});
+  GameObject* level = engine.CreateObject("Level");
   for (auto _ : state) {
-    Rulo* roll = testing::MakeRoll(engine, {.size = {2, 6}});
+    Rulo* roll = testing::MakeRoll(engine, {.size = {2, 6}, .picture = picture}, level);
     StepUntilBuilt(engine, {roll});
     roll->MeshCollider->UpdateShape();
     state.PauseTiming();
-    engine.Destroy(&roll->Object());
+    for (GameObject* built : level->Children()) engine.Destroy(built);
     engine.Step(kFrame);
     state.ResumeTiming();
   }

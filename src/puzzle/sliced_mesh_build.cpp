@@ -62,11 +62,8 @@ void CombinePieces(GameObject& object, const std::vector<Handle<GameObject>>& pi
     o->SetParent(&object, true);
     existing.push_back(o);
   }
-  const std::shared_ptr<Mesh> mesh = combine->CombineList(existing);
-  for (Vec3& v : mesh->vertices) v = TurnMinus90AboutX(v);
-  mesh->RecalculateNormals();
-  mesh->RecalculateBounds();
-  mesh->MarkVerticesChanged();
+  // Turned as they are placed: the normals and bounds are worked out once, on the turned mesh.
+  combine->CombineList(existing, &TurnMinus90AboutX);
 }
 
 void RestoreAndTurn(GameObject& object, const BeginPose& pose, const std::vector<Handle<GameObject>>& pieces) {

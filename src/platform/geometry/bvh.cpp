@@ -158,6 +158,96 @@ void TriangleBvh::Clear() {
   bounds_ = {};
 }
 
+// Lanes 0 to 2 hold x, y, z; lane 3 stays 0 so that four-wide min and max need no mask. The
+// comparisons are Aabb::Grow's (a NaN coordinate leaves the box as it was), so the tree is the one
+// an Aabb-built one would be.
+namespace bvh_build {
+
+struct LaneBox {
+  float low[4] = {1e30f, 1e30f, 1e30f, 0};
+  float high[4] = {-1e30f, -1e30f, -1e30f, 0};
+
+  void Grow(const float (&lowPoint)[4], const float (&highPoint)[4]) {
+#if defined(__SSE2__)
+    // minps(a, b) is a < b ? a : b, lane by lane.
+    _mm_storeu_ps(low, _mm_min_ps(_mm_loadu_ps(lowPoint), _mm_loadu_ps(low)));
+    _mm_storeu_ps(high, _mm_max_ps(_mm_loadu_ps(highPoint), _mm_loadu_ps(high)));
+#else
+    for (int k = 0; k < 4; ++k) {
+      low[k] = lowPoint[k] < low[k] ? lowPoint[k] : low[k];
+      high[k] = high[k] < highPoint[k] ? highPoint[k] : high[k];
+    }
+#endif
+  }
+  void Grow(const LaneBox& other) { Grow(other.low, other.high); }
+  void Grow(const float (&point)[4]) { Grow(point, point); }
+  // Aabb::HalfArea's arithmetic, so that the splits are the same.
+  float HalfArea() const {
+    if (!(low[0] <= high[0] && low[1] <= high[1] && low[2] <= high[2])) return 0;
+    const float dx = high[0] - low[0], dy = high[1] - low[1], dz = high[2] - low[2];
+    return dx * dy + dy * dz + dz * dx;
+  }
+  Aabb ToAabb() const { return {{low[0], low[1], low[2]}, {high[0], high[1], high[2]}}; }
+};
+
+struct LaneTriangle {
+  LaneBox box;
+  float centroid[4];
+};
+
+}  // namespace bvh_build
+
+namespace {
+
+using bvh_build::LaneBox;
+using bvh_build::LaneTriangle;
+
+// The box and centroids' box of a range of triangles.
+void BoundRange(std::span<const std::uint32_t> order, const std::vector<LaneTriangle>& triangles, LaneBox& box,
+                LaneBox& centroidBox) {
+  box = {};
+  centroidBox = {};
+  for (const std::uint32_t t : order) {
+    box.Grow(triangles[t].box);
+    centroidBox.Grow(triangles[t].centroid);
+  }
+}
+
+// The bin after which a split along the binned axis costs least (-1: no split has triangles on
+// both sides), and that cost.
+int BestBin(const LaneBox (&binBox)[kBins], const std::uint32_t (&binCount)[kBins], float& bestCost) {
+  float rightArea[kBins];
+  std::uint32_t rightCount[kBins];
+  LaneBox right;
+  std::uint32_t rc = 0;
+  for (int b = kBins - 1; b > 0; --b) {
+    right.Grow(binBox[b]);
+    rc += binCount[b];
+    rightArea[b] = right.HalfArea();
+    rightCount[b] = rc;
+  }
+  int best = -1;
+  LaneBox left;
+  std::uint32_t lc = 0;
+  for (int b = 0; b < kBins - 1; ++b) {
+    left.Grow(binBox[b]);
+    lc += binCount[b];
+    if (lc == 0 || rightCount[b + 1] == 0) continue;
+    const float cost = left.HalfArea() * lc + rightArea[b + 1] * rightCount[b + 1];
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = b;
+    }
+  }
+  return best;
+}
+
+int LargestAxis(const LaneBox& box) {
+  return LargestAxis(Vec3(box.high[0] - box.low[0], box.high[1] - box.low[1], box.high[2] - box.low[2]));
+}
+
+}  // namespace
+
 void TriangleBvh::Build(std::span<const Vec3> vertices, std::span<const std::uint32_t> indices) {
   Clear();
   vertexCount_ = vertices.size();
@@ -177,23 +267,38 @@ void TriangleBvh::Build(std::span<const Vec3> vertices, std::span<const std::uin
   if (count == 0) return;
 
   BuildScratch scratch;
-  scratch.centroids.resize(count);
-  scratch.boxes.resize(count);
+  scratch.triangles.resize(count);
   scratch.order.resize(count);
+  scratch.bins.resize(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    for (std::uint32_t k : triangles_[i]) scratch.boxes[i].Grow(vertices[k]);
-    scratch.centroids[i] =
-        (vertices[triangles_[i][0]] + vertices[triangles_[i][1]] + vertices[triangles_[i][2]]) / 3.0f;
+    const Vec3& a = vertices[triangles_[i][0]];
+    const Vec3& b = vertices[triangles_[i][1]];
+    const Vec3& c = vertices[triangles_[i][2]];
+    Aabb box;
+    box.Grow(a);
+    box.Grow(b);
+    box.Grow(c);
+    const Vec3 centroid = (a + b + c) / 3.0f;
+    scratch.triangles[i] = {{{box.min.x, box.min.y, box.min.z, 0}, {box.max.x, box.max.y, box.max.z, 0}},
+                            {centroid.x, centroid.y, centroid.z, 0}};
     scratch.order[i] = i;
   }
 
+  // Every node gets its box and its centroids' box from its parent's split, so a split reads
+  // its range once to bin it and once to partition it.
   scratch.nodes.reserve(2 * static_cast<std::size_t>(count));
-  scratch.nodes.emplace_back();
+  scratch.centroidBoxes.reserve(2 * static_cast<std::size_t>(count));
+  LaneBox rootBox;
+  scratch.centroidBoxes.emplace_back();
+  BoundRange(scratch.order, scratch.triangles, rootBox, scratch.centroidBoxes[0]);
+  scratch.nodes.push_back({rootBox.ToAabb(), 0, 0});
   struct Task {
     std::uint32_t node, begin, end;
     int depth;
   };
-  std::vector<Task> tasks{{0, 0, count, 0}};
+  std::vector<Task> tasks;
+  tasks.reserve(128);
+  tasks.push_back({0, 0, count, 0});
   while (!tasks.empty()) {
     const Task task = tasks.back();
     tasks.pop_back();
@@ -202,17 +307,6 @@ void TriangleBvh::Build(std::span<const Vec3> vertices, std::span<const std::uin
       const std::uint32_t left = scratch.nodes[task.node].first;
       tasks.push_back({left + 1, mid, task.end, task.depth + 1});
       tasks.push_back({left, task.begin, mid, task.depth + 1});
-    }
-  }
-  // Box areas guide the collapse into wide nodes.
-  for (std::size_t i = scratch.nodes.size(); i-- > 0;) {
-    BinaryNode& node = scratch.nodes[i];
-    node.box = {};
-    if (node.count > 0) {
-      for (std::uint32_t t = node.first; t < node.first + node.count; ++t) node.box.Grow(scratch.boxes[scratch.order[t]]);
-    } else {
-      node.box = scratch.nodes[node.first].box;
-      node.box.Grow(scratch.nodes[node.first + 1].box);
     }
   }
   Collapse(scratch.nodes);
@@ -232,92 +326,71 @@ void TriangleBvh::Build(std::span<const Vec3> vertices, std::span<const std::uin
 
 std::uint32_t TriangleBvh::Split(std::uint32_t nodeIndex, std::uint32_t begin, std::uint32_t end, int depth,
                                  BuildScratch& scratch) {
-  const std::vector<Vec3>& centroids = scratch.centroids;
-  const std::vector<Aabb>& boxes = scratch.boxes;
+  const std::vector<LaneTriangle>& triangles = scratch.triangles;
   std::vector<std::uint32_t>& order = scratch.order;
+  std::vector<std::uint8_t>& bins = scratch.bins;
   std::vector<BinaryNode>& nodes = scratch.nodes;
-  Aabb box, centroidBox;
-  for (std::uint32_t i = begin; i < end; ++i) {
-    box.Grow(boxes[order[i]]);
-    centroidBox.Grow(centroids[order[i]]);
-  }
+  const LaneBox centroidBox = scratch.centroidBoxes[nodeIndex];
   const std::uint32_t n = end - begin;
-  auto makeLeaf = [&] {
+  if (n <= kMaxLeafSize) {
     nodes[nodeIndex].first = begin;
     nodes[nodeIndex].count = n;
-    return 0u;
-  };
-  if (n <= kMaxLeafSize) return makeLeaf();
+    return 0;
+  }
 
-  // Binned surface-area heuristic along the axis where the centroids spread widest.
+  // Binned surface-area heuristic along the axis where the centroids spread widest. The bins
+  // keep their centroids' boxes too: the children's boxes are unions of bins.
+  LaneBox binBox[kBins], binCentroids[kBins];
   float bestCost = std::numeric_limits<float>::infinity();
-  int bestAxis = -1, bestBin = 0;
+  int bestBin = -1;
   if (depth < kMaxSahDepth) {
-    const int axis = LargestAxis(centroidBox.max - centroidBox.min);
-    const float extent = centroidBox.max[axis] - centroidBox.min[axis];
+    const int axis = LargestAxis(centroidBox);
+    const float low = centroidBox.low[axis];
+    const float extent = centroidBox.high[axis] - low;
     if (extent > 0 && std::isfinite(extent)) {
       const float scale = kBins / extent;
-      Aabb binBox[kBins];
       std::uint32_t binCount[kBins] = {};
       for (std::uint32_t i = begin; i < end; ++i) {
-        const int b = BinOf(centroids[order[i]][axis], centroidBox.min[axis], scale);
+        const std::uint32_t t = order[i];
+        const int b = BinOf(triangles[t].centroid[axis], low, scale);
+        bins[t] = static_cast<std::uint8_t>(b);
         ++binCount[b];
-        binBox[b].Grow(boxes[order[i]]);
+        binBox[b].Grow(triangles[t].box);
+        binCentroids[b].Grow(triangles[t].centroid);
       }
-      float rightArea[kBins];
-      std::uint32_t rightCount[kBins];
-      Aabb right;
-      std::uint32_t rc = 0;
-      for (int b = kBins - 1; b > 0; --b) {
-        right.Grow(binBox[b]);
-        rc += binCount[b];
-        rightArea[b] = right.HalfArea();
-        rightCount[b] = rc;
-      }
-      Aabb left;
-      std::uint32_t lc = 0;
-      for (int b = 0; b < kBins - 1; ++b) {
-        left.Grow(binBox[b]);
-        lc += binCount[b];
-        if (lc == 0 || rightCount[b + 1] == 0) continue;
-        const float cost = left.HalfArea() * lc + rightArea[b + 1] * rightCount[b + 1];
-        if (cost < bestCost) {
-          bestCost = cost;
-          bestAxis = axis;
-          bestBin = b;
-        }
-      }
+      bestBin = BestBin(binBox, binCount, bestCost);
     }
   }
 
   std::uint32_t mid = begin;
-  if (bestAxis >= 0) {
-    // One traversal step plus the children's triangles, against testing every triangle here.
-    const float area = box.HalfArea();
-    const float splitCost = area > 0 ? 1.0f + bestCost / area : 0.0f;
-    if (n <= kMaxLeafSize && splitCost >= static_cast<float>(n)) return makeLeaf();
-    const float extent = centroidBox.max[bestAxis] - centroidBox.min[bestAxis];
-    const float scale = kBins / extent;
-    const float low = centroidBox.min[bestAxis];
+  LaneBox leftBox, rightBox, leftCentroids, rightCentroids;
+  if (bestBin >= 0) {
+    for (int b = 0; b < kBins; ++b) {
+      (b <= bestBin ? leftBox : rightBox).Grow(binBox[b]);
+      (b <= bestBin ? leftCentroids : rightCentroids).Grow(binCentroids[b]);
+    }
     mid = static_cast<std::uint32_t>(
         std::partition(order.begin() + begin, order.begin() + end,
-                       [&](std::uint32_t t) { return BinOf(centroids[t][bestAxis], low, scale) <= bestBin; }) -
+                       [&](std::uint32_t t) { return bins[t] <= bestBin; }) -
         order.begin());
-  }
-  if (mid == begin || mid == end) {
-    if (n <= kMaxLeafSize) return makeLeaf();
+  } else {
     // No useful split by position: halve the count along the widest axis.
-    const int axis = LargestAxis(centroidBox.max - centroidBox.min);
+    const int axis = LargestAxis(centroidBox);
     mid = begin + n / 2;
     std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end,
                      [&](std::uint32_t a, std::uint32_t b) {
-                       return SortKey(centroids[a][axis]) < SortKey(centroids[b][axis]);
+                       return SortKey(triangles[a].centroid[axis]) < SortKey(triangles[b].centroid[axis]);
                      });
+    const std::span<const std::uint32_t> range(order.data() + begin, n);
+    BoundRange(range.first(mid - begin), triangles, leftBox, leftCentroids);
+    BoundRange(range.subspan(mid - begin), triangles, rightBox, rightCentroids);
   }
 
   const auto first = static_cast<std::uint32_t>(nodes.size());
-  nodes.emplace_back();
-  nodes.emplace_back();
+  nodes.push_back({leftBox.ToAabb(), 0, 0});
+  nodes.push_back({rightBox.ToAabb(), 0, 0});
+  scratch.centroidBoxes.push_back(leftCentroids);
+  scratch.centroidBoxes.push_back(rightCentroids);
   nodes[nodeIndex].first = first;
   nodes[nodeIndex].count = 0;
   return mid;
@@ -327,6 +400,7 @@ void TriangleBvh::Collapse(const std::vector<BinaryNode>& binary) {
   nodes_.clear();
   groups_.clear();
   nodes_.reserve(binary.size() / 2 + 1);
+  groups_.reserve(binary.size() / 2 + 1);
   auto newNode = [&] {
     WideNode node{};
     for (int k = 0; k < 4; ++k) node.child[k] = kNoChild;

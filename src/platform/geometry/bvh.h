@@ -120,6 +120,11 @@ class QuadRay {
 // The watertight ray-triangle test, both faces, distances in [0, maxDistance].
 bool IntersectTriangle(const PreparedRay& ray, Vec3 a, Vec3 b, Vec3 c, float maxDistance, TriangleHit& hit);
 
+namespace bvh_build {
+struct LaneBox;       // a box in four lanes, as the build grows it
+struct LaneTriangle;  // a triangle's box and centroid as the build reads them
+}  // namespace bvh_build
+
 class TriangleBvh {
  public:
   // Triangles are index triples into vertices; triples with an index out of range are left out
@@ -183,10 +188,11 @@ class TriangleBvh {
     std::uint32_t count = 0;
   };
   struct BuildScratch {
-    std::vector<Vec3> centroids;
-    std::vector<Aabb> boxes;
+    std::vector<bvh_build::LaneTriangle> triangles;
     std::vector<std::uint32_t> order;
     std::vector<BinaryNode> nodes;
+    std::vector<bvh_build::LaneBox> centroidBoxes;  // per binary node, set by its parent's split
+    std::vector<std::uint8_t> bins;       // per triangle, its bin in the current split
   };
 
   // Copies the corners of the leaves' triangles into their groups.

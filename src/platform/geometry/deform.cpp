@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <type_traits>
 
 #include "platform/base/log.h"
 #include "platform/data/scene_data.h"
@@ -20,11 +21,30 @@ const ComponentRegistration<CurveDeformModifier> kCurveDeformModifier("CurveDefo
 bool IsAxis(int axis) { return axis >= 0 && axis <= 2; }
 
 // Turns a 2D normal (along, height) by the angle the surface has been wound through.
-void WindNormal(Vec3& n, int axis, int heightAxis, float side, float cosTheta, float sinTheta) {
-  const float along = side * n[axis];
-  const float height = n[heightAxis];
-  n[axis] = side * (along * cosTheta - height * sinTheta);
-  n[heightAxis] = along * sinTheta + height * cosTheta;
+template <int kAxis, int kHeight>
+void WindNormal(Vec3& n, float side, float cosTheta, float sinTheta) {
+  const float along = side * n[kAxis];
+  const float height = n[kHeight];
+  n[kAxis] = side * (along * cosTheta - height * sinTheta);
+  n[kHeight] = along * sinTheta + height * cosTheta;
+}
+
+template <int kValue>
+using Axis = std::integral_constant<int, kValue>;
+
+// Calls body(Axis<a>, Axis<h>) for two different valid axes a and h: with the axes known at
+// compile time a vertex's coordinate is a field, not a switch, in the loops over every vertex.
+template <class Body>
+void WithAxes(int a, int h, Body&& body) {
+  switch (a * 3 + h) {
+    case 1: return body(Axis<0>{}, Axis<1>{});
+    case 2: return body(Axis<0>{}, Axis<2>{});
+    case 3: return body(Axis<1>{}, Axis<0>{});
+    case 5: return body(Axis<1>{}, Axis<2>{});
+    case 6: return body(Axis<2>{}, Axis<0>{});
+    case 7: return body(Axis<2>{}, Axis<1>{});
+    default: return;
+  }
 }
 
 }  // namespace
@@ -81,27 +101,29 @@ void CurveDeformModifier::Modify(DeformPass& pass) {
   const bool withNormals = pass.normals.size() == pass.vertices.size();
   constexpr float kSlopeStep = 1e-3f;
 
-  // Vertices of one band share their position along the strip: evaluate once per position.
-  float lastT = -1, lift = 0, slope = 0;
-  for (std::size_t i = 0; i < pass.vertices.size(); ++i) {
-    const float t = (pass.sourceVertices[i][axis] - start) * toT;
-    if (t != lastT) {
-      lastT = t;
-      lift = deviationFactor * curve_.Evaluate(t);
-      if (!std::isfinite(lift)) lift = 0;
-      if (withNormals) {
-        const float rise = curve_.Evaluate(t + kSlopeStep) - curve_.Evaluate(t - kSlopeStep);
-        slope = deviationFactor * rise / (2 * kSlopeStep) * toT;
-        if (!std::isfinite(slope)) slope = 0;
+  WithAxes(axis, heightAxis, [&]<int kAxis, int kHeight>(Axis<kAxis>, Axis<kHeight>) {
+    // Vertices of one band share their position along the strip: evaluate once per position.
+    float lastT = -1, lift = 0, slope = 0;
+    for (std::size_t i = 0; i < pass.vertices.size(); ++i) {
+      const float t = (pass.sourceVertices[i][kAxis] - start) * toT;
+      if (t != lastT) {
+        lastT = t;
+        lift = deviationFactor * curve_.Evaluate(t);
+        if (!std::isfinite(lift)) lift = 0;
+        if (withNormals) {
+          const float rise = curve_.Evaluate(t + kSlopeStep) - curve_.Evaluate(t - kSlopeStep);
+          slope = deviationFactor * rise / (2 * kSlopeStep) * toT;
+          if (!std::isfinite(slope)) slope = 0;
+        }
+      }
+      pass.vertices[i][kHeight] += lift;
+      if (withNormals && slope != 0) {
+        Vec3& n = pass.normals[i];
+        n[kAxis] -= slope * n[kHeight];
+        n = glm::normalize(n);
       }
     }
-    pass.vertices[i][heightAxis] += lift;
-    if (withNormals && slope != 0) {
-      Vec3& n = pass.normals[i];
-      n[axis] -= slope * n[heightAxis];
-      n = glm::normalize(n);
-    }
-  }
+  });
   pass.liftAt = [this, bounds = pass.bounds](Vec3 point) { return LiftAt(point, bounds); };
 }
 
@@ -168,24 +190,31 @@ void BendModifier::Modify(DeformPass& pass) {
   const bool withNormals = pass.normals.size() == pass.vertices.size() &&
                            pass.sourceNormals.size() == pass.vertices.size();
 
-  for (std::size_t i = 0; i < pass.vertices.size(); ++i) {
-    const Vec3& source = pass.sourceVertices[i];
-    const float along = std::min((source[axis] - bend) * side, rolledLength);
-    if (along <= 0) continue;
-    // Stable form of (outer - sqrt(outer^2 - 2k * along)) / k.
-    const float theta = 2 * along / (outer + std::sqrt(std::max(outer * outer - 2 * k * along, 0.0f)));
-    const float radius = outer - k * theta - (source[heightAxis] - base);
-    const float cosTheta = std::cos(theta);
-    const float sinTheta = std::sin(theta);
-    Vec3 wound = source;
-    wound[axis] = bend + side * radius * sinTheta;
-    wound[heightAxis] = axisHeight - radius * cosTheta;
-    pass.vertices[i] = wound + lift;
-    if (withNormals) {
-      pass.normals[i] = pass.sourceNormals[i];
-      WindNormal(pass.normals[i], axis, heightAxis, side, cosTheta, sinTheta);
+  WithAxes(axis, heightAxis, [&]<int kAxis, int kHeight>(Axis<kAxis>, Axis<kHeight>) {
+    // Vertices of one band share their place along the strip: wind each place once.
+    float lastAlong = -1, theta = 0, cosTheta = 1, sinTheta = 0;
+    for (std::size_t i = 0; i < pass.vertices.size(); ++i) {
+      const Vec3& source = pass.sourceVertices[i];
+      const float along = std::min((source[kAxis] - bend) * side, rolledLength);
+      if (along <= 0) continue;
+      if (along != lastAlong) {
+        lastAlong = along;
+        // Stable form of (outer - sqrt(outer^2 - 2k * along)) / k.
+        theta = 2 * along / (outer + std::sqrt(std::max(outer * outer - 2 * k * along, 0.0f)));
+        cosTheta = std::cos(theta);
+        sinTheta = std::sin(theta);
+      }
+      const float radius = outer - k * theta - (source[kHeight] - base);
+      Vec3 wound = source;
+      wound[kAxis] = bend + side * radius * sinTheta;
+      wound[kHeight] = axisHeight - radius * cosTheta;
+      pass.vertices[i] = wound + lift;
+      if (withNormals) {
+        pass.normals[i] = pass.sourceNormals[i];
+        WindNormal<kAxis, kHeight>(pass.normals[i], side, cosTheta, sinTheta);
+      }
     }
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,26 +18,46 @@ std::shared_ptr<Material> MaterialOf(const MeshRenderer* renderer, std::size_t i
 }  // namespace
 
 std::shared_ptr<Mesh> MeshCombine::CombineList(const std::vector<GameObject*>& objects) {
+  return CombineList(objects, nullptr);
+}
+
+std::shared_ptr<Mesh> MeshCombine::CombineList(const std::vector<GameObject*>& objects, Vec3 (*turn)(Vec3)) {
   GameObject& self = Object();
   const Mat4 worldToSelf = self.WorldToLocal();
   auto combined = std::make_shared<Mesh>();
   combined->name = self.Name() + " combined";
   std::vector<std::shared_ptr<Material>> materials;
   std::vector<const GameObject*> seen;
-
+  struct Source {
+    const Mesh* mesh;
+    const MeshRenderer* renderer;
+    const GameObject* object;
+  };
+  std::vector<Source> sources;
+  std::size_t vertexCount = 0;
   for (const GameObject* source : objects) {
     if (!source || std::find(seen.begin(), seen.end(), source) != seen.end()) continue;
     seen.push_back(source);
     const auto* filter = source->GetComponent<MeshFilter>();
     if (!filter || !filter->mesh) continue;
-    const Mesh& mesh = *filter->mesh;
-    const auto* renderer = source->GetComponent<MeshRenderer>();
-    const Mat4 toSelf = worldToSelf * source->LocalToWorld();
+    sources.push_back({filter->mesh.get(), source->GetComponent<MeshRenderer>(), source});
+    vertexCount += filter->mesh->vertices.size();
+  }
+  combined->vertices.reserve(vertexCount);
+  combined->uvs.reserve(vertexCount);
+
+  for (const Source& source : sources) {
+    const Mesh& mesh = *source.mesh;
+    const MeshRenderer* renderer = source.renderer;
+    const Mat4 toSelf = worldToSelf * source.object->LocalToWorld();
     // A mirroring transform turns faces inside out unless their corners are swapped.
     const bool mirrored = glm::determinant(Mat4(glm::mat3(toSelf))) < 0;
 
     const auto base = static_cast<std::uint32_t>(combined->vertices.size());
-    for (const Vec3& v : mesh.vertices) combined->vertices.push_back(Vec3(toSelf * Vec4(v, 1)));
+    for (const Vec3& v : mesh.vertices) {
+      const Vec3 placed(toSelf * Vec4(v, 1));
+      combined->vertices.push_back(turn ? turn(placed) : placed);
+    }
     for (std::size_t i = 0; i < mesh.vertices.size(); ++i)
       combined->uvs.push_back(i < mesh.uvs.size() ? mesh.uvs[i] : Vec2(0, 0));
 

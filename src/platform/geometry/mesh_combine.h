@@ -20,6 +20,9 @@ class MeshCombine : public Component {
   // are recalculated. Objects without a mesh, null entries and repeats are skipped; the sources
   // themselves are left as they are. Returns the new mesh.
   std::shared_ptr<Mesh> CombineList(const std::vector<GameObject*>& objects);
+  // The same, with every vertex then carried by `turn` (an exact rotation such as a swap of axes)
+  // before the normals and bounds are worked out once, on the turned mesh.
+  std::shared_ptr<Mesh> CombineList(const std::vector<GameObject*>& objects, Vec3 (*turn)(Vec3));
 
   std::string_view TypeName() const override { return "MeshCombine"; }
 };

@@ -11,13 +11,6 @@ namespace {
 
 float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 
-float DistanceToLine(Vec2 p, Vec2 a, Vec2 b) {
-  const Vec2 ab = b - a;
-  const float length = glm::length(ab);
-  if (length <= 0) return glm::length(p - a);
-  return std::abs(Cross(ab, p - a)) / length;
-}
-
 float DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
   const Vec2 ab = b - a;
   const float lengthSquared = glm::dot(ab, ab);
@@ -62,17 +55,32 @@ void MakeCounterClockwise(Ring& ring) {
 
 namespace {
 
+// Squared forms of the tests below with a margin far above their rounding: what they pass is
+// certainly kept, and only what they do not goes through the square roots.
+bool ClearlyApart(Vec2 d, float epsilon) { return glm::dot(d, d) > epsilon * epsilon * 1.001f; }
+bool ClearlyOffLine(Vec2 toPoint, Vec2 span, float epsilon) {
+  const float cross = Cross(span, toPoint);
+  const float span2 = glm::dot(span, span);
+  return span2 > epsilon * epsilon * 1.001f && cross * cross > epsilon * epsilon * span2 * 1.001f;
+}
+
 void CleanInPlace(Ring& out, float epsilon) {
   bool changed = true;
   while (changed && out.size() >= 3) {
     changed = false;
     for (std::size_t i = 0; i < out.size() && out.size() >= 3;) {
-      const Vec2 prev = out[(i + out.size() - 1) % out.size()];
-      const Vec2 next = out[(i + 1) % out.size()];
+      const std::size_t n = out.size();
+      const Vec2 prev = out[i == 0 ? n - 1 : i - 1];
+      const Vec2 next = out[i + 1 == n ? 0 : i + 1];
       const Vec2 cur = out[i];
-      // A spike whose neighbours meet is flat as well.
-      const bool flat = glm::length(next - prev) <= epsilon || DistanceToLine(cur, prev, next) <= epsilon;
-      if (glm::length(cur - prev) <= epsilon || flat) {
+      // A repeated point; or a flat one, off the line through its neighbours by no more than
+      // epsilon (a spike whose neighbours meet is flat as well).
+      bool drop = !ClearlyApart(cur - prev, epsilon) && glm::length(cur - prev) <= epsilon;
+      if (!drop && !ClearlyOffLine(cur - prev, next - prev, epsilon)) {
+        const float span = glm::length(next - prev);
+        drop = span <= epsilon || std::abs(Cross(next - prev, cur - prev)) / span <= epsilon;
+      }
+      if (drop) {
         out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
         changed = true;
       } else {
@@ -117,15 +125,23 @@ bool Contains(const Ring& ring, Vec2 point) {
 
 namespace {
 
+// A cut's segment, measured once for the cut and its pieces: from a, its length and direction
+// (the direction only means something when the length is a positive finite number).
+struct CutLine {
+  CutLine(Vec2 from, Vec2 to) : a(from), length(glm::length(to - from)), dir((to - from) / length) {}
+  Vec2 a;
+  float length;
+  Vec2 dir;
+};
+
 // One cut with the line moved a hair to one side: points on the line count as lying on that
 // side, so a vertex or an edge on the line never makes a crossing of its own.
-std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLeft) {
+std::vector<Ring> CutOnce(const Ring& ring, const CutLine& line, bool onLineCountsLeft, float epsilon) {
   const std::size_t n = ring.size();
   if (n < 3) return {};
-  const float epsilon = Tolerance(ring);
-  const float length = glm::length(b - a);
+  const Vec2 a = line.a, dir = line.dir;
+  const float length = line.length;
   if (!(length > epsilon) || !std::isfinite(length)) return {};
-  const Vec2 dir = (b - a) / length;
 
   // Scratch kept between calls: a roll makes hundreds of cuts in a frame, and these were most of
   // their allocations. Only this call uses them (no cut runs inside another).
@@ -178,7 +194,10 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
   }
 
   // Sorted along the line, crossings alternate between entering and leaving the inside.
-  std::stable_sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) { return l.t < r.t; });
+  // Insertion sort: stable like the order it replaces, and a cut has a handful of crossings, most
+  // often two, so no buffer is worth allocating.
+  for (std::size_t k = 1; k < crossings.size(); ++k)
+    for (std::size_t i = k; i > 0 && crossings[i].t < crossings[i - 1].t; --i) std::swap(crossings[i], crossings[i - 1]);
   bool anyCut = false;
   for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
     const Crossing& in = crossings[k];
@@ -191,35 +210,55 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
   }
   if (!anyCut) return {};
 
-  // Walk the ring; at a chord end, jump to its other end. Each walk closes one piece.
-  const std::size_t m = nodes.size();
-  std::vector<char>& visited = scratch.visited;
-  visited.assign(m, 0);
   std::vector<Ring> pieces;
+  pieces.reserve(crossings.size() / 2 + 1);
   float total = 0;
-  for (std::size_t start = 0; start < m; ++start) {
-    if (visited[start]) continue;
-    Ring piece;
-    piece.reserve(m - start + 2);
-    std::size_t j = start;
-    std::size_t steps = 0;
-    do {
-      if (visited[j] || ++steps > 2 * m) return {};  // not a simple ring: leave it whole
-      visited[j] = 1;
-      piece.push_back(nodes[j].point);
-      const std::size_t k = (j + 1) % m;
-      if (nodes[k].partner >= 0) {
-        piece.push_back(nodes[k].point);
-        j = static_cast<std::size_t>(nodes[k].partner);
-      } else {
-        j = k;
-      }
-    } while (j != start);
+  const auto keep = [&](Ring& piece) {
     CleanInPlace(piece, epsilon);
     const float area = SignedArea(piece);
-    if (piece.size() < 3 || area <= epsilon * epsilon) continue;  // a sliver along the line
+    if (piece.size() < 3 || area <= epsilon * epsilon) return;  // a sliver along the line
     total += area;
     pieces.push_back(std::move(piece));
+  };
+  const std::size_t m = nodes.size();
+  if (crossings.size() == 2) {
+    // One chord (every cut of a band): the walk below gives the ring up to the chord and on from
+    // its far end, then the part of the ring between the chord's ends.
+    const auto x1 = static_cast<std::size_t>(std::min(crossings[0].node, crossings[1].node));
+    const auto x2 = static_cast<std::size_t>(std::max(crossings[0].node, crossings[1].node));
+    Ring outside;
+    outside.reserve(m - (x2 - x1) + 1);
+    for (std::size_t i = 0; i <= x1; ++i) outside.push_back(nodes[i].point);
+    for (std::size_t i = x2; i < m; ++i) outside.push_back(nodes[i].point);
+    Ring between;
+    between.reserve(x2 - x1 + 1);
+    for (std::size_t i = x1; i <= x2; ++i) between.push_back(nodes[i].point);
+    keep(outside);
+    keep(between);
+  } else {
+    // Walk the ring; at a chord end, jump to its other end. Each walk closes one piece.
+    std::vector<char>& visited = scratch.visited;
+    visited.assign(m, 0);
+    for (std::size_t start = 0; start < m; ++start) {
+      if (visited[start]) continue;
+      Ring piece;
+      piece.reserve(m - start + 2);
+      std::size_t j = start;
+      std::size_t steps = 0;
+      do {
+        if (visited[j] || ++steps > 2 * m) return {};  // not a simple ring: leave it whole
+        visited[j] = 1;
+        piece.push_back(nodes[j].point);
+        const std::size_t k = (j + 1) % m;
+        if (nodes[k].partner >= 0) {
+          piece.push_back(nodes[k].point);
+          j = static_cast<std::size_t>(nodes[k].partner);
+        } else {
+          j = k;
+        }
+      } while (j != start);
+      keep(piece);
+    }
   }
   if (pieces.size() < 2) return {};
   const float original = SignedArea(ring);
@@ -231,12 +270,11 @@ std::vector<Ring> CutOnce(const Ring& ring, Vec2 a, Vec2 b, bool onLineCountsLef
 // decided without the cut: every point on one side of the line or on it, the points on it at most
 // two and neighbours (the chord the piece was cut along). Then the cut finds nothing to its left
 // or only the piece itself beside a chord of no area. Anything else: false, and the cut decides.
-bool LeavesWhole(const Ring& piece, Vec2 a, Vec2 b) {
+bool LeavesWhole(const Ring& piece, const CutLine& line) {
   const std::size_t n = piece.size();
   const float epsilon = Tolerance(piece);
-  const float length = glm::length(b - a);
-  if (!(length > epsilon) || !std::isfinite(length)) return true;  // the cut refuses it as well
-  const Vec2 dir = (b - a) / length;
+  const Vec2 a = line.a, dir = line.dir;
+  if (!(line.length > epsilon) || !std::isfinite(line.length)) return true;  // the cut refuses it as well
   bool anyLeft = false, anyRight = false;
   std::size_t onLine = 0, firstOn = n, lastOn = n;
   for (std::size_t i = 0; i < n; ++i) {
@@ -260,11 +298,12 @@ bool LeavesWhole(const Ring& piece, Vec2 a, Vec2 b) {
 
 std::vector<Ring> CutAlongSegment(const Ring& ring, Vec2 a, Vec2 b) {
   // Most cuts of a strip miss most of its pieces: only points well on both sides can give a cut.
+  const float epsilon = Tolerance(ring);
+  const CutLine line(a, b);
   {
-    const float epsilon = Tolerance(ring);
-    const float length = glm::length(b - a);
+    const float length = line.length;
     if (!(length > epsilon) || !std::isfinite(length)) return {};
-    const Vec2 dir = (b - a) / length;
+    const Vec2 dir = line.dir;
     bool anyLeft = false, anyRight = false;
     for (const Vec2& p : ring) {
       const float d = Cross(dir, p - a);
@@ -275,13 +314,18 @@ std::vector<Ring> CutAlongSegment(const Ring& ring, Vec2 a, Vec2 b) {
   }
   // With the line moved to its right, an edge lying on it with the inside below can leave a
   // piece joined across that edge by a bridge of no width; moving it to the left separates those.
-  std::vector<Ring> first = CutOnce(ring, a, b, true);
-  if (first.empty()) return CutOnce(ring, a, b, false);
+  std::vector<Ring> first = CutOnce(ring, line, true, epsilon);
+  if (first.empty()) return CutOnce(ring, line, false, epsilon);
+  // Most pieces (every band of a strip) are seen to stand without cutting them again.
+  std::size_t whole = 0;
+  while (whole < first.size() && LeavesWhole(first[whole], line)) ++whole;
+  if (whole == first.size()) return first;
   std::vector<Ring> pieces;
   pieces.reserve(first.size());
-  for (Ring& piece : first) {
-    // Most pieces (every band of a strip) are seen to stand without cutting them again.
-    std::vector<Ring> split = LeavesWhole(piece, a, b) ? std::vector<Ring>{} : CutOnce(piece, a, b, false);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    Ring& piece = first[i];
+    std::vector<Ring> split = i < whole || LeavesWhole(piece, line) ? std::vector<Ring>{}
+                                                                     : CutOnce(piece, line, false, Tolerance(piece));
     if (split.empty()) {
       pieces.push_back(std::move(piece));
     } else {

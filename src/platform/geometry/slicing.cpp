@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <tuple>
 
 #include "platform/base/log.h"
+#include "platform/geometry/picture_opacity.h"
 #include "platform/geometry/polygon.h"
 #include "platform/data/scene_data.h"
 
@@ -158,33 +158,6 @@ std::string Describe(float value) {
   std::ostringstream text;
   text << value;
   return text.str();
-}
-
-bool HasTransparency(const Texture& texture, const Rect& pixels) {
-  const int x0 = std::max(0, static_cast<int>(std::floor(pixels.x)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(pixels.y)));
-  const int x1 = std::min(texture.width, static_cast<int>(std::ceil(pixels.x + pixels.width)));
-  const int y1 = std::min(texture.height, static_cast<int>(std::ceil(pixels.y + pixels.height)));
-  const std::vector<std::uint8_t>& rgba = texture.Pixels();
-  if (x0 >= x1 || rgba.size() < static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height) * 4)
-    return false;
-  const auto rowLength = static_cast<std::size_t>(x1 - x0);
-  for (int y = y0; y < y1; ++y) {
-    const std::uint8_t* row =
-        rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width) + static_cast<std::size_t>(x0)) * 4;
-    // Every byte of the row's pixels and-ed together, a whole row at a time: a straight scan
-    // the compiler vectorises; the alpha byte stays 255 only if every pixel's alpha is.
-    std::uint32_t all = ~0u;
-    for (std::size_t x = 0; x < rowLength; ++x) {
-      std::uint32_t pixel;
-      std::memcpy(&pixel, row + x * 4, sizeof pixel);
-      all &= pixel;
-    }
-    std::uint8_t bytes[4];
-    std::memcpy(bytes, &all, sizeof bytes);
-    if (bytes[3] < 255) return true;
-  }
-  return false;
 }
 
 std::vector<Vec2> RectOutline(const Rect& r) {
@@ -344,7 +317,8 @@ const std::shared_ptr<Material>& SliceableSprite::PictureMaterial() {
     material->lit = false;
     if (const auto* renderer = Object().GetComponent<SpriteRenderer>()) {
       material->color = renderer->color;
-      if (material->texture) material->transparent = HasTransparency(*material->texture, renderer->sprite.PixelRect());
+      material->transparent =
+          GetEngine().Service<PictureOpacity>().HasTransparency(material->texture, renderer->sprite.PixelRect());
     }
     material->transparent = material->transparent || material->color.a < 1;
     pictureMaterial = std::move(material);
@@ -364,7 +338,9 @@ const std::shared_ptr<Material>& SliceableSprite::SideMaterial() {
 
 void SliceableSprite::OnShown() {
   if (consumed_) return;
-  GetEngine().Service<SliceableRegistry>().Add(this);
+  // The engine's registry, looked up once per picture: its pieces are handed it when made.
+  if (!registry_) registry_ = &GetEngine().Service<SliceableRegistry>();
+  registry_->Add(this);
 }
 
 void SliceableSprite::OnHidden() {
@@ -457,32 +433,35 @@ std::vector<SliceableSprite*> Slicing::MakePieces(SliceableSprite& sprite, const
   GameObject& object = sprite.Object();
   SliceableRegistry::QuietScope quiet(object.GetEngine().FindService<SliceableRegistry>());
   const int index = object.SiblingIndex();
+  const SpriteRenderer* renderer = PrepareForPieces(sprite);
   std::vector<SliceableSprite*> pieces;
-  for (std::size_t k = 0; k < rings.size(); ++k) pieces.push_back(MakePiece(sprite, rings[k], index + 1 + static_cast<int>(k)));
+  for (std::size_t k = 0; k < rings.size(); ++k)
+    pieces.push_back(MakePiece(sprite, renderer, rings[k], index + 1 + static_cast<int>(k)));
   Consume(sprite);
   return pieces;
 }
 
-SliceableSprite* Slicing::MakePiece(SliceableSprite& sprite, const std::vector<Vec2>& ring, int siblingIndex) {
+SliceableSprite* Slicing::MakePiece(SliceableSprite& sprite, const SpriteRenderer* renderer, std::vector<Vec2> ring,
+                                    int siblingIndex) {
   GameObject& object = sprite.Object();
-  Engine& engine = object.GetEngine();
-  const auto* renderer = object.GetComponent<SpriteRenderer>();
-  sprite.PictureMaterial();
-  sprite.SideMaterial();
-  std::shared_ptr<GameObject> detached = engine.CreateDetached(object.Name());
-  detached->SetTag(object.Tag());
-  detached->SetLayer(object.Layer());
-  detached->SetLocalPosition(object.LocalPosition());
-  detached->SetLocalRotation(object.LocalRotation());
-  detached->SetLocalScale(object.LocalScale());
+  GameObject* parent = object.Parent();
+  // Made in place among the children with its components filled before they are added: no tree
+  // to build and attach for one object of two components.
+  GameObject* pieceObject = object.GetEngine().CreateObject(object.Name(), parent);
+  pieceObject->SetTag(object.Tag());
+  pieceObject->SetLayer(object.Layer());
+  pieceObject->SetLocalPosition(object.LocalPosition());
+  pieceObject->SetLocalRotation(object.LocalRotation());
+  pieceObject->SetLocalScale(object.LocalScale());
   if (renderer) {
-    auto* pieceRenderer = detached->AddComponent<SpriteRenderer>();
+    auto pieceRenderer = std::make_shared<SpriteRenderer>();
     pieceRenderer->sprite = PieceSprite(renderer->sprite, sprite.mapping_, ring);
     pieceRenderer->color = renderer->color;
     pieceRenderer->sortingOrder = renderer->sortingOrder;
     pieceRenderer->SetEnabled(renderer->Enabled());
+    pieceObject->AddComponent(std::move(pieceRenderer));
   }
-  auto* piece = detached->AddComponent<SliceableSprite>();
+  auto piece = std::make_shared<SliceableSprite>();
   piece->outline = sprite.outline;
   piece->sideMaterial = sprite.sideMaterial;
   piece->pictureMaterial = sprite.pictureMaterial;
@@ -490,13 +469,22 @@ SliceableSprite* Slicing::MakePiece(SliceableSprite& sprite, const std::vector<V
   piece->simplifyTolerance = sprite.simplifyTolerance;
   piece->rimShowsPicture = sprite.rimShowsPicture;
   piece->ready_ = true;
-  piece->outline_ = ring;
+  piece->outline_ = std::move(ring);
   piece->mapping_ = sprite.mapping_;
   piece->texture_ = sprite.texture_;
-  GameObject* parent = object.Parent();
-  GameObject* attached = engine.Attach(std::move(detached), parent, true);
-  if (parent) attached->SetSiblingIndex(siblingIndex);
-  return piece;
+  piece->registry_ = sprite.registry_;
+  SliceableSprite* raw = piece.get();
+  pieceObject->AddComponent(std::move(piece));
+  // Made last among the children; moving it means a search of them all, so only when needed.
+  if (parent && siblingIndex != static_cast<int>(parent->ChildCount()) - 1) pieceObject->SetSiblingIndex(siblingIndex);
+  return raw;
+}
+
+// The materials every piece shares, made before the first piece; the sprite the pieces copy from.
+const SpriteRenderer* Slicing::PrepareForPieces(SliceableSprite& sprite) {
+  sprite.PictureMaterial();
+  sprite.SideMaterial();
+  return sprite.Object().GetComponent<SpriteRenderer>();
 }
 
 void Slicing::Consume(SliceableSprite& sprite) {
@@ -547,25 +535,43 @@ struct Slicing::Sweep {
   // Appends the final pieces of the ring, taking cuts from `first` on, with the number of the cut
   // that made each (`madeBy`: the ring's own, kNotCut for the outline itself).
   static constexpr std::size_t kNotCut = static_cast<std::size_t>(-1);
-  void Cut(const polygon::Ring& ring, std::size_t first, std::size_t madeBy, std::vector<polygon::Ring>& out,
+  void Cut(polygon::Ring ring, std::size_t first, std::size_t madeBy, std::vector<polygon::Ring>& out,
            std::vector<std::size_t>& made) const {
+    // The last piece of a cut is taken on here rather than one call deeper: a strip's rest is cut
+    // 200 times over, and the order of the pieces stays that of the calls.
+    while (true) {
+      std::vector<polygon::Ring> pieces = FirstCut(ring, first);
+      if (pieces.empty()) break;
+      cutAny = true;
+      const std::size_t k = first;
+      for (std::size_t p = 0; p + 1 < pieces.size(); ++p) Cut(std::move(pieces[p]), k + 1, k, out, made);
+      ring = std::move(pieces.back());
+      first = k + 1;
+      madeBy = k;
+    }
+    out.push_back(std::move(ring));
+    made.push_back(madeBy);
+  }
+
+ private:
+  // The pieces of the first cut from `first` on that goes through the ring, its number left in
+  // `first`; none when no cut does.
+  std::vector<polygon::Ring> FirstCut(const polygon::Ring& ring, std::size_t& first) const {
+    if (ring.size() < 3) return {};
     Footprint box;
     SliceableSprite::BoxOnBoard(ring, placement, box);
     std::size_t k = first, end = lines.size();
     if (sorted) Narrow(box, k, end);
     for (; k < end; ++k) {
-      if (ring.size() < 3 || !LineMayCross(box, lines[k])) continue;
-      const std::vector<polygon::Ring> pieces = polygon::CutAlongSegment(ring, ToLocal(cuts[k].a), ToLocal(cuts[k].b));
+      if (!LineMayCross(box, lines[k])) continue;
+      std::vector<polygon::Ring> pieces = polygon::CutAlongSegment(ring, ToLocal(cuts[k].a), ToLocal(cuts[k].b));
       if (pieces.empty()) continue;
-      cutAny = true;
-      for (const polygon::Ring& piece : pieces) Cut(piece, k + 1, k, out, made);
-      return;
+      first = k;
+      return pieces;
     }
-    out.push_back(ring);
-    made.push_back(madeBy);
+    return {};
   }
 
- private:
   Vec2 ToLocal(Vec2 world) const {
     const Vec2 d = world - placement.t;
     return Vec2((placement.a11 * d.x - placement.a01 * d.y) / det, (placement.a00 * d.y - placement.a10 * d.x) / det);
@@ -639,6 +645,8 @@ std::vector<SliceableSprite*> Slicing::SliceChildrenOf(GameObject& parent, const
     std::vector<polygon::Ring> rings;        // in sibling order
     std::vector<std::size_t> madeBy;          // the cut that made each
     std::vector<SliceableSprite*> pieces;     // by ring
+    const SpriteRenderer* renderer = nullptr;
+    std::size_t made = 0, lastMade = 0;       // pieces made so far; the ring of the last one
   };
   std::vector<Job> jobs;
   for (std::size_t i = 0; i < children.sprites.size(); ++i) {
@@ -650,11 +658,15 @@ std::vector<SliceableSprite*> Slicing::SliceChildrenOf(GameObject& parent, const
     const Placement& placement = footprint.placement;
     const float det = placement.a00 * placement.a11 - placement.a01 * placement.a10;
     if (sprite->Outline().size() < 3 || !(std::abs(det) > 1e-12f) || !std::isfinite(det)) continue;
-    Job job{i, sprite, {}, {}, {}};
+    Job job{i, sprite, {}, {}, {}, nullptr, 0, 0};
     const Sweep sweep(cuts, placement, det);
+    // Room for a band between every two cuts, so the pieces are not moved as they come.
+    job.rings.reserve(cuts.size() + 1);
+    job.madeBy.reserve(cuts.size() + 1);
     sweep.Cut(sprite->Outline(), 0, Sweep::kNotCut, job.rings, job.madeBy);
     if (!sweep.cutAny) continue;
     job.pieces.resize(job.rings.size(), nullptr);
+    job.renderer = PrepareForPieces(*sprite);
     jobs.push_back(std::move(job));
   }
 
@@ -671,9 +683,17 @@ std::vector<SliceableSprite*> Slicing::SliceChildrenOf(GameObject& parent, const
   SliceableRegistry::QuietScope quiet(&registry);
   for (const Made& m : order) {
     Job& job = jobs[m.job];
+    // Its place: after the pieces of earlier rings made so far. Bands come in ring order, so
+    // usually that is every piece made so far.
     int before = 0;
-    for (std::size_t r = 0; r < m.ring; ++r) before += job.pieces[r] != nullptr;
-    job.pieces[m.ring] = MakePiece(*job.sprite, job.rings[m.ring], job.sprite->Object().SiblingIndex() + 1 + before);
+    if (job.made == 0 || m.ring > job.lastMade)
+      before = static_cast<int>(job.made);
+    else
+      for (std::size_t r = 0; r < m.ring; ++r) before += job.pieces[r] != nullptr;
+    job.pieces[m.ring] = MakePiece(*job.sprite, job.renderer, std::move(job.rings[m.ring]),
+                                   job.sprite->Object().SiblingIndex() + 1 + before);
+    ++job.made;
+    job.lastMade = std::max(job.lastMade, m.ring);
   }
   std::vector<SliceableSprite*> pieces;
   for (Job& job : jobs) {
@@ -710,12 +730,14 @@ std::vector<SliceableSprite*> Slicing::Enabled() { return Enabled(Engine::Curren
 
 std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const UvMapping& mapping, float thickness,
                                        bool rimShowsPicture) {
-  polygon::Ring ring = outline;
-  polygon::MakeCounterClockwise(ring);
+  // A counter-clockwise outline (every sliceable's is) is used as it is, not copied.
+  polygon::Ring reversed;
+  if (polygon::SignedArea(outline) < 0) reversed.assign(outline.rbegin(), outline.rend());
+  const polygon::Ring& ring = reversed.empty() ? outline : reversed;
   const auto n = static_cast<std::uint32_t>(ring.size());
   auto mesh = std::make_shared<Mesh>();
   if (n < 3) return mesh;
-  const std::vector<std::uint32_t> face = polygon::Triangulate(ring);
+  std::vector<std::uint32_t> face = polygon::Triangulate(ring);
   const float back = -thickness;
   mesh->vertices.reserve(6 * n);
   mesh->normals.reserve(6 * n);
@@ -728,10 +750,10 @@ std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const U
   for (const Vec2& p : ring) add(p, 0, {0, 0, 1});
   for (const Vec2& p : ring) add(p, back, {0, 0, -1});
 
-  std::vector<std::uint32_t> picture = face;
   std::vector<std::uint32_t> sides;
   sides.reserve(face.size() + 6 * n);
   for (std::size_t i = 0; i + 2 < face.size(); i += 3) sides.insert(sides.end(), {n + face[i], n + face[i + 2], n + face[i + 1]});
+  std::vector<std::uint32_t> picture = std::move(face);
   for (std::uint32_t i = 0; i < n; ++i) {
     const Vec2 p = ring[i], q = ring[(i + 1) % n];
     const Vec2 edge = q - p;
@@ -746,7 +768,10 @@ std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const U
     std::vector<std::uint32_t>& wall = rimShowsPicture && mapping.OnRectEdge(p, q) ? picture : sides;
     wall.insert(wall.end(), {base + 3, base + 2, base + 1, base + 3, base + 1, base});
   }
-  mesh->subMeshes = {std::move(picture), std::move(sides)};
+  // Moved in one by one: a braced list would copy both.
+  mesh->subMeshes.clear();
+  mesh->subMeshes.push_back(std::move(picture));
+  mesh->subMeshes.push_back(std::move(sides));
   mesh->RecalculateBounds();
   mesh->MarkTopologyChanged();
   return mesh;

@@ -24,6 +24,7 @@
 namespace rulo {
 
 enum class OutlineMode { Rect, Alpha };
+class SliceableRegistry;
 
 // Texture coordinates of sprite-local points: uv = local * scale + offset.
 struct UvMapping {
@@ -113,6 +114,7 @@ class SliceableSprite : public Component {
   bool converted_ = false;
   bool consumed_ = false;
   bool listed_ = false;  // in the engine's list of shown sliceables
+  SliceableRegistry* registry_ = nullptr;  // the engine's list, once shown (it lives as long as the engine)
 };
 
 // A cut in world X, Y, from a to b.
@@ -159,7 +161,9 @@ class Slicing {
   static bool LineMayCross(const Footprint& footprint, const CutLine& line);
   struct Sweep;
   static std::vector<SliceableSprite*> MakePieces(SliceableSprite& sprite, const std::vector<std::vector<Vec2>>& rings);
-  static SliceableSprite* MakePiece(SliceableSprite& sprite, const std::vector<Vec2>& ring, int siblingIndex);
+  static const SpriteRenderer* PrepareForPieces(SliceableSprite& sprite);
+  static SliceableSprite* MakePiece(SliceableSprite& sprite, const SpriteRenderer* renderer, std::vector<Vec2> ring,
+                                    int siblingIndex);
   static void Consume(SliceableSprite& sprite);
   static std::vector<SliceableSprite*> SliceWith(SliceableSprite& sprite, const Placement& placement, Vec2 worldA, Vec2 worldB);
 };

@@ -88,6 +88,36 @@ TEST_F(MeshCombineTest, SharedMaterialsMergeIntoOneSubMeshInTheCombinersSpace) {
   EXPECT_EQ(sourceMesh->vertices, sourceVertices);
 }
 
+// The roll's merge turns every vertex as it is placed; that must be exactly what turning the merged
+// mesh afterwards and working its normals and bounds out again gives, bit for bit.
+TEST_F(MeshCombineTest, TurningVerticesAsTheyArePlacedEqualsTurningTheMergedMesh) {
+  GameObject* a = Source("A", 3, {picture, sides});
+  GameObject* b = Source("B", 2, {picture});
+  a->SetLocalEulerAngles({12, -31, 47});
+  a->SetLocalPosition({0.3f, -1.7f, 0.25f});
+  b->SetLocalScale({-1.5f, 0.7f, 1.1f});  // mirrored
+  GameObject* roll = engine.CreateObject("Roll");
+  roll->SetLocalEulerAngles({0, 0, 23});
+  auto* combine = roll->AddComponent<MeshCombine>();
+  const auto turn = [](Vec3 v) { return Vec3(v.x, v.z, -v.y); };
+
+  const Mesh expected = [&] {
+    Mesh mesh = *combine->CombineList({a, b});
+    for (Vec3& v : mesh.vertices) v = turn(v);
+    mesh.RecalculateNormals();
+    mesh.RecalculateBounds();
+    return mesh;
+  }();
+  const auto turned = combine->CombineList({a, b}, +turn);
+
+  EXPECT_EQ(turned->vertices, expected.vertices);
+  EXPECT_EQ(turned->normals, expected.normals);
+  EXPECT_EQ(turned->uvs, expected.uvs);
+  EXPECT_EQ(turned->subMeshes, expected.subMeshes);
+  EXPECT_EQ(turned->bounds.min, expected.bounds.min);
+  EXPECT_EQ(turned->bounds.max, expected.bounds.max);
+}
+
 TEST_F(MeshCombineTest, MirroredSourcesKeepFacingOutward) {
   GameObject* mirrored = Source("Mirrored", 1, {picture});
   mirrored->SetLocalScale({-1, 1, 1});

@@ -483,6 +483,26 @@ TEST_F(SlicingTest, PictureMaterialIsTransparentWhenTheSpritesPixelsOrTintAreNot
   }
 }
 
+// One picture asked about under several rects, before and after its pixels change: the answer is
+// worked out once per picture and version, and must still be the rect's own.
+TEST_F(SlicingTest, PictureTransparencyFollowsTheRectAndTheTexturesVersion) {
+  auto texture = MakeTexture(40, 30);
+  const auto transparentUnder = [&](Rect rect) {
+    SliceableSprite* sprite = AddSprite(parent, 0.2f, 0.2f, OutlineMode::Rect, texture);
+    sprite->Object().GetComponent<SpriteRenderer>()->sprite.rect = rect;
+    return sprite->PictureMaterial()->transparent;
+  };
+  const Rect left{10, 5, 20, 20}, right{30, 5, 10, 20};
+  EXPECT_FALSE(transparentUnder(left));
+  texture->rgba[(10 * 40 + 35) * 4 + 3] = 254;  // in the right rect, in a row the left rect shares
+  ++texture->version;
+  EXPECT_TRUE(transparentUnder(right));
+  EXPECT_FALSE(transparentUnder(left)) << "the row is not opaque, but the left rect's part of it is";
+  texture->rgba[(10 * 40 + 35) * 4 + 3] = 255;
+  ++texture->version;
+  EXPECT_FALSE(transparentUnder(right));
+}
+
 TEST_F(SlicingTest, RefusesThicknessThatIsNotAPositiveNumber) {
   SliceableSprite* sprite = AddSprite(parent);
   for (float bad : {0.0f, -0.1f, NAN, INFINITY}) {
