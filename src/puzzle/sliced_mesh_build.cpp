@@ -52,6 +52,19 @@ std::vector<Handle<GameObject>> ConvertPieces(GameObject& object, float thicknes
 
 Vec3 TurnMinus90AboutX(Vec3 v) { return {v.x, v.z, -v.y}; }
 
+// The bands come in strip order, which rolled up draws the inner turns first; reversed, the outer turns
+// are drawn first and the depth test turns the hidden inner ones away before they are shaded.
+void DrawSidesOuterTurnsFirst(Mesh& mesh) {
+  if (mesh.subMeshes.size() < 2) return;
+  std::vector<std::uint32_t>& sides = mesh.subMeshes.back();
+  std::vector<std::uint32_t> reversed;
+  reversed.reserve(sides.size());
+  for (std::size_t end = sides.size() - sides.size() % 3; end >= 3; end -= 3)
+    reversed.insert(reversed.end(), {sides[end - 3], sides[end - 2], sides[end - 1]});
+  sides = std::move(reversed);
+  mesh.MarkTopologyChanged();
+}
+
 void CombinePieces(GameObject& object, const std::vector<Handle<GameObject>>& pieces) {
   auto* combine = object.GetComponent<MeshCombine>();
   if (!combine) combine = object.AddComponent<MeshCombine>();
@@ -63,7 +76,8 @@ void CombinePieces(GameObject& object, const std::vector<Handle<GameObject>>& pi
     existing.push_back(o);
   }
   // Turned as they are placed: the normals and bounds are worked out once, on the turned mesh.
-  combine->CombineList(existing, &TurnMinus90AboutX);
+  if (const std::shared_ptr<Mesh> mesh = combine->CombineList(existing, &TurnMinus90AboutX))
+    DrawSidesOuterTurnsFirst(*mesh);
 }
 
 void RestoreAndTurn(GameObject& object, const BeginPose& pose, const std::vector<Handle<GameObject>>& pieces) {
