@@ -4,6 +4,12 @@
 #include <atomic>
 #include <new>
 
+#if RULO_HAS_THREADS && defined(__linux__)
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include "platform/data/scene_data.h"
 #include "platform/render/png_texture.h"
 
@@ -57,10 +63,34 @@ void GiveUpDecodeAhead(PictureDecode& decode) {
   }
 }
 
+namespace {
+
+// The cores this process may run on (a pinned run has fewer than the machine).
+[[maybe_unused]] unsigned UsableCores() {
+#if RULO_HAS_THREADS && defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+#if RULO_HAS_THREADS
+  return std::thread::hardware_concurrency();
+#else
+  return 1;
+#endif
+}
+
+// Decoding ahead is background work: where it shares a core with the game, the game's frames come first.
+void YieldToTheGame() {
+#if RULO_HAS_THREADS && defined(__linux__)
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+#endif
+}
+
+}  // namespace
+
 PictureDecoder::PictureDecoder(Engine&) {
 #if RULO_HAS_THREADS
   // A level's three to five pictures side by side, leaving a core to the game.
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = UsableCores();
   const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
   for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
 #endif
@@ -105,6 +135,7 @@ void PictureDecoder::WaitUntilIdle() {
 
 // Takes the queue in order; a picture the main thread took meanwhile is skipped.
 void PictureDecoder::Work() {
+  YieldToTheGame();
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
