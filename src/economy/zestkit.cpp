@@ -13,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/base/file_update.h"
 #include "platform/base/log.h"
 #include "platform/data/prefs.h"
 
@@ -105,7 +104,27 @@ bool DropOldestLines(int fd, const std::string& path, off_t size, std::string& r
   tail.resize(got);
   const std::size_t firstWhole = tail.find('\n');
   tail.erase(0, firstWhole == std::string::npos ? tail.size() : firstWhole + 1);
-  return ReplaceFile(path, tail, reason);
+  // Written beside it and renamed over it: no link is needed, which the browser's file system lacks.
+  const std::filesystem::path file(path);
+  const std::string kept = (file.parent_path() / ("." + file.filename().string() + ".kept")).string();
+  const int out = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                         0644);
+  if (out < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  bool written = ::fstat(out, &info) == 0 && S_ISREG(info.st_mode);
+  if (!written) reason = kept + " is not a regular file";
+  written = written && WriteAll(out, tail, reason);
+  if (::close(out) != 0 && written) {
+    reason = std::strerror(errno);
+    written = false;
+  }
+  if (written && ::rename(kept.c_str(), path.c_str()) == 0) return true;
+  if (written) reason = std::strerror(errno);
+  ::unlink(kept.c_str());
+  return false;
 }
 
 void Append(const nlohmann::json& report) {
