@@ -114,16 +114,16 @@ bool DropOldestLines(int fd, const std::string& path, off_t size, std::string& r
     return false;
   }
   struct stat info {};
-  bool written = ::fstat(out, &info) == 0 && S_ISREG(info.st_mode);
-  if (!written) reason = kept + " is not a regular file";
-  written = written && WriteAll(out, tail, reason);
+  const bool ours = ::fstat(out, &info) == 0 && S_ISREG(info.st_mode);
+  if (!ours) reason = kept + " is not a regular file";
+  bool written = ours && WriteAll(out, tail, reason);
   if (::close(out) != 0 && written) {
     reason = std::strerror(errno);
     written = false;
   }
   if (written && ::rename(kept.c_str(), path.c_str()) == 0) return true;
   if (written) reason = std::strerror(errno);
-  ::unlink(kept.c_str());
+  if (ours) ::unlink(kept.c_str());  // anything else there is left as it is
   return false;
 }
 
