@@ -6,6 +6,7 @@
 set -euo pipefail
 [ $# -eq 1 ] && [ -f "$1" ] || { echo "usage: tools/check_package.sh PACKAGE.deb" >&2; exit 2; }
 deb="$(realpath "$1")"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 scratch="$(mktemp -d /tmp/rulo-package-check.XXXXXX)"
 xvfb_pid=""
 cleanup() {
@@ -76,6 +77,17 @@ if timeout 120 "$scratch/moved$command" --headless --frames 1 >/dev/null 2>broke
 fi
 grep -qF "$content/scenes.json" broken.err || fail "a run without scenes.json did not name the installed one: $(cat broken.err)"
 mv "$content/scenes.json.away" "$content/scenes.json"
+# Nor does it know the folder it was built in: with its content gone it looks nowhere outside its prefix.
+if grep -qF "$source_dir" "$scratch/moved$command"; then
+  fail "$command names the source tree it was built in ($source_dir)"
+fi
+mv "$content" "$content.away"
+if timeout 120 "$scratch/moved$command" --headless --frames 1 >/dev/null 2>gone.err; then
+  fail "a run without its installed content succeeded: it read content outside its prefix"
+fi
+grep -qF "no content folder: looked in $content; name one with --content DIR" gone.err ||
+  fail "a run without its content did not say where it looked: $(cat gone.err)"
+mv "$content.away" "$content"
 
 # The window, as the menu starts it, on a private X server that picks its own free display.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &

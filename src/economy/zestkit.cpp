@@ -1,9 +1,15 @@
 #include "economy/zestkit.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -27,15 +33,124 @@ std::string UtcNow() {
   return text;
 }
 
-void Append(nlohmann::json report) {
+std::string KindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+// One warning per file and run: a report that cannot be kept is no reason to fill the log.
+void WarnOnce(const std::string& path, const std::string& reason) {
+  static std::set<std::string> warned;
+  if (!warned.insert(path).second) return;
+  LogWarning("analytics: cannot write " + path + " (" + reason + "); this run's reports are not kept");
+}
+
+// Only a regular file of its own is appended to: a FIFO would block the game for ever and a link would
+// write wherever it points. Opened without blocking and without following a link, checked on the descriptor.
+int OpenReportFile(const std::string& path, std::string& reason) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    reason = "it is " + KindOf(info.st_mode) + ", not a regular file";
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                        0644);
+  if (fd < 0) {
+    reason = errno == ELOOP ? "it is a symbolic link, not a regular file" : std::strerror(errno);
+    return -1;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    reason = "it is " + KindOf(info.st_mode) + ", not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, const std::string& bytes, std::string& reason) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      reason = wrote < 0 ? std::strerror(errno) : "the file took no more bytes";
+      return false;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// The newest whole lines that fit in the kept size, the oldest dropped; the file is replaced in one rename.
+bool DropOldestLines(int fd, const std::string& path, off_t size, std::string& reason) {
+  const off_t start = size - static_cast<off_t>(Zestkit::kKeptBytes);
+  std::string tail(Zestkit::kKeptBytes, '\0');
+  std::size_t got = 0;
+  while (got < tail.size()) {
+    const ssize_t n = ::pread(fd, tail.data() + got, tail.size() - got, start + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  tail.resize(got);
+  const std::size_t firstWhole = tail.find('\n');
+  tail.erase(0, firstWhole == std::string::npos ? tail.size() : firstWhole + 1);
+  // Written beside it and renamed over it: no link is needed, which the browser's file system lacks.
+  const std::filesystem::path file(path);
+  const std::string kept = (file.parent_path() / ("." + file.filename().string() + ".kept")).string();
+  const int out = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                         0644);
+  if (out < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  const bool ours = ::fstat(out, &info) == 0 && S_ISREG(info.st_mode);
+  if (!ours) reason = kept + " is not a regular file";
+  bool written = ours && WriteAll(out, tail, reason);
+  if (::close(out) != 0 && written) {
+    reason = std::strerror(errno);
+    written = false;
+  }
+  if (written && ::rename(kept.c_str(), path.c_str()) == 0) return true;
+  if (written) reason = std::strerror(errno);
+  if (ours) ::unlink(kept.c_str());  // anything else there is left as it is
+  return false;
+}
+
+void Append(const nlohmann::json& report) {
   const std::string path = Zestkit::OutputPath();
   if (path.empty()) return;
-  report["time"] = UtcNow();
-  std::ofstream out(path, std::ios::app);
-  // Flushed and closed here: a full disk shows only then, and a destructor would swallow it.
-  if (out) out << report.dump() << '\n' << std::flush;
-  if (out) out.close();
-  if (!out) LogWarning("analytics: cannot write " + path);
+  nlohmann::json line = report;
+  line["time"] = UtcNow();
+  std::string reason;
+  const int fd = OpenReportFile(path, reason);
+  if (fd < 0) return WarnOnce(path, reason);
+  struct stat info {};
+  bool kept = WriteAll(fd, line.dump() + '\n', reason) && ::fstat(fd, &info) == 0;
+  if (kept && static_cast<std::size_t>(info.st_size) > Zestkit::kMaxFileBytes)
+    kept = DropOldestLines(fd, path, info.st_size, reason);
+  // A full disk may show only at the close.
+  if (::close(fd) != 0 && kept && errno != EINTR) {
+    reason = std::strerror(errno);
+    kept = false;
+  }
+  if (!kept) WarnOnce(path, reason);
+}
+
+// Each report also goes to the log, so a terminal or the browser's console sees it as it happens.
+void Report(const nlohmann::json& report) {
+  LogInfo("analytics: " + report.dump());
+  Append(report);
 }
 
 }  // namespace
@@ -50,7 +165,7 @@ std::string Zestkit::OutputPath() {
 }
 
 void Zestkit::OnGameStarted(const std::string& levelNumber) {
-  Append({{"event", "GameStarted"}, {"level", levelNumber}});
+  Report({{"event", "GameStarted"}, {"level", levelNumber}});
 }
 
 void Zestkit::OnGameFinished(bool levelComplete, float score, const std::string& levelNumber,
@@ -58,7 +173,7 @@ void Zestkit::OnGameFinished(bool levelComplete, float score, const std::string&
   nlohmann::json report{{"event", "GameFinished"}, {"level", levelNumber}, {"levelComplete", levelComplete},
                         {"score", score}};
   if (!eventProperties.empty()) report["properties"] = eventProperties;
-  Append(std::move(report));
+  Report(report);
 }
 
 }  // namespace rulo

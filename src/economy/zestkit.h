@@ -1,7 +1,9 @@
-// The analytics facade: accepts the level start and finish reports and appends each as one JSON
-// line to analytics.jsonl in the data directory. It sends nothing anywhere.
+// The analytics facade: accepts the level start and finish reports, logs each as "analytics: <json>" and
+// appends it as one JSON line to analytics.jsonl in the data directory, a regular file kept under
+// kMaxFileBytes by dropping its oldest lines. It sends nothing anywhere.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -17,6 +19,10 @@ class Zestkit {
   // store, and nowhere for an in-memory store.
   static void SetOutputPath(std::string path);
   static std::string OutputPath();
+
+  // Past this size the file keeps only its newest whole lines within kKeptBytes (about 1 500 reports).
+  static constexpr std::size_t kMaxFileBytes = std::size_t{128} << 10;
+  static constexpr std::size_t kKeptBytes = std::size_t{96} << 10;
 };
 
 }  // namespace rulo

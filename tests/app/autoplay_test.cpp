@@ -299,6 +299,19 @@ TEST_F(AutoplayTest, ALevelEndPressThatNeverComesFailsTheRun) {
   EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber", -1), 1);
 }
 
+// A wait counts the game's time, which stands still while the claim's video shows: it used to wait for ever at a
+// full core. It now has the presses' deadline and fails the run saying why.
+TEST_F(AutoplayTest, ALevelEndWaitWhileTheGameStandsStillFailsTheRun) {
+  const GameRun run = Autoplay(
+      "--debug --before-play Button_DebugAddMoney --level-end "
+      "wait:2,Button_LevelEndMultiplyCollectedMoney_Claim,wait:0.5,Button_RewardedWatched");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(AutoplayLines(run),
+            (std::vector<std::string>{
+                "autoplay level 0: complete after 2 taps",
+                "autoplay level 0: level end stopped waiting for wait:0.5 (the game's time did not move on)"}));
+}
+
 // A second run on saved progress: the level is failed, continued with a watched video (GameContinue, which
 // clears IsGameStart) and then played out, as touch control lets a player.
 TEST_F(AutoplayTest, ALevelContinuedAfterAFailIsPlayed) {

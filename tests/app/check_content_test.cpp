@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
 #include "support/run_game.h"
@@ -98,6 +103,90 @@ TEST_F(CheckContentTest, AFolderWithoutASceneListIsOneLine) {
   fs::remove(dir / "content/scenes.json");
   EXPECT_THAT(app::ContentProblems((dir / "content").string()),
               ElementsAreArray({Full("scenes.json") + ": /: expected a content file, found none"}));
+}
+
+// Levels that read well but that no one can complete: each is made from the game's first level by one change in
+// code, and the check must find it by playing the level as a player would, not by a list of bad values.
+struct Unplayable {
+  const char* name;
+  std::function<void(nlohmann::json& level)> change;
+};
+
+nlohmann::json& Child(nlohmann::json& object, const std::string& name) {
+  for (nlohmann::json& child : object.at("children"))
+    if (child.at("name") == name) return child;
+  throw std::runtime_error("no child " + name);
+}
+nlohmann::json& Component(nlohmann::json& object, const std::string& type) {
+  for (nlohmann::json& component : object.at("components"))
+    if (component.at("type") == type) return component;
+  throw std::runtime_error("no component " + type);
+}
+void RemoveComponent(nlohmann::json& object, const std::string& type) {
+  auto& list = object.at("components");
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->at("type") == type) return void(list.erase(it));
+}
+nlohmann::json& Cont(nlohmann::json& level) { return Child(level, "RuloCont"); }
+nlohmann::json& Roll(nlohmann::json& level) { return Child(Cont(level), "Rulo_0"); }
+nlohmann::json& Strip(nlohmann::json& level) { return Child(Roll(level), "Strip"); }
+void SetZ(nlohmann::json& object, double z) {
+  nlohmann::json& position = object["transform"]["position"];
+  if (position.is_null()) position = {0, 0, 0};
+  position[2] = z;
+}
+
+const Unplayable kUnplayable[] = {
+    {"roll_scale_0", [](auto& l) { Roll(l)["transform"]["scale"] = {0, 0, 0}; }},
+    {"roll_scale_1e_30", [](auto& l) { Roll(l)["transform"]["scale"] = {1e-30, 1e-30, 1e-30}; }},
+    {"container_scale_0", [](auto& l) { Cont(l)["transform"]["scale"] = {0, 0, 0}; }},
+    {"container_scale_1e_30", [](auto& l) { Cont(l)["transform"]["scale"] = {1e-30, 1e-30, 1e-30}; }},
+    {"roll_z_1000", [](auto& l) { SetZ(Roll(l), 1000); }},
+    {"container_z_1e6", [](auto& l) { SetZ(Cont(l), 1e6); }},
+    {"level_root_scale_0", [](auto& l) { l["transform"]["scale"] = {0, 0, 0}; }},
+    {"strip_inactive", [](auto& l) { Strip(l)["active"] = false; }},
+    {"strip_removed",
+     [](auto& l) {
+       auto& children = Roll(l).at("children");
+       children.erase(children.begin());
+     }},
+    {"strip_scale_0", [](auto& l) { Strip(l)["transform"]["scale"] = {0, 0, 0}; }},
+    {"strip_z_minus_50", [](auto& l) { SetZ(Strip(l), -50); }},
+    {"strip_without_sprite_renderer", [](auto& l) { RemoveComponent(Strip(l), "SpriteRenderer"); }},
+    {"strip_without_texture", [](auto& l) { Component(Strip(l), "SpriteRenderer")["sprite"].erase("texture"); }},
+    {"roll_collider_disabled", [](auto& l) { Component(Roll(l), "MeshCollider")["enabled"] = false; }},
+    {"roll_layer_mask_0", [](auto& l) { Component(l, "RuloControl")["RuloLayerMask"] = 0; }},
+    {"roll_on_layer_default", [](auto& l) { Roll(l)["layer"] = "Default"; }},
+    {"roll_depth_0", [](auto& l) { Component(Roll(l), "Rulo")["depth"] = 0; }},
+    {"roll_depth_minus_1", [](auto& l) { Component(Roll(l), "Rulo")["depth"] = -1; }},
+    {"null_mesh_collider", [](auto& l) { Component(Roll(l), "Rulo")["MeshCollider"] = nullptr; }},
+    {"null_mesh_filter", [](auto& l) { Component(Roll(l), "Rulo")["MeshFilter"] = nullptr; }},
+    {"null_offset_referans", [](auto& l) { Component(Roll(l), "Rulo")["OffsetReferans"] = nullptr; }},
+    {"null_rulo_cont", [](auto& l) { Component(l, "RuloControl")["RuloCont"] = nullptr; }},
+    {"null_deform_host", [](auto& l) { Component(Roll(l), "Rulo")["deformHost"] = nullptr; }},
+    {"touch_control_disabled", [](auto& l) { Component(l, "RuloControl")["enabled"] = false; }},
+    {"bend_axis_out_of_range", [](auto& l) { Component(Roll(l), "BendModifier")["axis"] = 7; }},
+};
+
+class UnplayableLevelTest : public CheckContentTest, public ::testing::WithParamInterface<Unplayable> {};
+
+TEST_P(UnplayableLevelTest, IsFoundByTheCheckNamingTheLevel) {
+  const std::string path = "levels/Level_01.json";
+  nlohmann::json level = nlohmann::json::parse(std::ifstream(dir / "content" / path));
+  GetParam().change(level);
+  Write(path, level.dump(2));
+  const std::vector<std::string> problems = app::ContentProblems((dir / "content").string(), {path});
+  ASSERT_FALSE(problems.empty());
+  EXPECT_THAT(problems[0], ::testing::StartsWith(Full(path) + ": ")) << ::testing::PrintToString(problems);
+  std::printf("%s\n", problems[0].c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, UnplayableLevelTest, ::testing::ValuesIn(kUnplayable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same first level as it is passes the play proof, and so does every level of the game (above).
+TEST_F(CheckContentTest, TheFirstLevelAsItIsPassesThePlayProof) {
+  EXPECT_THAT(app::ContentProblems((dir / "content").string(), {"levels/Level_01.json"}), IsEmpty());
 }
 
 }  // namespace

@@ -79,6 +79,11 @@ TEST_F(ContentDirTest, NoContentIsOneLineNamingWhereItLooked) {
            Missing() + "; name one with --content DIR"},
       {"nowhere, the program unknown", {"", "", "", Missing()},
        "no content folder: looked in " + Missing() + "; name one with --content DIR"},
+      // A packaged build has no source tree: with its own content gone it looks nowhere else.
+      {"a packaged build beside no content", {"", "", bareProgram, ""},
+       "no content folder: looked in " + (dir / "bare" / "share" / "rulo" / "content").string() +
+           "; name one with --content DIR"},
+      {"a packaged build, the program unknown", {"", "", "", ""}, "no content folder: name one with --content DIR"},
   };
   for (const Case& c : cases) {
     const ContentDirFound found = FindContentDir(c.search);

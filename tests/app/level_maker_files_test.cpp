@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/file_update.h"
 #include "support/file_limit.h"
 #include "support/run_game.h"
 #include "support/temp_dir.h"
@@ -84,6 +85,68 @@ TEST_F(LevelMakerFilesTest, ADiskThatFillsUpLeavesTheOldLevelAsItWas) {
   EXPECT_NE(run.lines[0].find(": cannot write (File too large); no file was changed"), std::string::npos)
       << run.lines[0];
   EXPECT_EQ(Snapshot(content), before) << "every old file byte for byte, and no new or temporary one";
+}
+
+// The maker killed at each of its renames in turn (strace's fault injection): the next run finds the level's
+// files all old or all new, never a mix (a new strip under the old level used to pass every check), and
+// nothing the killed run left beside them. Once the journal is in place the files change together.
+TEST_F(LevelMakerFilesTest, AMakerKilledAtAnyRenameLeavesTheLevelOldOrNewNeverMixed) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const fs::path old = dir / "old", made = dir / "new";
+  // The game's content, so that what the maker writes passes its content check.
+  fs::copy(fs::path(RULO_SOURCE_DIR) / "content", old, fs::copy_options::recursive);
+  ASSERT_EQ(Make("--rolls 3 --content " + old.string()).status, 0);
+  const auto before = Snapshot(old);
+  fs::copy(old, made, fs::copy_options::recursive);
+  const std::string second = "--rolls 4 --board-color '#102030' --content ";
+  ASSERT_EQ(Make(second + made.string()).status, 0);
+  const auto after = Snapshot(made);
+  ASSERT_NE(before, after);
+  // One rename for the journal, then one for each of the level's eight files: killed at the journal, at the first
+  // file, half-way, at the last, and not at all (no ninth rename).
+  for (const int kill : {1, 2, 5, 8, 9}) {
+    SCOPED_TRACE("killed at rename " + std::to_string(kill));
+    const fs::path content = dir / ("killed" + std::to_string(kill));
+    fs::copy(old, content, fs::copy_options::recursive);
+    const GameRun killed =
+        Make(second + content.string(), "strace -f -o /dev/null -e inject=rename:signal=SIGKILL:when=" +
+                                            std::to_string(kill) + " " + kMaker);
+    EXPECT_NE(killed.status, 0);
+    // What the next run does first.
+    std::string error;
+    const fs::path journal = content / ".make_level-Meadow.journal";
+    EXPECT_NE(FileUpdate::FinishInterrupted(journal.string(), error), FileUpdate::Finished::Failed) << error;
+    for (const char* folder : {"", "pictures", "materials", "levels"})
+      FileUpdate::RemoveLeftoversOfEndedRuns((content / folder).string());
+    const auto now = Snapshot(content);
+    EXPECT_TRUE(now == before || now == after) << "a mix of the old and the new level";
+    EXPECT_EQ(now == after, kill > 1) << "the journal is the point from which the new level is kept";
+    for (const auto& [file, bytes] : now) EXPECT_NE(fs::path(file).filename().string()[0], '.') << file;
+  }
+  // The maker itself does the same at its start, and says so: a run killed after its journal is finished, the
+  // files of one killed before it are removed.
+  for (const int kill : {1, 5}) {
+    SCOPED_TRACE("the maker's next run after a kill at rename " + std::to_string(kill));
+    const fs::path content = dir / ("again" + std::to_string(kill));
+    fs::copy(old, content, fs::copy_options::recursive);
+    Make(second + content.string(), "strace -f -o /dev/null -e inject=rename:signal=SIGKILL:when=" +
+                                        std::to_string(kill) + " " + kMaker);
+    const GameRun next = Make(second + content.string());
+    EXPECT_EQ(next.status, 0);
+    ASSERT_FALSE(next.lines.empty());
+    const std::string journalLine = "[warning] " + (content / ".make_level-Meadow.journal").string() +
+                                    ": a run was killed while it put its level's files in place; they are now all "
+                                    "in place";
+    const std::string removedLine = "[warning] " + (content / "pictures").string() + ": removed ";
+    int journalLines = 0, removedLines = 0;
+    for (const std::string& line : next.lines) {
+      journalLines += line == journalLine;
+      removedLines += line.starts_with(removedLine) && line.ends_with(" unfinished files that killed runs left");
+    }
+    EXPECT_EQ(journalLines, kill == 1 ? 0 : 1);
+    EXPECT_EQ(removedLines, kill == 1 ? 1 : 0);
+    EXPECT_EQ(Snapshot(content), after);
+  }
 }
 
 TEST_F(LevelMakerFilesTest, AWrittenLayoutIsWholeOrTheOldOne) {

@@ -12,6 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kJournalPrefix = ".make_level-";
+constexpr const char* kJournalSuffix = ".journal";
+
 void PrintLine(std::FILE* stream, const std::string& line) {
   const std::string escaped = rulo::EscapeControls(line) + "\n";
   std::fwrite(escaped.data(), 1, escaped.size(), stream);
@@ -84,6 +87,31 @@ bool LevelFiles::PrepareFolders(const fs::path& content, std::string& error) {
   return true;
 }
 
+fs::path LevelFiles::Journal(const fs::path& content, const std::string& name) {
+  return content / (std::string(kJournalPrefix) + name + kJournalSuffix);
+}
+
+bool LevelFiles::FinishInterruptedRuns(const fs::path& content, std::string& error) {
+  std::error_code code;
+  for (const auto& item : fs::directory_iterator(content, code)) {
+    const std::string file = item.path().filename().string();
+    if (!file.starts_with(kJournalPrefix) || !file.ends_with(kJournalSuffix)) continue;
+    switch (rulo::FileUpdate::FinishInterrupted(item.path().string(), error)) {
+      case rulo::FileUpdate::Finished::NothingToDo: break;
+      case rulo::FileUpdate::Finished::RolledForward:
+        PrintWarning(item.path().string() + ": a run was killed while it put its level's files in place; they are " +
+                     "now all in place");
+        break;
+      case rulo::FileUpdate::Finished::Failed: return false;
+    }
+  }
+  for (const fs::path& folder : {content, content / "pictures", content / "materials", content / "levels"})
+    if (const int removed = rulo::FileUpdate::RemoveLeftoversOfEndedRuns(folder.string()))
+      PrintWarning(folder.string() + ": removed " + std::to_string(removed) + " unfinished " +
+                   (removed == 1 ? "file" : "files") + " that killed runs left");
+  return true;
+}
+
 bool LevelFiles::AddImage(const fs::path& path, const Image& image) {
   const std::string png = rulo::app::EncodePng(image, rulo::app::PngAlpha::Keep);
   if (png.empty()) {
@@ -99,8 +127,8 @@ bool LevelFiles::AddText(const fs::path& path, const std::string& text) {
   return true;
 }
 
-bool LevelFiles::Commit() {
-  if (!error_.empty() || !update_.Commit()) return false;
+bool LevelFiles::Commit(const fs::path& journal) {
+  if (!error_.empty() || !update_.CommitWithJournal(journal.string())) return false;
   for (const std::string& path : paths_) PrintWritten(path);
   return true;
 }

@@ -37,12 +37,19 @@ class LevelFiles {
   // The content folder and its pictures/, materials/ and levels/, made when missing; false with `error` when one
   // is not a folder or cannot be made.
   static bool PrepareFolders(const std::filesystem::path& content, std::string& error);
+  // Finishes the levels whose files a killed run left half in place (each from its journal), then removes the
+  // files killed runs left beside the level files; one warning for each. False with `error` when a journal
+  // cannot be finished: nothing is written then.
+  static bool FinishInterruptedRuns(const std::filesystem::path& content, std::string& error);
+  // The journal of a level's files while they are put in place: hidden in the content folder.
+  static std::filesystem::path Journal(const std::filesystem::path& content, const std::string& name);
 
   // Each writes the file's new version beside it; false with Error() when it cannot.
   bool AddImage(const std::filesystem::path& path, const Image& image);
   bool AddText(const std::filesystem::path& path, const std::string& text);
-  // Puts every file in place and prints its path; false with Error() and every old file as it was.
-  bool Commit();
+  // Puts every file in place and prints its path; false with Error() and every old file as it was. Killed on
+  // the way, the next run finishes it from `journal`.
+  bool Commit(const std::filesystem::path& journal);
   // One line: the file and what failed, and that nothing was changed.
   std::string Error() const;
 

@@ -173,7 +173,7 @@ int Run(const Arguments& args) {
   }
 
   const std::filesystem::path content = v.count("--content") ? v.at("--content") : RULO_DEFAULT_CONTENT_DIR;
-  if (!LevelFiles::PrepareFolders(content, error)) {
+  if (!LevelFiles::PrepareFolders(content, error) || !LevelFiles::FinishInterruptedRuns(content, error)) {
     PrintError(error);
     return kNotWritten;
   }
@@ -189,7 +189,7 @@ int Run(const Arguments& args) {
   staged = staged &&
            files.AddText(content / "materials" / (prefix + "_board.json"), BoardMaterial(names, board).dump() + "\n") &&
            files.AddText(content / "levels" / (name + ".json"), Pretty(LevelTemplate(layout, picture, names)));
-  if (!staged || !files.Commit()) {
+  if (!staged || !files.Commit(LevelFiles::Journal(content, name))) {
     PrintError(files.Error());
     return kNotWritten;
   }

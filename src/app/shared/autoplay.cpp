@@ -240,7 +240,11 @@ void Autoplay::LevelEnd(Engine& engine) {
   if (custom && nextPress_ < plan_.levelEnd->size()) {
     const std::string& name = (*plan_.levelEnd)[nextPress_];
     if (const std::optional<float> seconds = WaitEntrySeconds(name)) {
-      if (!WaitDone(engine, *seconds)) return;
+      if (!WaitDone(engine, *seconds)) {
+        // Game time stands still while a video shows: the wait would never end, so it has the presses' deadline.
+        if (now >= waitGivesUpAt_) StopWaiting(name + " (the game's time did not move on)");
+        return;
+      }
       ++nextPress_;
       deadline_ = now + kPressTimeoutSeconds;
       return;
@@ -267,15 +271,16 @@ void Autoplay::LevelEnd(Engine& engine) {
         return;
       }
   }
-  if (now >= deadline_) {
-    const std::string waiting =
-        custom && nextPress_ < plan_.levelEnd->size() ? (*plan_.levelEnd)[nextPress_] : "the next level";
-    LogWarning("autoplay: level end waited 30 s for " + waiting);
-    if (!lastLine_.empty()) lines_.push_back(std::exchange(lastLine_, {}));
-    lines_.push_back("autoplay level " + std::to_string(levelNumber_) + ": level end stopped waiting for " + waiting);
-    failed_ = true;
-    Finish();
-  }
+  if (now >= deadline_)
+    StopWaiting(custom && nextPress_ < plan_.levelEnd->size() ? (*plan_.levelEnd)[nextPress_] : "the next level");
+}
+
+void Autoplay::StopWaiting(const std::string& waiting) {
+  LogWarning("autoplay: level end waited 30 s for " + waiting);
+  if (!lastLine_.empty()) lines_.push_back(std::exchange(lastLine_, {}));
+  lines_.push_back("autoplay level " + std::to_string(levelNumber_) + ": level end stopped waiting for " + waiting);
+  failed_ = true;
+  Finish();
 }
 
 void Autoplay::StartPress(Engine& engine, const std::string& name, Vec2 point) {
@@ -290,7 +295,10 @@ void Autoplay::StartPress(Engine& engine, const std::string& name, Vec2 point) {
 
 bool Autoplay::WaitDone(Engine& engine, float seconds) {
   const double now = engine.Time().time;
-  if (!waitUntil_) waitUntil_ = now + seconds;
+  if (!waitUntil_) {
+    waitUntil_ = now + seconds;
+    waitGivesUpAt_ = engine.Time().unscaledTime + seconds + kPressTimeoutSeconds;
+  }
   if (now < *waitUntil_) return false;
   waitUntil_.reset();
   return true;

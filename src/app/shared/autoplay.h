@@ -70,6 +70,8 @@ class Autoplay {
   void StartPress(Engine& engine, const std::string& name, Vec2 point);
   // A "wait:S" entry of --level-end: true once its game time has passed.
   bool WaitDone(Engine& engine, float seconds);
+  // Fails the run: the level-end flow waited past its deadline for `waiting` (a press or a wait).
+  void StopWaiting(const std::string& waiting);
   void StartNextLevel();
   // Ends the level with its line; note: why it ended early ("" when it played out).
   void EndLevel(const std::string& note);
@@ -96,6 +98,7 @@ class Autoplay {
   bool waitStarted_ = false;
   float deadline_ = 0;  // unscaled time at which the current wait gives up or ends
   std::optional<double> waitUntil_;  // game time at which a level-end "wait:S" ends
+  float waitGivesUpAt_ = 0;          // unscaled time at which that wait stops the run, the game's time stopped
   bool failed_ = false;
 };
 

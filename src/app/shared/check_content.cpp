@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/shared/content_dir.h"
+#include "app/shared/play_proof.h"
 #include "platform/base/log.h"
 #include "platform/data/resources.h"
 #include "platform/data/scene_data.h"
@@ -40,6 +41,9 @@ class ContentCheck {
       CheckTemplate(path);
     }
     Guard([&] { engine_.Service<TextService>().LoadFonts(); });
+    // Files that read well may still make a level no one can complete: each is played as a player would.
+    if (problems_.empty())
+      for (const std::string& problem : LevelsThatCannotBeCompleted(content_.Root(), templates)) Note(problem);
     return problems_;
   }
 

@@ -9,8 +9,10 @@ namespace rulo::app {
 // The problems of a content folder (empty: the built-in one), one line each, in the order found:
 // the layer names, the scene list, every scene, every template they and their templates name or
 // place, every template of a screen folder, the assets all of these name (pictures, sounds, fonts,
-// materials, meshes, data), and the default fonts. `templates`: paths under the folder to check as
-// templates as well, named or not (a level just written).
+// materials, meshes, data), and the default fonts; then, when all of these read well, every level of the game
+// scene is played headless by autoplay's finger taps (play_proof.h), or of those levels only the ones
+// `templates` names. `templates`: paths under the folder to check as templates as well, named or not (a level
+// just written).
 std::vector<std::string> ContentProblems(const std::string& folder, const std::vector<std::string>& templates = {});
 
 // Prints each problem as an error line, else a summary; the exit status: 2 when there are problems.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace rulo::app {
@@ -36,6 +37,12 @@ ContentDirFound FindContentDir(const ContentDirSearch& search) {
         (fs::path(search.program).parent_path() / RULO_INSTALLED_CONTENT_DIR).lexically_normal().string();
     if (IsFolder(installed)) return {installed, {}};
     looked = installed + " and ";
+  }
+  // A packaged build has no source tree to fall back on.
+  if (search.sourceTree.empty()) {
+    if (looked.empty()) return {{}, "no content folder: name one with --content DIR"};
+    looked.resize(looked.size() - std::string_view(" and ").size());
+    return {{}, "no content folder: looked in " + looked + "; name one with --content DIR"};
   }
   if (IsFolder(search.sourceTree)) return {search.sourceTree, {}};
   return {{}, "no content folder: looked in " + looked + search.sourceTree + "; name one with --content DIR"};

@@ -10,7 +10,7 @@ struct ContentDirSearch {
   std::string commandLine;  // --content, or empty
   std::string environment;  // $RULO_CONTENT_DIR, or empty
   std::string program;      // the running program's own path, or empty where it cannot be known
-  std::string sourceTree;   // the content folder of the source tree the program was built from
+  std::string sourceTree;   // the content folder of the source tree the program was built from; empty in a package
 };
 
 struct ContentDirFound {
@@ -19,7 +19,7 @@ struct ContentDirFound {
 };
 
 // The first of: the command line's folder, the environment's, <program's folder>/../share/rulo/content
-// (the install layout), the source tree's content. A folder named by the player must exist; the others
+// (the install layout), the source tree's content (a packaged build has none). A folder named by the player must exist; the others
 // are skipped when missing.
 ContentDirFound FindContentDir(const ContentDirSearch& search);
 

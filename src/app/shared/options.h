@@ -11,6 +11,7 @@ struct Options {
   bool headless = false;
   std::optional<int> frames;  // stop after this many frames
   std::string dataDir;        // empty: resolved from the environment
+  bool memoryStore = false;   // no data folder at all: a run of the content check's own
   std::string contentDir;     // empty: found beside the program or in the source tree (content_dir.h)
   unsigned long long seed = 1;
   bool trace = false;

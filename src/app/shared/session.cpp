@@ -20,8 +20,10 @@ Session::Session(const Options& options) : options_(options) {
     LogError("cannot open the log file " + options_.logFile + " (" + logError + ")");
     exitCode_ = 3;
   }
-  const std::string dataDir = ResolveDataDir(options_.dataDir);
-  if (dataDir.empty()) {
+  const std::string dataDir = options_.memoryStore ? std::string() : ResolveDataDir(options_.dataDir);
+  if (options_.memoryStore) {
+    prefs_ = Prefs::InMemory();
+  } else if (dataDir.empty()) {
     LogWarning("no data folder (no --data-dir, $RULO_DATA_DIR, $XDG_DATA_HOME or $HOME); progress will not be kept");
     prefs_ = Prefs::InMemory();
   } else {
@@ -63,7 +65,7 @@ Session::~Session() {
   // Components may still write settings while they are destroyed.
   engine_.reset();
   if (&Prefs::Current() == prefs_.get()) Prefs::SetCurrent(nullptr);
-  SetLogFile({});
+  if (!options_.logFile.empty()) SetLogFile({});
 }
 
 template <class F>

@@ -22,6 +22,17 @@ class FileUpdate {
   bool Add(const std::string& path, std::string_view bytes);
   // Puts every new version in place; false with Error() when one could not be, the old files then as they were.
   bool Commit();
+  // The same, with a journal for a run killed among the renames: once every new version is whole it is listed
+  // in `journal`, which is removed when all are in place. The next run calls FinishInterrupted first.
+  bool CommitWithJournal(const std::string& journal);
+
+  enum class Finished { NothingToDo, RolledForward, Failed };
+  // Finishes the update a killed run left listed in `journal`: each new version still beside its file goes in
+  // place (the files then change together), and the old versions' second names and the journal are removed.
+  // Failed, with `error`, when the journal cannot be read or a file cannot be put in place; it is then kept.
+  static Finished FinishInterrupted(const std::string& journal, std::string& error);
+  // Removes the new versions and second names that runs no longer alive left in `folder`; how many.
+  static int RemoveLeftoversOfEndedRuns(const std::string& folder);
 
   // "<path>: <what failed> (<reason>)"
   const std::string& Error() const { return error_; }
@@ -34,6 +45,8 @@ class FileUpdate {
     std::string temporary;
     std::string old;  // a second name of the old version while the renames run; "" when there was none
   };
+  static constexpr std::string_view kJournalHeader = "rulo file update 1\n";
+  std::string JournalText() const;
   bool Fail(const std::string& path, const std::string& what, const std::string& reason);
   void PutBack(std::size_t moved);
   void RemoveLeftovers();

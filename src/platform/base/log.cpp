@@ -1,5 +1,7 @@
 #include "platform/base/log.h"
 
+#include <utility>
+
 #include "platform/base/engine.h"
 
 #include <cstdio>
@@ -13,6 +15,7 @@ struct LogState {
   bool toStderr = true;
   OutputFile file;
   LogSink sink;
+  LogSink diverted;
   bool trace = false;
   std::function<void(std::string_view)> traceSink;
 };
@@ -80,6 +83,7 @@ void Log(LogLevel level, std::string_view text) {
   LogState& state = State();
   // One line a message, whatever a save, a script or a file name holds.
   const std::string escaped = EscapeControls(text);
+  if (state.diverted) return state.diverted(level, escaped);
   const std::string line = FormatLogLine(level, text) + "\n";
   if (state.toStderr) std::fwrite(line.data(), 1, line.size(), stderr);
   if (state.sink) state.sink(level, escaped);
@@ -98,6 +102,9 @@ bool SetLogFile(const std::string& path, std::string* error) {
 void SetLogToStderr(bool on) { State().toStderr = on; }
 
 void SetLogSink(LogSink sink) { State().sink = std::move(sink); }
+
+LogDiversion::LogDiversion(LogSink sink) : previous_(std::exchange(State().diverted, std::move(sink))) {}
+LogDiversion::~LogDiversion() { State().diverted = std::move(previous_); }
 
 void SetTraceEnabled(bool on) { State().trace = on; }
 bool TraceEnabled() { return State().trace; }

@@ -27,6 +27,19 @@ void SetLogToStderr(bool on);
 using LogSink = std::function<void(LogLevel, std::string_view)>;
 void SetLogSink(LogSink sink);
 
+// While one lives, every log line goes to its sink alone, not to stderr, the log file or the sink above (a check
+// that plays the game keeps the game's own lines to itself). The one before it comes back when it ends.
+class LogDiversion {
+ public:
+  explicit LogDiversion(LogSink sink);
+  ~LogDiversion();
+  LogDiversion(const LogDiversion&) = delete;
+  LogDiversion& operator=(const LogDiversion&) = delete;
+
+ private:
+  LogSink previous_;
+};
+
 // Trace lines for --trace: "[trace] <frame> <text>" on stdout, only while tracing is on.
 void SetTraceEnabled(bool on);
 bool TraceEnabled();

@@ -143,6 +143,7 @@ void Content::SetRoot(std::string root) {
   templates_.clear();
   assetUses_.clear();
   pixels_ = 0;
+  charged_.clear();
   ReadLayers();
 }
 
@@ -183,6 +184,15 @@ void Content::ChargePixels(std::uint64_t pixels, const std::string& file) {
     throw ContentError(file + ": /: expected pictures of at most " + std::to_string(kMaxTotalPixels) +
                        " pixels in all, found " + std::to_string(pixels_ + pixels) + " with this one");
   pixels_ += pixels;
+}
+
+void Content::Charge(const AssetBudget& budget, std::uint64_t bytes, const std::string& file) {
+  std::uint64_t& total = charged_[budget.what];
+  if (bytes > budget.limit - std::min(total, budget.limit))
+    throw ContentError(file + ": /: expected " + std::string(budget.what) + " of at most " +
+                       std::to_string(budget.limit) + " bytes in all, found " + std::to_string(total + bytes) +
+                       " with this one");
+  total += bytes;
 }
 
 std::string Content::Confined(std::string_view path) const {

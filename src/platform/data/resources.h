@@ -73,6 +73,17 @@ inline constexpr std::size_t kMaxAssetBytes = std::size_t{64} << 20;
 inline constexpr int kMaxJsonDepth = 128;
 inline constexpr std::uint64_t kMaxTotalPixels = std::uint64_t{64} << 20;
 
+// What each asset kind may keep in memory in all, per content folder, beside the pixels: a folder of many
+// large files must not take memory in proportion to its size.
+struct AssetBudget {
+  std::string_view what;  // "picture data", in "expected picture data of at most N bytes in all"
+  std::uint64_t limit;
+};
+inline constexpr AssetBudget kPictureDataBudget{"picture data", std::uint64_t{64} << 20};
+inline constexpr AssetBudget kSoundSamplesBudget{"sound samples", std::uint64_t{64} << 20};
+inline constexpr AssetBudget kMeshDataBudget{"mesh data", std::uint64_t{64} << 20};
+inline constexpr AssetBudget kFontDataBudget{"font data", std::uint64_t{64} << 20};
+
 // Where a normalised path leads: a file inside the folder, nothing, out of the folder by a link, or
 // something there that is no regular file (a folder, a FIFO, a device, a socket).
 enum class ContentPlace { File, Missing, Outside, NotAFile };
@@ -125,6 +136,8 @@ class Content {
 
   // Counts a picture's pixels against kMaxTotalPixels; ContentError naming the file when over.
   void ChargePixels(std::uint64_t pixels, const std::string& file);
+  // Counts the bytes an asset keeps against its kind's budget; ContentError naming the file when over.
+  void Charge(const AssetBudget& budget, std::uint64_t bytes, const std::string& file);
 
   // For a content check: an asset or a template that a field names and that fails to load goes to
   // the sink and reads as none, so that reading goes on and every bad file is reported, not only the
@@ -151,6 +164,7 @@ class Content {
   // The assets used so far by each file being read, innermost last.
   std::vector<std::vector<UsedAsset>> reading_;
   std::uint64_t pixels_ = 0;
+  std::map<std::string_view, std::uint64_t> charged_;
   Sink problems_;
 };
 

@@ -14,8 +14,12 @@ const ComponentRegistration<AudioSource> kRegistration("AudioSource", [](FieldTa
   f.Add("pitch", &AudioSource::pitch);
 });
 
-// Scene data names clips as {"asset": "sounds/x.wav"}.
-const AssetLoaderRegistration<AudioClip> kWavLoader("wav", [](const std::string& file) { return LoadWav(file); });
+// Scene data names clips as {"asset": "sounds/x.wav"}; their samples count against the folder's sound budget.
+const AssetLoaderRegistration<AudioClip> kWavLoader("wav", [](Content& content, const std::string& file) {
+  std::shared_ptr<AudioClip> clip = LoadWav(file);
+  content.Charge(kSoundSamplesBudget, clip->samples.size() * sizeof(std::int16_t), file);
+  return clip;
+});
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/render/png_texture.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -58,24 +59,110 @@ PngSize ReadPngHeader(std::string_view bytes, const std::string& file) {
   return size;
 }
 
-// The same bytes without zero-length image data chunks: valid, but the decoder copies from a null
-// buffer for them (found by fuzzing).
-std::string WithoutEmptyDataChunks(std::string_view bytes) {
+std::uint32_t Crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBigEndian32(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+}
+
+void AppendChunk(std::string& out, std::string_view type, std::string_view data) {
+  PutBigEndian32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t typeAt = out.size();
+  out.append(type).append(data);
+  PutBigEndian32(out, Crc32(std::string_view(out).substr(typeAt)));
+}
+
+// What a picture needs: the header, the palette and its transparency, the image data and the end (and the
+// chunk that marks the byte order some phones write). Every other chunk (text, colour profiles, anything a
+// file may be padded with) is dropped before its bytes are kept. So are zero-length image data chunks:
+// valid, but the decoder copies from a null buffer for them (found by fuzzing).
+bool IsNeeded(std::string_view type, std::uint64_t length) {
+  if (type == "IDAT") return length > 0;
+  return type == "IHDR" || type == "PLTE" || type == "tRNS" || type == "IEND" || type == "CgBI";
+}
+
+}  // namespace
+
+std::string EssentialPngChunks(std::string_view bytes) {
   std::string out(bytes.substr(0, 8));
   std::size_t at = 8;
   while (at + 8 <= bytes.size()) {
     const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    const std::string_view type(bytes.data() + at + 4, 4);
     const std::uint64_t end = at + 12 + std::uint64_t{BigEndian32(chunk)};
-    if (end == at + 12 && std::memcmp(chunk + 4, "IDAT", 4) == 0) {  // even one cut short
+    if (end == at + 12 && type == "IDAT") {  // even one cut short
       at = static_cast<std::size_t>(std::min<std::uint64_t>(end, bytes.size()));
       continue;
     }
     if (end > bytes.size()) break;
-    out.append(bytes.substr(at, static_cast<std::size_t>(end) - at));
+    if (IsNeeded(type, end - at - 12)) out.append(bytes.substr(at, static_cast<std::size_t>(end) - at));
     at = static_cast<std::size_t>(end);
   }
-  out.append(bytes.substr(at));
+  out.append(bytes.substr(at));  // a chunk cut short: the decoder calls it damaged
   return out;
+}
+
+namespace {
+
+constexpr unsigned char kPaletteColourType = 3;
+
+// An RGB colour no entry of the palette has: one of 257 candidates is always free of at most 256 entries.
+std::array<unsigned char, 3> ColourNotIn(std::string_view palette) {
+  for (unsigned blue = 0;; ++blue) {
+    const std::array<unsigned char, 3> colour{0, static_cast<unsigned char>(blue >> 8), static_cast<unsigned char>(blue & 255)};
+    bool used = false;
+    for (std::size_t i = 0; i + 3 <= palette.size() && !used; i += 3)
+      used = std::memcmp(palette.data() + i, colour.data(), 3) == 0;
+    if (!used) return colour;
+  }
+}
+
+struct PaddedPalette {
+  std::string bytes;                         // the file with its palette grown to 256 entries
+  std::optional<std::array<unsigned char, 3>> marker;  // the colour of the added entries
+};
+
+// The decoder reads a pixel's palette entry without checking that the palette has it: an index past the
+// palette would take its colour from uninitialised memory. Grown to 256 entries of a colour the palette
+// lacks, every such pixel shows that colour instead, and the picture is refused as damaged.
+PaddedPalette WithFullPalette(std::string bytes) {
+  PaddedPalette padded;
+  const auto* header = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < 33 || header[25] != kPaletteColourType) {
+    padded.bytes = std::move(bytes);
+    return padded;
+  }
+  std::size_t at = 8;
+  while (at + 12 <= bytes.size()) {
+    const std::uint64_t length = BigEndian32(reinterpret_cast<const unsigned char*>(bytes.data() + at));
+    if (at + 12 + length > bytes.size()) break;
+    if (bytes.compare(at + 4, 4, "PLTE") == 0 && length % 3 == 0 && length < 256 * 3) {
+      std::string entries = bytes.substr(at + 8, static_cast<std::size_t>(length));
+      const auto marker = ColourNotIn(entries);
+      while (entries.size() < 256 * 3) entries.append(reinterpret_cast<const char*>(marker.data()), 3);
+      padded.bytes = bytes.substr(0, at);
+      AppendChunk(padded.bytes, "PLTE", entries);
+      padded.bytes.append(bytes.substr(at + 12 + static_cast<std::size_t>(length)));
+      padded.marker = marker;
+      return padded;
+    }
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  padded.bytes = std::move(bytes);
+  return padded;
+}
+
+bool ShowsColour(const stbi_uc* rgba, std::size_t pixels, const std::array<unsigned char, 3>& colour) {
+  for (std::size_t i = 0; i < pixels; ++i)
+    if (std::memcmp(rgba + i * 4, colour.data(), 3) == 0) return true;
+  return false;
 }
 
 // The most bytes the image data may inflate to: each row of each pass and its filter byte, as the header's
@@ -141,9 +228,11 @@ std::shared_ptr<Texture> LoadPng(Content& content, const std::string& file) {
   const std::string bytes = ReadBoundedFile(file, kMaxAssetBytes, "a PNG image");
   const PngSize size = ReadPngHeader(bytes, file);
   content.ChargePixels(std::uint64_t{size.width} * size.height, file);
+  auto kept = std::make_shared<const std::string>(EssentialPngChunks(bytes));
+  content.Charge(kPictureDataBudget, kept->size(), file);
   // Decoded once to check the whole file now; the pixels come back when first drawn or read.
-  std::shared_ptr<Texture> texture = DecodePng(bytes, file);
-  texture->KeepOnlyFile(std::make_shared<const std::string>(bytes));
+  std::shared_ptr<Texture> texture = DecodePng(*kept, file);
+  texture->KeepOnlyFile(std::move(kept));
   return texture;
 }
 
@@ -153,7 +242,8 @@ const AssetLoaderRegistration<Texture> kPngLoader("png", &LoadPng);
 
 std::shared_ptr<Texture> DecodePng(std::string_view fileBytes, const std::string& file) {
   const PngSize header = ReadPngHeader(fileBytes, file);
-  const std::string bytes = WithoutEmptyDataChunks(fileBytes);
+  const PaddedPalette padded = WithFullPalette(EssentialPngChunks(fileBytes));
+  const std::string& bytes = padded.bytes;
   CheckInflatedSize(bytes, header, file);
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX));
@@ -163,6 +253,11 @@ std::shared_ptr<Texture> DecodePng(std::string_view fileBytes, const std::string
     throw ContentError(file + ": expected a PNG image, found a damaged one");
   stbi_uc* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
   if (!pixels) throw ContentError(file + ": expected a PNG image, found a damaged one");
+  if (padded.marker && ShowsColour(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                   *padded.marker)) {
+    stbi_image_free(pixels);
+    throw ContentError(file + ": expected a PNG image, found a damaged one (a pixel past the end of its palette)");
+  }
   auto texture = std::make_shared<Texture>();
   texture->path = file;
   texture->width = width;

@@ -12,4 +12,8 @@ namespace rulo {
 // damaged or is larger than 8192 pixels a side.
 std::shared_ptr<Texture> DecodePng(std::string_view bytes, const std::string& file);
 
+// The file with only the chunks a picture needs (header, palette, transparency, image data, end): what a
+// texture keeps of it.
+std::string EssentialPngChunks(std::string_view bytes);
+
 }  // namespace rulo

@@ -108,6 +108,9 @@ std::shared_ptr<Mesh> LoadMesh(Content& content, const std::string& file) {
   }
   if (mesh->normals.empty()) mesh->RecalculateNormals();
   mesh->RecalculateBounds();
+  std::uint64_t kept = (mesh->vertices.size() + mesh->normals.size()) * sizeof(Vec3) + mesh->uvs.size() * sizeof(Vec2);
+  for (const auto& indices : mesh->subMeshes) kept += indices.size() * sizeof(std::uint32_t);
+  content.Charge(kMeshDataBudget, kept, file);
   return mesh;
 }
 

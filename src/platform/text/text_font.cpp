@@ -191,8 +191,14 @@ char32_t NextCodepoint(std::string_view text, std::size_t& at) {
 }
 
 namespace {
-const AssetLoaderRegistration<Font> kTtfLoader("ttf", &LoadFont);
-const AssetLoaderRegistration<Font> kOtfLoader("otf", &LoadFont);
+// A font keeps its file's bytes: they count against the folder's font budget.
+std::shared_ptr<Font> LoadCharged(Content& content, const std::string& file) {
+  std::shared_ptr<Font> font = LoadFont(file);
+  content.Charge(kFontDataBudget, font->bytes.size(), file);
+  return font;
+}
+const AssetLoaderRegistration<Font> kTtfLoader("ttf", &LoadCharged);
+const AssetLoaderRegistration<Font> kOtfLoader("otf", &LoadCharged);
 }  // namespace
 
 }  // namespace rulo

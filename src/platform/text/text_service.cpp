@@ -13,8 +13,9 @@ constexpr const char* kFallbackFont = "fonts/DejaVuSans.ttf";
 // Only a font missing from the folder falls back: a link out of it, a FIFO or a folder in its place is an
 // error about that file.
 std::shared_ptr<Font> LoadDefaultFont(Content& content, const char* path) {
-  if (content.Locate(path) != ContentPlace::Missing) return content.Load<Font>(path);
   const std::string builtIn = RULO_DEFAULT_CONTENT_DIR;
+  // A packaged build has no other content: the folder's own file, or its error.
+  if (content.Locate(path) != ContentPlace::Missing || builtIn.empty()) return content.Load<Font>(path);
   RequireFileInFolder(builtIn, path, "a font file");
   return LoadFont(builtIn + "/" + path);
 }

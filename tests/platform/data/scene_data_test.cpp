@@ -526,6 +526,75 @@ TEST_F(HostileContentTest, EveryAssetKindHasASizeLimit) {
   EXPECT_THROW(LoadFont((root / "content/fonts/over.ttf").string()), ContentError);
 }
 
+// Each asset kind has a budget for the whole folder, as pixels have: many large files that each fit their own
+// limit used to take memory in proportion to the folder's size (16 WAVs of 60 MiB: 1.16 GB).
+TEST_F(HostileContentTest, EveryAssetKindHasALimitForTheWholeFolder) {
+  const auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    return out;
+  };
+  const auto be = [](std::uint32_t v) {
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xff));
+    return out;
+  };
+  const auto chunk = [&](const std::string& type, const std::string& data) {
+    return be(static_cast<std::uint32_t>(data.size())) + type + data + be(0);
+  };
+  constexpr std::uint32_t k20MiB = 20u << 20;
+  // 20 MiB of silence: 16-bit mono PCM.
+  const std::string wav = "RIFF" + le(36 + k20MiB, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(44100, 4) +
+                          le(88200, 4) + le(2, 2) + le(16, 2) + "data" + le(k20MiB, 4) + std::string(k20MiB, '\0');
+  // One pixel whose image data runs on for 20 MiB past its zlib stream.
+  const std::string ihdr = be(1) + be(1) + std::string("\x08\x06\x00\x00\x00", 5);
+  const std::string pixel = std::string("\x78\x01\x01\x05\x00\xfa\xff\x00\x10\x20\x30\x40", 12) + be(0x014500a1);
+  const std::string signature = "\x89PNG\r\n\x1a\n";
+  const std::string heavyPng = signature + chunk("IHDR", ihdr) + chunk("IDAT", pixel + std::string(k20MiB, '\0')) +
+                               chunk("IEND", "");
+  // The same pixel padded with 20 MiB of text chunks, which a picture does not keep.
+  const std::string paddedPng = signature + chunk("IHDR", ihdr) + chunk("tEXt", std::string(k20MiB, 'x')) +
+                                chunk("IDAT", pixel) + chunk("IEND", "");
+  std::string mesh = R"({"vertices": [)";
+  for (int i = 0; i < 1000000; ++i) mesh += i ? ",[0,0,0]" : "[0,0,0]";
+  mesh += R"(], "subMeshes": [[0, 1, 2]]})";
+  std::ifstream fontFile(std::string(RULO_SOURCE_DIR) + "/content/fonts/DejaVuSans.ttf", std::ios::binary);
+  std::string font((std::istreambuf_iterator<char>(fontFile)), {});
+  font.resize(40u << 20);
+
+  struct Case {
+    std::string what, folder, extension;
+    const std::string* bytes;
+    std::function<void(Content&, const std::string&)> load;
+    int loadedBeforeTheLimit;  // -1: never reached
+  };
+  const std::vector<Case> cases = {
+      {"sound samples", "sounds", ".wav", &wav, [](Content& c, const std::string& p) { c.Load<AudioClip>(p); }, 3},
+      {"picture data", "pictures", ".png", &heavyPng, [](Content& c, const std::string& p) { c.Load<Texture>(p); }, 3},
+      {"picture data", "padded", ".png", &paddedPng, [](Content& c, const std::string& p) { c.Load<Texture>(p); }, -1},
+      {"mesh data", "meshes", ".json", &mesh, [](Content& c, const std::string& p) { c.Load<Mesh>(p); }, 2},
+      {"font data", "fonts", ".ttf", &font, [](Content& c, const std::string& p) { c.Load<Font>(p); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    int loaded = 0;
+    for (int i = 0; i < 6; ++i) {
+      const std::string path = c.folder + "/f" + std::to_string(i) + c.extension;
+      Write("content/" + path, *c.bytes);
+      try {
+        c.load(content(), path);
+        ++loaded;
+      } catch (const ContentError& e) {
+        EXPECT_THAT(e.what(), ::testing::StartsWith((root / "content").string() + "/" + path + ": /: expected " +
+                                                    c.what + " of at most 67108864 bytes in all, found "));
+        break;
+      }
+      fs::remove(root / "content" / path);  // what stays in memory counts, not what lies on the disk
+    }
+    EXPECT_EQ(loaded, c.loadedBeforeTheLimit < 0 ? 6 : c.loadedBeforeTheLimit);
+  }
+}
+
 // A default font or layers.json that is there but no plain file inside the folder used to be swapped for the
 // game's own font, or skipped until a layer name failed: now the error is about that file.
 TEST_F(HostileContentTest, ADefaultFontOrLayersFileThatIsNoPlainFileIsNamedAsSuch) {
