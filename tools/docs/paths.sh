@@ -46,6 +46,8 @@ for doc in README.md CONTRIBUTING.md docs/*.md; do
     token="${token# }"; token="${token#(}"; token="${token#\`}"; token="${token%\`}"; token="${token#](}"; token="${token%)}"
     token="${token%%#*}"; token="${token%% *}"; token="${token%:}"; token="${token%,}"
     [[ "$token" =~ ^($roots)/ ]] || continue
+    # Hidden names are what runs leave behind (journals, unfinished files), not files of the tree.
+    [[ "${token#.ci/}" =~ (^|/)\.[^./] ]] && continue
     while IFS= read -r path; do
       exists "$doc_dir" "$path" || { echo "$doc:$line_number: names $path, which does not exist"; missing=1; }
     done < <(expand_braces "$token")
