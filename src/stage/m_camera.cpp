@@ -43,6 +43,8 @@ const ComponentRegistration<M_Camera> kRegistration("M_Camera", [](FieldTable<M_
   f.Add("Presets", &M_Camera::Presets);
   f.Add("CameraFraming", &M_Camera::CameraFraming);
   f.Add("CameraTargetCont", &M_Camera::CameraTargetCont);
+  f.Add("HudBand", &M_Camera::HudBand);
+  f.Add("HudReferenceResolution", &M_Camera::HudReferenceResolution);
 });
 
 constexpr float kMinSmoothTime = 0.0001f;
@@ -117,6 +119,16 @@ void M_Camera::SteerTowards(const FramingPreset& preset, float deltaTime) {
   f.paddingLeft = SmoothDamp(f.paddingLeft, preset.PaddingLeft, velE, t, deltaTime);
   f.paddingRight = SmoothDamp(f.paddingRight, preset.PaddingRight, velF, t, deltaTime);
   f.paddingUp = SmoothDamp(f.paddingUp, preset.PaddingUp, velG, t, deltaTime);
+  // Only play has a HUD over the board; the reveal frames the picture in the whole view.
+  const float band = PresetIndex == kPlayPreset ? HudBandPixels() : 0.0f;
+  f.clearBandPixels = SmoothDamp(f.clearBandPixels, band, velHudBand, t, deltaTime);
+}
+
+float M_Camera::HudBandPixels() const {
+  const ScreenState& screen = GetEngine().Screen();
+  if (HudBand <= 0 || HudReferenceResolution.x <= 0 || HudReferenceResolution.y <= 0) return 0;
+  const float scale = std::min(screen.width / HudReferenceResolution.x, screen.height / HudReferenceResolution.y);
+  return HudBand * scale + std::max(screen.safeArea.top, screen.safeArea.bottom);
 }
 
 void M_Camera::GameReady() {

@@ -18,6 +18,7 @@ const ComponentRegistration<CameraFraming> kRegistration("CameraFraming", [](Fie
   f.Add("paddingRight", &CameraFraming::paddingRight);
   f.Add("paddingUp", &CameraFraming::paddingUp);
   f.Add("paddingDown", &CameraFraming::paddingDown);
+  f.Add("clearBandPixels", &CameraFraming::clearBandPixels);
   f.Add("camera", &CameraFraming::camera);
   f.Add("targets", &CameraFraming::targets);
 });
@@ -78,8 +79,16 @@ std::vector<Vec3> CameraFraming::TargetPositions() const {
 
 PositionAndRotation CameraFraming::TargetPositionAndRotation() const {
   const Camera* c = FramedCamera();
-  const float fov = c ? c->fieldOfView : kDefaultFov;
-  const float aspect = c ? c->Aspect() : 1.0f;
+  float fov = c ? c->fieldOfView : kDefaultFov;
+  float aspect = c ? c->Aspect() : 1.0f;
+  // The band between the clear strips is a narrower view on the same axis: the same horizontal field,
+  // a vertical one cut by the strips.
+  const float screenHeight = static_cast<float>(GetEngine().Screen().height);
+  if (clearBandPixels > 0 && screenHeight > 0) {
+    const float kept = 1 - 2 * std::min(clearBandPixels / screenHeight, 0.4f);
+    fov = 2 * glm::degrees(std::atan(std::tan(glm::radians(fov) / 2) * kept));
+    aspect /= kept;
+  }
   const std::vector<Vec3> positions = TargetPositions();
   const Vec3 euler{pitch, yaw, roll};
   if (auto pose = FrameTargets(positions, euler, fov, aspect, {paddingLeft, paddingRight, paddingUp, paddingDown}))
