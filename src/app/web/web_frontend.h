@@ -52,6 +52,9 @@ class WebGame {
   int EndProfile();
 
   Engine& GetEngine() { return session_.GetEngine(); }
+  // The game frame chosen for the canvas at the last frame, and the canvas's render size.
+  const FrameChoice& CurrentFrame() const { return frame_; }
+  CanvasSize CanvasRenderSize() const { return canvas_ ? canvas_->Size() : CanvasSize{}; }
   std::optional<int> ExitCode() const { return autoplayExit_ ? autoplayExit_ : session_.ExitCode(); }
 
  private:
