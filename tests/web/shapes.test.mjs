@@ -7,8 +7,10 @@ import {after, before, describe, test} from 'node:test';
 import {headlessTrace, launchBrowser, openGame, serveSite, traceFrame, tracePoints} from './support.mjs';
 
 // A current phone: 390 x 844 CSS pixels at ratio 3, drawn at ratio 2 (the canvas's cap): 780 x 1688.
-const portrait = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: false};
-const landscape = {...portrait, width: 844, height: 390, isLandscape: true};
+// (A change of isMobile or hasTouch would reload the page: the turn keeps both as the page opened with them.)
+const portrait = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: false, hasTouch: true};
+const landscape = {...portrait, width: 844, height: 390};
+const openPhone = () => openGame(chromium.browser, server.url, {width: 390, height: 844, ratio: 3});
 const hud = ['Button_Settings', 'Button_Shop', 'Container_LevelInfo', 'Container_MoneyInfo'];
 
 let server;
@@ -101,9 +103,8 @@ async function tapFramePoint(game, point) {
 
 describe('the game on a phone', () => {
   test('a tall phone is filled without bars, its HUD apart and clear of the notch', async () => {
-    const game = await openGame(chromium.browser, server.url);
+    const game = await openPhone();
     try {
-      await turn(game, portrait);
       const frame = await expectHudWholeApartAndSafe(game, 'portrait');
       // As tall as the 1280-pixel layout, the canvas's own shape, over the whole canvas.
       assert.deepEqual(frame.canvas, [780, 1688]);
@@ -133,9 +134,8 @@ describe('the game on a phone', () => {
     const taps = tracePoints(plan, /^autoplay tap roll/).filter((t) => t.frame < complete);
     assert.equal(taps.length, 2, 'the plan taps both rolls: ' + plan.join('\n'));
 
-    const game = await openGame(chromium.browser, server.url);
+    const game = await openPhone();
     try {
-      await turn(game, portrait);
       const started = await game.gameTime();
       const gameStarts = game.lines.filter((l) => /push Game$/.test(l)).length;
       await game.waitForGameTime(started + (taps[0].frame - start) / 60);

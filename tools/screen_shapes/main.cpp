@@ -43,7 +43,7 @@ void Fill(Image& sheet, int x0, int y0, int w, int h, std::array<std::uint8_t, 3
     }
 }
 
-// The shot averaged down into a w x h cell of the sheet with its first row and column at (x0, y0).
+// The shot averaged down into a w x h cell of the sheet from (x0, y0).
 void Paste(Image& sheet, const Image& shot, int x0, int y0, int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
                      s.width, s.height, error.c_str());
         return 1;
       }
-      Paste(sheet, *image, x0, kGap + static_cast<int>(row) * (kCellHeight + kGap), CellWidth(s), kCellHeight);
+      // Rows count from the bottom of the picture: level 1 on top.
+      const int y0 = sheet.height - static_cast<int>(row + 1) * (kCellHeight + kGap);
+      Paste(sheet, *image, x0, y0, CellWidth(s), kCellHeight);
       std::printf("level %d at %dx%d%s\n", kLevels[row] + 1, s.width, s.height, s.topInset ? " under a notch" : "");
       std::fflush(stdout);
       x0 += CellWidth(s) + kGap;
