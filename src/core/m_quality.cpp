@@ -1,5 +1,8 @@
 #include "core/m_quality.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/manager_lookup.h"
 #include "platform/data/scene_data.h"
 
@@ -24,9 +27,13 @@ void M_Quality::OnFirstFrame() {
     width = screen.width;
     height = screen.height;
   } else {
-    // The window stays a window: only the size frames are rendered at changes.
-    screen.SetResolution(width, height);
+    // As tall as the layout, as wide as the screen's own shape asks: a tall phone fills its screen.
+    width = std::max(1, static_cast<int>(std::lround(static_cast<double>(screen.width) * height / screen.height)));
+    screen.width = width;
+    screen.height = height;
   }
+  // The frontends choose the frame again by this rule whenever the window or canvas changes size.
+  screen.LimitToLayoutHeight(static_cast<int>(reference->Size.y));
   GetEngine().Destroy(&reference->Object());
 }
 

@@ -1,5 +1,5 @@
-// Render resolution: on a screen at least as tall as the reference layout, frames are rendered at
-// the layout's size, which lowers the render load on large screens.
+// Render resolution: on a screen at least as tall as the reference layout, frames are rendered as tall
+// as the layout and as wide as the screen's shape asks, which lowers the render load on large screens.
 #pragma once
 
 #include "core/layout_rect.h"

@@ -43,6 +43,9 @@ const ComponentRegistration<M_Camera> kRegistration("M_Camera", [](FieldTable<M_
   f.Add("Presets", &M_Camera::Presets);
   f.Add("CameraFraming", &M_Camera::CameraFraming);
   f.Add("CameraTargetCont", &M_Camera::CameraTargetCont);
+  f.Add("HudBand", &M_Camera::HudBand);
+  f.Add("BottomBand", &M_Camera::BottomBand);
+  f.Add("HudReferenceResolution", &M_Camera::HudReferenceResolution);
 });
 
 constexpr float kMinSmoothTime = 0.0001f;
@@ -117,6 +120,18 @@ void M_Camera::SteerTowards(const FramingPreset& preset, float deltaTime) {
   f.paddingLeft = SmoothDamp(f.paddingLeft, preset.PaddingLeft, velE, t, deltaTime);
   f.paddingRight = SmoothDamp(f.paddingRight, preset.PaddingRight, velF, t, deltaTime);
   f.paddingUp = SmoothDamp(f.paddingUp, preset.PaddingUp, velG, t, deltaTime);
+  // Only play has a HUD over the board; the reveal frames the picture in the whole view.
+  hudWeight = SmoothDamp(hudWeight, PresetIndex == kPlayPreset ? 1.0f : 0.0f, velHudWeight, t, deltaTime);
+  const ScreenState& screen = GetEngine().Screen();
+  const float scale = HudScale();
+  f.clearTopPixels = hudWeight * (HudBand * scale + screen.safeArea.top);
+  f.clearBottomPixels = hudWeight * (BottomBand * scale + screen.safeArea.bottom);
+}
+
+float M_Camera::HudScale() const {
+  const ScreenState& screen = GetEngine().Screen();
+  if (HudReferenceResolution.x <= 0 || HudReferenceResolution.y <= 0) return 1;
+  return std::min(screen.width / HudReferenceResolution.x, screen.height / HudReferenceResolution.y);
 }
 
 void M_Camera::GameReady() {

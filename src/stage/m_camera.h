@@ -40,6 +40,13 @@ class M_Camera : public Component {
   PositionAndRotation targetPositionAndRotation;
   // Smoothing velocities of pitch, roll, yaw and the bottom, left, right and top margins.
   float velA = 0, velB = 0, velC = 0, velD = 0, velE = 0, velF = 0, velG = 0;
+  // The HUD's top row (with the height rolls stand above the board) and a strip along the bottom, in the
+  // UI's reference pixels, kept clear of the board during play (0: none), and the reference layout the UI
+  // scaler fits whole into the screen (Expand), which sizes them.
+  float HudBand = 0;
+  float BottomBand = 0;
+  Vec2 HudReferenceResolution{720, 1280};
+  float hudWeight = 0, velHudWeight = 0;  // 1 in play, 0 in the reveal, glided between
 
   static inline Handle<M_Camera> II;
   // Nothing when the scene has no "M_Camera".
@@ -62,6 +69,8 @@ class M_Camera : public Component {
   Routine RevealFraming();
   void MoveTargetCont(Vec3 worldPosition, float seconds, Ease ease);
   void SteerTowards(const FramingPreset& preset, float deltaTime);
+  // The reference layout's scale on the screen as it is now (the UI scaler's Expand).
+  float HudScale() const;
 
   TweenHandle targetContMove_;
   int reportedBadIndex_ = -1;  // the bad index last reported, so a fault is logged once

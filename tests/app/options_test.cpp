@@ -51,6 +51,8 @@ TEST(Options, GoodCommandLines) {
          EXPECT_EQ(o.windowWidth, 1080);
          EXPECT_EQ(o.windowHeight, 1920);
        }},
+      {{"--safe-area", "47,0,34,0"},
+       [](const Options& o) { EXPECT_EQ(o.safeArea, (ScreenInsets{47, 0, 34, 0})); }},
       {{"--at", "2.5", "--screenshot", "shot.png"},
        [](const Options& o) {
          EXPECT_EQ(o.screenshotFile, "shot.png");
@@ -124,6 +126,12 @@ TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
       {{"--log", ""}, "--log needs a file"},
       {{"--profile"}, "--profile needs a file"},
       {{"--window", "540"}, "--window needs WxH"},
+      {{"--safe-area", "47"}, "--safe-area needs four insets"},
+      {{"--safe-area", "47,0,0"}, "--safe-area needs four insets"},
+      {{"--safe-area", "47,0,0,0,0"}, "--safe-area needs four insets"},
+      {{"--safe-area", "-1,0,0,0"}, "--safe-area needs four insets"},
+      {{"--safe-area", "47,,0,0"}, "--safe-area needs four insets"},
+      {{"--safe-area", "1e3,0,0,0"}, "--safe-area needs four insets"},
       {{"--window", "0x960"}, "--window needs WxH"},
       {{"--window", "540x-960"}, "--window needs WxH"},
       {{"--window", "540x960x2"}, "--window needs WxH"},
@@ -178,7 +186,7 @@ TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
 TEST(Options, UsageListsEveryOption) {
   const std::string usage = Usage();
   for (const char* option : {"--headless", "--frames", "--data-dir", "--content", "--seed", "--trace", "--debug",
-                             "--log", "--window", "--screenshot", "--at", "--script", "--autoplay", "--taps", "--levels",
+                             "--log", "--window", "--safe-area", "--screenshot", "--at", "--script", "--autoplay", "--taps", "--levels",
                              "--level-end", "--before-play", "--scene", "--profile", "--help"})
     EXPECT_THAT(usage, HasSubstr(option));
 }

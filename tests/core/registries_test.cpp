@@ -122,7 +122,8 @@ TEST_F(RegistriesTest, TheRenderSizeFollowsTheReferenceLayoutOnTallEnoughScreens
     int expectedHeight;
   };
   // The layout is 720.9 x 1280.6: truncated to whole pixels.
-  const Case cases[] = {{1280, 720, 1280}, {1920, 720, 1280}, {1279, 700, 1279}};
+  // A taller screen keeps its own shape at the layout's height: 700 x 1920 renders 467 x 1280.
+  const Case cases[] = {{1280, 700, 1280}, {1920, 467, 1280}, {1279, 700, 1279}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screenHeight);
     engine.reset();
@@ -139,6 +140,8 @@ TEST_F(RegistriesTest, TheRenderSizeFollowsTheReferenceLayoutOnTallEnoughScreens
     EXPECT_EQ(engine->Screen().width, c.expectedWidth);
     EXPECT_EQ(engine->Screen().height, c.expectedHeight);
     EXPECT_FALSE(engine->Screen().fullScreen);
+    // The frontends keep choosing frames no taller than the layout, whatever the window does later.
+    EXPECT_EQ(engine->Screen().layoutHeight, 1280);
     EXPECT_FALSE(layoutObject);
   }
 }

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/shared/autoplay.h"
+#include "app/shared/letterbox.h"
 #include "app/shared/options.h"
 #include "app/shared/session.h"
 #include "core/m_level.h"
@@ -235,9 +236,11 @@ struct ProofPlay {
 // One level played in this process: a headless session on a content folder with "LevelNumber" stored.
 class ProofSession {
  public:
-  // The screen is the reference layout (720 x 1280) unless told otherwise.
+  // The screen is the reference layout (720 x 1280) unless told otherwise; like the headless frontend, the
+  // game frame is chosen from it (and its safe area) before every frame.
   ProofSession(const std::string& content, const std::filesystem::path& dataDir, int levelNumber, int screenWidth = 720,
-               int screenHeight = 1280) {
+               int screenHeight = 1280, ScreenInsets safeArea = {})
+      : screenWidth_(screenWidth), screenHeight_(screenHeight), safeArea_(safeArea) {
     // A run before this one in the same process may have left the lifecycle flags raised.
     for (bool* flag : {&M_Observer::IsGameCreate, &M_Observer::IsGameReady, &M_Observer::IsGameStart, &M_Observer::IsGameFail,
                        &M_Observer::IsGameComplete, &M_Observer::IsGameRetry, &M_Observer::IsGameContinue,
@@ -250,13 +253,22 @@ class ProofSession {
     options.dataDir = dataDir.string();
     options.windowWidth = screenWidth;
     options.windowHeight = screenHeight;
+    options.safeArea = safeArea;
     session_ = std::make_unique<app::Session>(options);
     Prefs::Current().SetInt("LevelNumber", levelNumber);
     booted_ = session_->Boot();
   }
   bool Booted() const { return booted_ && !session_->ExitCode(); }
   Engine& GetEngine() { return session_->GetEngine(); }
-  void Frame() { session_->Frame(1.0f / 60.0f); }
+  void Frame() {
+    app::FollowDrawable(GetEngine().Screen(), screenWidth_, screenHeight_, safeArea_);
+    session_->Frame(1.0f / 60.0f);
+  }
+  // The screen turned or resized (a window, a phone's rotation): the next frames follow it.
+  void Resize(int screenWidth, int screenHeight) {
+    screenWidth_ = screenWidth;
+    screenHeight_ = screenHeight;
+  }
   // Steps until the condition holds (checked before each frame), at most `frames` frames.
   template <class F>
   bool StepUntil(F&& done, int frames) {
@@ -295,6 +307,8 @@ class ProofSession {
  private:
   std::unique_ptr<app::Session> session_;
   bool booted_ = false;
+  int screenWidth_, screenHeight_;
+  ScreenInsets safeArea_;
 };
 
 // Plays level `levelNumber` by autoplay's finger taps in the container order and looks from above the moment the

@@ -213,7 +213,7 @@ describe('the game in a browser', () => {
     assert.ok(apart.largest < 40 && apart.mean < 6, 'the pictures differ: ' + JSON.stringify(apart));
   });
 
-  test('a landscape viewport shows the whole portrait frame, centred', async () => {
+  test('a landscape viewport shows the whole portrait frame, centred, the stage beside it', async () => {
     const portrait = await shotAt(shotSeconds, {width: 540, height: 960});
     const landscape = await shotAt(shotSeconds, {width: 960, height: 540});
     // The frame is 9:16 as tall as the viewport: 304 x 540, from x = 328.
@@ -222,9 +222,9 @@ describe('the game in a browser', () => {
     const [frameGrid] = await gridMeans([landscape], 6, 8, frame);
     const apart = compareGrids(portraitGrid, frameGrid);
     assert.ok(apart.largest < 40 && apart.mean < 6, 'the landscape frame is not the portrait picture: ' + JSON.stringify(apart));
-    // Left and right of the frame: the bars, nothing of the game.
-    const [bars] = await gridMeans([landscape], 2, 1, {x: 0, y: 0, width: 320, height: 540});
-    for (const cell of bars) assert.ok(Math.max(...cell) < 8, 'a bar shows something: ' + cell);
+    // Left and right of the frame: the level's own stage carried on, never black bars.
+    const [margins] = await gridMeans([landscape], 2, 1, {x: 0, y: 0, width: 320, height: 540});
+    for (const cell of margins) assert.ok(Math.max(...cell) > 40, 'a margin is black: ' + cell);
   });
 
   test('a hidden tab stops game time and sound and copies the progress; shown again both resume', async () => {

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include "app/shared/letterbox.h"
 
 namespace rulo::app {
 
@@ -32,15 +31,12 @@ bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const Pointe
   return open;
 }
 
-void FollowWindow(ScreenState& screen, const SdlGlWindow& window) {
+FrameChoice FollowWindow(ScreenState& screen, const SdlGlWindow& window, ScreenInsets safeArea) {
   const PixelSize drawable = window.DrawableSize();
-  if (!screen.fixedResolution) {
-    const PresentRect frame = GameFrame(drawable.width, drawable.height);
-    screen.width = frame.width;
-    screen.height = frame.height;
-  }
+  const FrameChoice frame = FollowDrawable(screen, drawable.width, drawable.height, safeArea);
   screen.dpi = window.Dpi();
   screen.fullScreen = window.FullScreen();
+  return frame;
 }
 
 }  // namespace rulo::app

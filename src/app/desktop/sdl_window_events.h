@@ -5,6 +5,7 @@
 
 #include "app/desktop/sdl_gl_window.h"
 #include "app/desktop/sdl_pointer.h"
+#include "app/shared/letterbox.h"
 #include "platform/base/engine.h"
 
 namespace rulo::app {
@@ -14,8 +15,8 @@ namespace rulo::app {
 bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerEvent&)>& onPointer,
                       const std::function<void()>& onBack = {});
 
-// The engine's screen follows the window: render size (the game frame of the window, see GameFrame),
-// density and full-screen state.
-void FollowWindow(ScreenState& screen, const SdlGlWindow& window);
+// The engine's screen follows the window: render size and safe area (the game frame of the window,
+// see ChooseFrame; `safeArea` in drawable pixels), density and full-screen state. Returns the frame.
+FrameChoice FollowWindow(ScreenState& screen, const SdlGlWindow& window, ScreenInsets safeArea = {});
 
 }  // namespace rulo::app

@@ -104,7 +104,7 @@ int Play(Session& session, const Options& options) {
   // A player hears and feels the game; without a sound device the run goes on silent.
   engine.Service<Audio>().OpenDevice();
   engine.Service<Haptics>().SetBackend(MakeSdlRumble());
-  FollowWindow(engine.Screen(), *window);
+  FollowWindow(engine.Screen(), *window, options.safeArea);
   renderer->Attach(engine);
   if (FrameProfile* profile = session.Profile())
     profile->ReadRenderCountsWith([&renderer = *renderer] { return renderer.Counts(); });
@@ -115,15 +115,16 @@ int Play(Session& session, const Options& options) {
   FrameClock clock(script.has_value());
   for (int frame = 0; !options.frames || frame < *options.frames; ++frame) {
     const double frameStart = NowSeconds();
-    const PixelSize drawable = window->DrawableSize();
+    // Chosen again every frame: a resize or a turn to landscape keeps the level as it is, in a new frame.
+    FrameChoice gameFrame = FollowWindow(engine.Screen(), *window, options.safeArea);
     const auto pushPointer = [&](PointerEvent p) {
-      const ScreenState& screen = engine.Screen();
-      p.position = WindowToRender(p.position, drawable.width, drawable.height, screen.width, screen.height);
+      p.position = DrawableToFrame(p.position, gameFrame);
       engine.Service<PointerInput>().Push(p);
     };
     if (!PumpWindowEvents(*window, pushPointer, [] { PressBackScreen(); })) return 0;
-    FollowWindow(engine.Screen(), *window);
-    renderer->SetPresentSize(drawable.width, drawable.height);
+    gameFrame = FollowWindow(engine.Screen(), *window, options.safeArea);
+    const PixelSize drawable = window->DrawableSize();
+    renderer->SetPresent(drawable.width, drawable.height, gameFrame.present);
     const float seconds = static_cast<float>(clock.FrameSeconds(frameStart));
     if (script) script->Feed(engine, seconds);
     if (script && script->Failed()) return 1;

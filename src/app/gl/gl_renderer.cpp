@@ -153,22 +153,37 @@ void GlRenderer::Attach(Engine& engine) {
   hook_ = engine.AddFrameHook(FramePhase::Render, 0, [this, &engine] { RenderAttached(engine); });
 }
 
-void GlRenderer::SetPresentSize(int width, int height) {
+void GlRenderer::SetPresentSize(int width, int height) { SetPresent(width, height, GameFrame(width, height)); }
+
+void GlRenderer::SetPresent(int width, int height, const PresentRect& frame) {
   presentWidth_ = width;
   presentHeight_ = height;
+  presentFrame_ = frame;
 }
 
 void GlRenderer::RenderAttached(Engine& engine) {
   const ScreenState& screen = engine.Screen();
-  const bool sameSize = presentWidth_ <= 0 || (screen.width == presentWidth_ && screen.height == presentHeight_);
-  if (sameSize || !scaled_.Resize(screen.width, screen.height)) {
+  const PresentRect& frame = presentFrame_;
+  if (presentWidth_ <= 0 || presentHeight_ <= 0 || frame.width <= 0 || frame.height <= 0 || screen.height <= 0) {
     Render(engine, screen.width, screen.height);
     return;
   }
-  scaled_.Bind();
-  Render(engine, screen.width, screen.height);
-  scaled_.PresentTo(Letterbox(presentWidth_, presentHeight_, screen.width, screen.height), presentWidth_,
-                    presentHeight_);
+  // The stage fills the whole drawable at the frame's scale: a landscape window's margins show the level's own
+  // floor and backdrop, and the frame's part of it is exactly what the frame's camera sees.
+  const double frameScale = static_cast<double>(screen.height) / frame.height;
+  const int stageWidth = std::max(1, static_cast<int>(std::lround(presentWidth_ * frameScale)));
+  const int stageHeight = std::max(1, static_cast<int>(std::lround(presentHeight_ * frameScale)));
+  const bool sameSize = stageWidth == presentWidth_ && stageHeight == presentHeight_;
+  if (!sameSize && scaled_.Resize(stageWidth, stageHeight)) {
+    scaled_.Bind();
+    RenderScene(engine, stageWidth, stageHeight);
+    scaled_.PresentTo({0, 0, presentWidth_, presentHeight_}, presentWidth_, presentHeight_);
+  } else {
+    RenderScene(engine, presentWidth_, presentHeight_);
+  }
+  // The HUD at the drawable's own resolution, inside the frame.
+  DrawUi(engine, screen.width, screen.height, frame);
+  resources_.DropUnused();
 }
 
 void GlRenderer::Detach() {
@@ -178,6 +193,19 @@ void GlRenderer::Detach() {
 }
 
 void GlRenderer::Render(Engine& engine, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  RenderScene(engine, width, height);
+  DrawUi(engine, width, height, {0, 0, width, height});
+  resources_.DropUnused();
+}
+
+void GlRenderer::DrawUi(Engine& engine, int width, int height, const PresentRect& viewport) {
+  const auto uiStart = std::chrono::steady_clock::now();
+  ui_->Draw(engine, width, height, viewport, resources_, mode_);
+  sceneCounts_.uiSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - uiStart).count();
+}
+
+void GlRenderer::RenderScene(Engine& engine, int width, int height) {
   if (width <= 0 || height <= 0) return;
   Frame frame;
   frame.width = width;
@@ -213,11 +241,6 @@ void GlRenderer::Render(Engine& engine, int width, int height) {
     glDisable(GL_STENCIL_TEST);
   }
   glBindVertexArray(0);
-  // The UI lies over every camera's picture.
-  const auto uiStart = std::chrono::steady_clock::now();
-  ui_->Draw(engine, width, height, resources_, mode_);
-  sceneCounts_.uiSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - uiStart).count();
-  resources_.DropUnused();
 }
 
 RenderCounts GlRenderer::Counts() const {

@@ -29,11 +29,14 @@ class GlRenderer {
   // engine's Screen size, until detached or destroyed.
   void Attach(Engine& engine);
   void Detach();
-  // The size of the window's framebuffer. When the engine renders at another size, frames are drawn
-  // offscreen and scaled into the window, aspect kept.
+  // The size of the window's framebuffer and where the game frame (the engine's Screen) lands in it. The
+  // stage is drawn over the whole framebuffer (offscreen at the frame's scale and stretched when the frame
+  // is rendered smaller), the UI inside the frame at the framebuffer's resolution.
+  void SetPresent(int width, int height, const PresentRect& frame);
+  // The same, with the frame the game chooses for a window of that size (GameFrame).
   void SetPresentSize(int width, int height);
 
-  // One picture of the scene into the bound framebuffer, width x height pixels.
+  // One picture of the scene and its UI into the bound framebuffer, width x height pixels.
   void Render(Engine& engine, int width, int height);
   // Renders offscreen as a window of that size would show it (the engine's Screen takes the size,
   // as the frontend would set it) and reads the picture back.
@@ -66,6 +69,9 @@ class GlRenderer {
   const MeshProgram& UseMeshProgram(CameraPass& pass, bool textured, bool lit);
   void UseProgram(CameraPass& pass, GLuint program);
   void RenderAttached(Engine& engine);
+  // The cameras' picture, width x height pixels, into the bound framebuffer.
+  void RenderScene(Engine& engine, int width, int height);
+  void DrawUi(Engine& engine, int width, int height, const PresentRect& viewport);
 
   // By material kind: textured 1, lit 2.
   std::array<MeshProgram, 4> meshPrograms_;
@@ -80,6 +86,7 @@ class GlRenderer {
   int hook_ = 0;
   int presentWidth_ = 0, presentHeight_ = 0;
   GlOffscreen scaled_;
+  PresentRect presentFrame_;
   RenderCounts sceneCounts_;  // the 3D scene's draws and binds
 };
 

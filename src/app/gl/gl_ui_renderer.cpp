@@ -114,22 +114,28 @@ void GlUiRenderer::UploadAtlas(Engine& engine) {
 }
 
 void GlUiRenderer::Draw(Engine& engine, int width, int height, GlResourceCache& resources, WriteMode mode) {
+  Draw(engine, width, height, {0, 0, width, height}, resources, mode);
+}
+
+void GlUiRenderer::Draw(Engine& engine, int width, int height, const PresentRect& viewport, GlResourceCache& resources,
+                        WriteMode mode) {
   // Counting draws the frame a second time; the run's counts keep the first.
   const RenderCounts kept = counts_;
-  DrawList(engine, width, height, resources, mode);
+  DrawList(engine, width, height, viewport, resources, mode);
   if (mode == WriteMode::Count) counts_ = kept;
 }
 
-void GlUiRenderer::DrawList(Engine& engine, int width, int height, GlResourceCache& resources, WriteMode mode) {
+void GlUiRenderer::DrawList(Engine& engine, int width, int height, const PresentRect& viewport,
+                            GlResourceCache& resources, WriteMode mode) {
   UiSystem* ui = engine.FindService<UiSystem>();
-  if (!ui || width <= 0 || height <= 0) return;
+  if (!ui || width <= 0 || height <= 0 || viewport.width <= 0 || viewport.height <= 0) return;
   ui->BuildDrawList(list_);
   if (list_.vertices.empty()) return;
   bool hasText = false;
   for (const UiBatch& b : list_.batches) hasText = hasText || b.kind == UiBatchKind::Text;
   if (hasText) UploadAtlas(engine);
 
-  glViewport(0, 0, width, height);
+  glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);

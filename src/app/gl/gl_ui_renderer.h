@@ -10,6 +10,7 @@
 
 #include "app/gl/gl_resource_cache.h"
 #include "app/gl/gl_write_mode.h"
+#include "app/shared/letterbox.h"
 #include "app/shared/render_counts.h"
 #include "platform/base/engine.h"
 #include "platform/ui/ui_draw_list.h"
@@ -27,6 +28,10 @@ class GlUiRenderer {
   // Lays out the engine's UI and draws it over what the bound framebuffer holds (width x height pixels).
   // Does nothing when the engine has no UI. Counting draws every batch with the counting program.
   void Draw(Engine& engine, int width, int height, GlResourceCache& resources, WriteMode mode = WriteMode::Picture);
+  // The UI of a width x height frame drawn into the viewport rectangle of the bound framebuffer: at the
+  // viewport's own resolution, so a frame rendered smaller than the screen keeps a sharp HUD.
+  void Draw(Engine& engine, int width, int height, const PresentRect& viewport, GlResourceCache& resources,
+            WriteMode mode = WriteMode::Picture);
 
   std::uint64_t AtlasUploads() const { return atlasUploads_; }
   // Its draws, binds and uploads so far (the images' textures count in the resource cache).
@@ -36,7 +41,8 @@ class GlUiRenderer {
  private:
   GlUiRenderer() = default;
   void UploadAtlas(Engine& engine);
-  void DrawList(Engine& engine, int width, int height, GlResourceCache& resources, WriteMode mode);
+  void DrawList(Engine& engine, int width, int height, const PresentRect& viewport, GlResourceCache& resources,
+                WriteMode mode);
 
   GLuint imageProgram_ = 0, textProgram_ = 0, countProgram_ = 0;
   GLint imageScreen_ = -1, imageTexture_ = -1, textScreen_ = -1, textAtlas_ = -1, countScreen_ = -1;

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/shared/autoplay.h"
+#include "app/shared/letterbox.h"
 #include "app/headless/headless_frontend.h"
 #include "app/shared/press_by_name.h"
 #include "app/shared/script.h"
@@ -22,6 +23,8 @@ int Play(Session& session, const Options& options) {
   std::optional<PressList> beforePlay;  // --before-play: pressed before autoplay's first tap
   if (options.beforePlay) beforePlay.emplace(*options.beforePlay);
   for (int frame = 0; !session.ExitCode() && (!options.frames || frame < *options.frames); ++frame) {
+    // The same frame rule as a window of that size, chosen anew each frame as a window's is.
+    FollowDrawable(session.GetEngine().Screen(), options.windowWidth, options.windowHeight, options.safeArea);
     if (beforePlay && !beforePlay->Done()) {
       beforePlay->BeforeFrame(session.GetEngine());
       if (beforePlay->Failed()) return 1;

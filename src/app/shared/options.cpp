@@ -24,6 +24,26 @@ bool ParseSize(const std::string& text, int& width, int& height) {
          height > 0 && width <= 16384 && height <= 16384;
 }
 
+// "T,R,B,L": four insets in whole pixels from 0 to 16384, as CSS lists a box's edges.
+bool ParseInsets(const std::string& text, ScreenInsets& out) {
+  std::vector<int> values;
+  std::size_t start = 0;
+  while (values.size() < 5) {
+    const std::size_t comma = text.find(',', start);
+    int value = 0;
+    if (!ParseNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), value) ||
+        value < 0 || value > 16384)
+      return false;
+    values.push_back(value);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (values.size() != 4) return false;
+  out = {static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2]),
+         static_cast<float>(values[3])};
+  return true;
+}
+
 // "i,j,k": non-negative roll indices, at least one.
 bool ParseIndexList(const std::string& text, std::vector<int>& out) {
   out.clear();
@@ -63,7 +83,7 @@ bool ParsePressList(const std::string& text, std::vector<std::string>& out) {
 
 const char* Usage() {
   return "usage: rulo [--headless] [--frames N] [--data-dir DIR] [--content DIR] [--seed N] [--trace]\n"
-         "            [--debug] [--log FILE] [--window WxH] [--screenshot FILE --at SECONDS]\n"
+         "            [--debug] [--log FILE] [--window WxH] [--safe-area T,R,B,L] [--screenshot FILE --at SECONDS]\n"
          "            [--overdraw FILE --at SECONDS] [--script FILE] [--scene N] [--profile FILE] [--autoplay [--taps I,J,K] [--levels N]\n"
          "            [--level-end NAME,...] [--before-play NAME,...]] [--check-content [DIR]]\n"
          "            [--help]\n";
@@ -107,6 +127,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(o.logFile) || o.logFile.empty()) return fail("--log needs a file");
     } else if (a == "--profile") {
       if (!value(o.profileFile) || o.profileFile.empty()) return fail("--profile needs a file");
+    } else if (a == "--safe-area") {
+      if (!value(v) || !ParseInsets(v, o.safeArea))
+        return fail("--safe-area needs four insets in pixels, top,right,bottom,left, like 47,0,0,0");
     } else if (a == "--window") {
       if (!value(v) || !ParseSize(v, o.windowWidth, o.windowHeight)) return fail("--window needs WxH, like 540x960");
     } else if (a == "--screenshot") {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/engine.h"
+
 namespace rulo::app {
 
 struct Options {
@@ -20,6 +22,7 @@ struct Options {
   std::string profileFile;  // one CSV line a frame, a summary at exit
   int windowWidth = 540;
   int windowHeight = 960;
+  ScreenInsets safeArea;  // what a notch or rounded corners cover, in window pixels; the HUD keeps clear
   std::string screenshotFile;
   std::optional<float> screenshotAt;  // when the screenshot and the overdraw view are taken
   std::string overdrawFile;           // window: the frame's writes per pixel as a heat map

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/shared/content_dir.h"
+#include "app/shared/letterbox.h"
 #include "core/m_config.h"
 #include "platform/base/log.h"
 #include "platform/data/prefs.h"
@@ -32,8 +33,7 @@ Session::Session(const Options& options) : options_(options) {
   Prefs::SetCurrent(prefs_);
   engine_ = std::make_unique<Engine>();
   engine_->Rand().Seed(options_.seed);
-  engine_->Screen().width = options_.windowWidth;
-  engine_->Screen().height = options_.windowHeight;
+  FollowDrawable(engine_->Screen(), options_.windowWidth, options_.windowHeight, options_.safeArea);
   if (!options_.profileFile.empty()) {
     profile_ = std::make_unique<FrameProfile>();
     std::string error;

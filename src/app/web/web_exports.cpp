@@ -47,7 +47,10 @@ EMSCRIPTEN_KEEPALIVE void rulo_web_pointer(int kind, double id, double cssX, dou
 
 // Before main(): the page's test options from its URL.
 EMSCRIPTEN_KEEPALIVE void rulo_web_page_options(int fixedStep, double pauseAt, int autoplayLevels) {
-  rulo::app::web::CurrentPageOptions() = {fixedStep != 0, pauseAt, autoplayLevels};
+  rulo::app::web::PageOptions& options = rulo::app::web::CurrentPageOptions();
+  options.fixedStep = fixedStep != 0;
+  options.pauseAt = pauseAt;
+  options.autoplayLevels = autoplayLevels;
 }
 
 EMSCRIPTEN_KEEPALIVE void rulo_web_pause_at(double seconds) { rulo::app::web::CurrentPageOptions().pauseAt = seconds; }
@@ -56,6 +59,11 @@ EMSCRIPTEN_KEEPALIVE int rulo_web_back() { return CurrentGame() && CurrentGame()
 
 EMSCRIPTEN_KEEPALIVE void rulo_web_set_hidden(int hidden) {
   if (auto* game = CurrentGame()) game->SetHidden(hidden != 0);
+}
+
+// The page's safe area in CSS pixels (env(safe-area-inset-*)): the HUD keeps clear of notches.
+EMSCRIPTEN_KEEPALIVE void rulo_web_safe_area(double top, double right, double bottom, double left) {
+  rulo::app::web::SetPageSafeArea(top, right, bottom, left);
 }
 
 EMSCRIPTEN_KEEPALIVE void rulo_web_gesture() {

@@ -3,6 +3,9 @@
 #include <GLES3/gl3.h>
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/shared/letterbox.h"
 #include "app/web/web_page.h"
 #include "app/web/web_vibration.h"
@@ -17,6 +20,11 @@ namespace rulo::app::web {
 PageOptions& CurrentPageOptions() {
   static PageOptions options;
   return options;
+}
+
+void SetPageSafeArea(double top, double right, double bottom, double left) {
+  const auto inset = [](double v) { return std::isfinite(v) && v > 0 ? static_cast<float>(std::min(v, 16384.0)) : 0.0f; };
+  CurrentPageOptions().safeArea = {inset(top), inset(right), inset(bottom), inset(left)};
 }
 
 WebGame::WebGame(const Options& options) : session_(options) {}
@@ -54,14 +62,14 @@ bool WebGame::Start() {
 void WebGame::FollowCanvas() {
   const CanvasSize& size = canvas_->Follow();
   ScreenState& screen = session_.GetEngine().Screen();
-  if (!screen.fixedResolution) {
-    const PresentRect frame = GameFrame(size.width, size.height);
-    screen.width = frame.width;
-    screen.height = frame.height;
-  }
+  const auto ratio = static_cast<float>(size.ratio);
+  const ScreenInsets& css = CurrentPageOptions().safeArea;
+  const ScreenInsets insets{css.top * ratio, css.right * ratio, css.bottom * ratio, css.left * ratio};
+  // Chosen again every frame: a turned phone keeps its level, in the frame of its new shape.
+  frame_ = FollowDrawable(screen, size.width, size.height, insets);
   // A CSS pixel is the browser's density-independent point, as a point is 1/160 inch on a phone.
   screen.dpi = static_cast<float>(160 * size.ratio);
-  renderer_->SetPresentSize(size.width, size.height);
+  renderer_->SetPresent(size.width, size.height, frame_.present);
 }
 
 void WebGame::Frame() {
@@ -126,11 +134,8 @@ void WebGame::SaveWhenChanged() {
 
 void WebGame::Pointer(PointerEvent::Kind kind, std::int64_t id, double cssX, double cssY) {
   if (!canvas_) return;
-  const CanvasSize& size = canvas_->Size();
-  const ScreenState& screen = session_.GetEngine().Screen();
   const Vec2 render = canvas_->PageToRender(cssX, cssY);
-  session_.GetEngine().Service<PointerInput>().Push(
-      {kind, id, WindowToRender(render, size.width, size.height, screen.width, screen.height)});
+  session_.GetEngine().Service<PointerInput>().Push({kind, id, DrawableToFrame(render, frame_)});
 }
 
 bool WebGame::Back() { return !session_.ExitCode() && PressBackScreen(); }

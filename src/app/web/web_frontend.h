@@ -23,8 +23,11 @@ struct PageOptions {
   bool fixedStep = false;
   double pauseAt = -1;  // none when negative
   int autoplayLevels = 0;  // the game plays that many levels by itself, then ends (none when 0)
+  ScreenInsets safeArea;   // the page's env(safe-area-inset-*), CSS pixels; read every frame
 };
 PageOptions& CurrentPageOptions();
+// The page's safe area in CSS pixels from each edge; anything not a finite positive number reads 0.
+void SetPageSafeArea(double top, double right, double bottom, double left);
 
 class WebGame {
  public:
@@ -49,6 +52,9 @@ class WebGame {
   int EndProfile();
 
   Engine& GetEngine() { return session_.GetEngine(); }
+  // The game frame chosen for the canvas at the last frame, and the canvas's render size.
+  const FrameChoice& CurrentFrame() const { return frame_; }
+  CanvasSize CanvasRenderSize() const { return canvas_ ? canvas_->Size() : CanvasSize{}; }
   std::optional<int> ExitCode() const { return autoplayExit_ ? autoplayExit_ : session_.ExitCode(); }
 
  private:
@@ -60,6 +66,7 @@ class WebGame {
   Session session_;
   std::unique_ptr<Canvas> canvas_;
   std::unique_ptr<GlRenderer> renderer_;
+  FrameChoice frame_;         // the game frame of the canvas, chosen every frame
   std::optional<Autoplay> autoplay_;
   std::optional<int> autoplayExit_;
   FrameClock clock_{CurrentPageOptions().fixedStep};

@@ -304,20 +304,24 @@ class Random {
 // The stages of a frame that engine services hook into (see Engine::Step).
 enum class FramePhase { Input, Tweens, Render, AfterDestructions };
 
-// Screen as the game sees it: the size frames are rendered at, and the display density.
+// Distances in from a screen's edges, in pixels: what a notch, a camera hole or rounded corners cover.
+struct ScreenInsets {
+  float top = 0, right = 0, bottom = 0, left = 0;
+  bool operator==(const ScreenInsets&) const = default;
+};
+
+// Screen as the game sees it: the size frames are rendered at (the game frame the frontend chose for
+// its window or canvas), the part of it clear of notches, and the display density.
 struct ScreenState {
   int width = 540;
   int height = 960;
   float dpi = 160;
   bool fullScreen = false;
-  bool fixedResolution = false;  // the game chose the render size; a window scales it to fit
+  ScreenInsets safeArea;  // in frame pixels; HUD keeps inside
+  int layoutHeight = 0;   // the game's reference layout height: frames are rendered no taller (0: no limit)
 
-  // Frames are rendered at this size from now on, whatever the window's size.
-  void SetResolution(int w, int h) {
-    width = w;
-    height = h;
-    fixedResolution = true;
-  }
+  // From now on frames are rendered no taller than the layout; the frontends keep the screen's shape.
+  void LimitToLayoutHeight(int h) { layoutHeight = h; }
 };
 
 // The engine: owns the scene objects and runs the frame loop.

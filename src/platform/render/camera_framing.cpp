@@ -18,6 +18,8 @@ const ComponentRegistration<CameraFraming> kRegistration("CameraFraming", [](Fie
   f.Add("paddingRight", &CameraFraming::paddingRight);
   f.Add("paddingUp", &CameraFraming::paddingUp);
   f.Add("paddingDown", &CameraFraming::paddingDown);
+  f.Add("clearTopPixels", &CameraFraming::clearTopPixels);
+  f.Add("clearBottomPixels", &CameraFraming::clearBottomPixels);
   f.Add("camera", &CameraFraming::camera);
   f.Add("targets", &CameraFraming::targets);
 });
@@ -82,9 +84,39 @@ PositionAndRotation CameraFraming::TargetPositionAndRotation() const {
   const float aspect = c ? c->Aspect() : 1.0f;
   const std::vector<Vec3> positions = TargetPositions();
   const Vec3 euler{pitch, yaw, roll};
-  if (auto pose = FrameTargets(positions, euler, fov, aspect, {paddingLeft, paddingRight, paddingUp, paddingDown}))
-    return *pose;
-  return {Object().Position(), QuatFromEuler(euler)};
+  const FramingMargins margins{paddingLeft, paddingRight, paddingUp, paddingDown};
+  const float screenHeight = static_cast<float>(GetEngine().Screen().height);
+  const float top = std::max(clearTopPixels, 0.0f), bottom = std::max(clearBottomPixels, 0.0f);
+  if (screenHeight <= 0 || top + bottom <= 0) {
+    if (auto pose = FrameTargets(positions, euler, fov, aspect, margins)) return *pose;
+    return {Object().Position(), QuatFromEuler(euler)};
+  }
+  // The band between the strips is a narrower view on the same axis: the same horizontal field, a vertical
+  // one cut by both strips.
+  const float kept = std::max(1 - (top + bottom) / screenHeight, 0.2f);
+  const float tanHalf = std::tan(glm::radians(fov) / 2);
+  const float bandFov = 2 * glm::degrees(std::atan(tanHalf * kept));
+  auto pose = FrameTargets(positions, euler, bandFov, aspect / kept, margins);
+  if (!pose) return {Object().Position(), QuatFromEuler(euler)};
+  // Centred, the targets keep as far from the top as from the bottom; where the top strip is the wider one and
+  // they reach into it, the view turns up until they clear it, never so far that they reach the bottom one.
+  const Quat toView = glm::inverse(pose->rotation);
+  float highest = -1, lowest = 1;  // in normalised view height
+  for (const Vec3& p : positions) {
+    const Vec3 local = toView * (p - pose->position);
+    if (local.z >= 0) continue;
+    const float y = local.y / (-local.z * tanHalf);
+    highest = std::max(highest, y);
+    lowest = std::min(lowest, y);
+  }
+  const float overTop = highest - (1 - 2 * top / screenHeight);
+  const float room = lowest - (-1 + 2 * bottom / screenHeight);
+  const float shift = std::min(overTop, room);
+  if (shift > 0) {
+    const float tilt = std::atan(highest * tanHalf) - std::atan((highest - shift) * tanHalf);
+    pose->rotation = pose->rotation * glm::angleAxis(tilt, Vec3(1, 0, 0));
+  }
+  return *pose;
 }
 
 }  // namespace rulo

@@ -50,6 +50,11 @@ class CameraFraming : public Component {
   float paddingRight = 0;
   float paddingUp = 0;
   float paddingDown = 0;
+  // Screen pixels at the top and at the bottom of the view that the targets keep out of (a HUD's row): the
+  // targets are framed by the same rule for the band between, and the view turns up just as far as the top
+  // strip needs when it is the wider one.
+  float clearTopPixels = 0;
+  float clearBottomPixels = 0;
   Handle<rulo::Camera> camera;            // this object's camera when empty
   std::vector<Handle<GameObject>> targets;  // destroyed and hidden ones are left out
 

@@ -13,6 +13,7 @@
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_label.h"
 #include "platform/ui/ui_rect.h"
+#include "platform/ui/ui_safe_area.h"
 #include "platform/ui/ui_slider.h"
 #include "platform/ui/ui_system.h"
 #include "platform/ui/ui_tween.h"

@@ -17,6 +17,8 @@ const ComponentRegistration<CanvasScalar> kScalar("CanvasScalar", [](FieldTable<
   f.AddEnum("uiScaleMode", &CanvasScalar::uiScaleMode,
             {{"ConstantPixelSize", UiScaleMode::ConstantPixelSize},
              {"ScaleWithScreenSize", UiScaleMode::ScaleWithScreenSize}});
+  f.AddEnum("screenMatchMode", &CanvasScalar::screenMatchMode,
+            {{"MatchWidthOrHeight", UiScreenMatchMode::MatchWidthOrHeight}, {"Expand", UiScreenMatchMode::Expand}});
   f.Add("referenceResolution", &CanvasScalar::referenceResolution);
   f.Add("matchWidthOrHeight", &CanvasScalar::matchWidthOrHeight);
   f.Add("scaleFactor", &CanvasScalar::scaleFactor);
@@ -30,6 +32,8 @@ float CanvasScalar::ScaleFor(Vec2 screen) const {
   if (uiScaleMode == UiScaleMode::ConstantPixelSize) return Usable(scaleFactor) ? scaleFactor : 1.0f;
   if (!Usable(screen.x) || !Usable(screen.y) || !Usable(referenceResolution.x) || !Usable(referenceResolution.y))
     return 1.0f;
+  if (screenMatchMode == UiScreenMatchMode::Expand)
+    return std::fmin(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
   const float match = std::isfinite(matchWidthOrHeight) ? std::fmin(std::fmax(matchWidthOrHeight, 0.0f), 1.0f) : 0.0f;
   const float logWidth = std::log2(screen.x / referenceResolution.x);
   const float logHeight = std::log2(screen.y / referenceResolution.y);
@@ -69,9 +73,10 @@ float UiCanvas::ScaleFactor() const {
   if (!scalar) return 1.0f;
   // The logarithms only when the screen or the scaler changed.
   const CanvasScalar& s = *scalar;
-  if (!(size == scaledFor_.screen && s.uiScaleMode == scaledFor_.mode && s.referenceResolution == scaledFor_.reference &&
+  if (!(size == scaledFor_.screen && s.uiScaleMode == scaledFor_.mode && s.screenMatchMode == scaledFor_.matchMode &&
+        s.referenceResolution == scaledFor_.reference &&
         s.matchWidthOrHeight == scaledFor_.match && s.scaleFactor == scaledFor_.factor)) {
-    scaledFor_ = {size, s.uiScaleMode, s.referenceResolution, s.matchWidthOrHeight, s.scaleFactor,
+    scaledFor_ = {size, s.uiScaleMode, s.screenMatchMode, s.referenceResolution, s.matchWidthOrHeight, s.scaleFactor,
                   s.ScaleFor(size)};
     ui.LayoutChanged();
   }

@@ -15,6 +15,7 @@ namespace rulo {
 
 class CanvasScalar;
 enum class UiScaleMode;
+enum class UiScreenMatchMode;
 
 class UiCanvas : public Component {
  public:
@@ -46,6 +47,7 @@ class UiCanvas : public Component {
   struct Scaled {
     Vec2 screen{-1, -1};
     UiScaleMode mode{};
+    UiScreenMatchMode matchMode{};
     Vec2 reference{0, 0};
     float match = 0, factor = 0, scale = 1;
   };
@@ -55,13 +57,17 @@ class UiCanvas : public Component {
 };
 
 enum class UiScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+enum class UiScreenMatchMode { MatchWidthOrHeight, Expand };
 
 // Maps the reference layout to the screen. With ScaleWithScreenSize the factor moves from the width's
 // ratio (match 0) to the height's (match 1) on a log scale, so a 720 x 1280 layout fills a 540 x 960
-// screen at 0.75 and a 1080 x 1920 one at 1.5 whatever the match.
+// screen at 0.75 and a 1080 x 1920 one at 1.5 whatever the match. Expand takes the smaller of the two
+// ratios instead: the whole reference layout fits on every screen shape, the layer growing beyond it along
+// the longer side, so controls apart in the reference stay whole and apart on narrow and wide screens.
 class CanvasScalar : public Component {
  public:
   UiScaleMode uiScaleMode = UiScaleMode::ScaleWithScreenSize;
+  UiScreenMatchMode screenMatchMode = UiScreenMatchMode::MatchWidthOrHeight;
   Vec2 referenceResolution{720, 1280};
   float matchWidthOrHeight = 0;  // 0: width, 1: height
   float scaleFactor = 1;         // ConstantPixelSize

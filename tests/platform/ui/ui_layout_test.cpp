@@ -51,6 +51,52 @@ INSTANTIATE_TEST_SUITE_P(
                       ScalerCase{1280, 720, 1, 720.0f / 1280, {2275.6f, 1280}},
                       ScalerCase{1280, 720, 0.5f, 1.0f, {1280, 720}}));
 
+// Expand fits the whole reference layout on every shape: the layer is never narrower nor lower than it, so
+// controls apart in the reference stay whole and apart on a 9:21 phone and a 3:4 tablet alike.
+TEST_F(UiFixture, ExpandKeepsTheWholeReferenceLayoutOnEveryShape) {
+  const struct {
+    int width, height;
+    float scale;
+    Vec2 layerSize;
+  } cases[] = {{540, 960, 0.75f, {720, 1280}},     {591, 1280, 591.0f / 720, {720, 1559.4f}},
+               {960, 1280, 1.0f, {960, 1280}},     {405, 720, 0.5625f, {720, 1280}},
+               {640, 1136, 1136.0f / 1280, {721.1f, 1280}}};
+  GameObject* root = Canvas();
+  root->GetComponent<CanvasScalar>()->screenMatchMode = UiScreenMatchMode::Expand;
+  // Two corner buttons 20 reference pixels apart.
+  UiRect* left = Node(root, "Left", {0, 1}, {0, 1}, {0, 1}, {0, 0}, {350, 100});
+  UiRect* right = Node(root, "Right", {1, 1}, {1, 1}, {1, 1}, {0, 0}, {350, 100});
+  for (const auto& c : cases) {
+    engine.Screen().width = c.width;
+    engine.Screen().height = c.height;
+    engine.Service<UiSystem>().UpdateLayout();
+    const UiCanvas* canvas = root->GetComponent<UiCanvas>();
+    EXPECT_NEAR(canvas->ScaleFactor(), c.scale, 1e-4f) << c.width << "x" << c.height;
+    EXPECT_NEAR(canvas->Size().x, c.layerSize.x, 0.5f) << c.width << "x" << c.height;
+    EXPECT_NEAR(canvas->Size().y, c.layerSize.y, 0.5f) << c.width << "x" << c.height;
+    const Rect l = left->PixelRect(), r = right->PixelRect();
+    EXPECT_LT(l.x + l.width, r.x) << c.width << "x" << c.height;
+    EXPECT_LE(r.x + r.width, c.width + 1e-3f) << c.width << "x" << c.height;
+  }
+}
+
+// A safe-area node keeps its rectangle off the notch, at the layer's scale, and follows a new safe area.
+TEST_F(UiFixture, ASafeAreaNodeKeepsOffTheScreensInsets) {
+  engine.Screen().width = 540;
+  engine.Screen().height = 960;
+  GameObject* root = Canvas();
+  UiRect* safe = Node(root, "Safe", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  safe->Object().AddComponent<UiSafeArea>();
+  UiRect* corner = Node(&safe->Object(), "Corner", {0, 1}, {0, 1}, {0, 1}, {0, 0}, {100, 100});
+  engine.Screen().safeArea = {30, 0, 12, 6};
+  engine.Step(1.0f / 60);
+  ExpectRect(safe->PixelRect(), {6, 12, 534, 918});
+  ExpectRect(corner->PixelRect(), {6, 855, 75, 75});
+  engine.Screen().safeArea = {};
+  engine.Step(1.0f / 60);
+  ExpectRect(safe->PixelRect(), {0, 0, 540, 960});
+}
+
 struct AnchorCase {
   const char* name;
   Vec2 anchorMin, anchorMax, pivot, position, sizeDelta;

@@ -67,12 +67,32 @@
       const autoplay = /^[1-9][0-9]{0,2}$/.test(params.get('autoplay') || '') ? Number(params.get('autoplay')) : 0;
       Module._rulo_web_page_options(params.has('fixedstep') ? 1 : 0,
         params.has('pauseat') && pauseAt >= 0 ? pauseAt : -1, autoplay);
+      sendSafeArea();
     },
     onAbort(what) {
       message.textContent = 'The game stopped: ' + what;
       loading.hidden = false;
     },
   };
+
+  // The safe area (a notch, a camera hole, rounded corners): the game keeps its HUD clear of it. Read from a
+  // hidden probe padded by env(safe-area-inset-*), again on every resize and turn.
+  const safeArea = document.createElement('div');
+  safeArea.id = 'safe-area';
+  safeArea.style.cssText = 'position:fixed;left:0;top:0;visibility:hidden;pointer-events:none;' +
+    'padding:env(safe-area-inset-top,0px) env(safe-area-inset-right,0px) env(safe-area-inset-bottom,0px) ' +
+    'env(safe-area-inset-left,0px)';
+  document.body.appendChild(safeArea);
+  function sendSafeArea() {
+    if (!ready) return;
+    const style = getComputedStyle(safeArea);
+    const px = (value) => parseFloat(value) || 0;
+    Module._rulo_web_safe_area(px(style.paddingTop), px(style.paddingRight), px(style.paddingBottom),
+      px(style.paddingLeft));
+  }
+  rulo.sendSafeArea = sendSafeArea;
+  window.addEventListener('resize', sendSafeArea);
+  window.addEventListener('orientationchange', sendSafeArea);
 
   // Pointers: each touch is a finger, the mouse is finger -1. A pointer the browser cancels or that
   // loses its capture ends as an up, so no finger stays down.
