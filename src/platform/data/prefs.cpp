@@ -494,11 +494,13 @@ bool Prefs::WriteToFile(Values values, Merge merge) {
       result = std::max(*now, value);
     }
     otherInstance = otherInstance || (merge != Merge::Replace && now && now != mine);
+    stored.push_back(result);
+    // The file holds it already (a count-up's last step, a switch set again): no write, no sync.
+    if (now == result) continue;
     sqlite3_stmt* stmt = db_->upsert.get();
     sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_int(stmt, 2, result);
     written = db_->Run(stmt);
-    stored.push_back(result);
   }
   if (written) written = db_->Exec("COMMIT") == SQLITE_OK;
   if (!written) {
