@@ -127,10 +127,10 @@ std::optional<std::string> NotARegularFile(const std::string& path) {
 }
 
 // SQLite never opens a journal file through a symbolic link, so a link there stops every write for
-// good. The link (never what it leads to) is moved aside; true when none is left there.
-bool MoveLinkAside(const std::string& path) {
+// good. The link (never what it leads to) is moved aside.
+void MoveLinkAside(const std::string& path) {
   std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(path, ec))) return true;
+  if (!fs::is_symlink(fs::symlink_status(path, ec))) return;
   const std::string base = path + ".link-" + UtcStamp();
   std::string target = base;
   for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n) target = base + "-" + std::to_string(n);
@@ -138,11 +138,10 @@ bool MoveLinkAside(const std::string& path) {
   if (ec) {
     LogWarning("settings store: " + path + " is a symbolic link, which SQLite never uses for its journal, and it "
                "cannot be moved aside (" + ec.message() + ")");
-    return false;
+    return;
   }
   LogWarning("settings store: " + path + " is a symbolic link, which SQLite never uses for its journal; moved it to " +
              target);
-  return true;
 }
 
 }  // namespace
@@ -390,6 +389,7 @@ std::shared_ptr<Prefs> Prefs::Open(const std::string& dataDir) {
     if (failure == OpenFailure::None) {
       auto prefs = std::shared_ptr<Prefs>(new Prefs());
       prefs->values_ = db->Load(path, prefs->notIntegers_);
+      for (const auto& [key, value] : prefs->values_) prefs->written_.emplace(key, Written{value, value});
       prefs->db_ = std::move(db);
       prefs->path_ = path;
       return prefs;
@@ -484,16 +484,19 @@ bool Prefs::WriteToFile(Values values, Merge merge) {
     std::optional<int> now;
     written = db_->ReadStored(key, now);
     if (!written) break;
-    const auto held = values_.find(key);
-    const std::optional<int> mine = held == values_.end() ? std::nullopt : std::optional<int>(held->second);
+    // Money adds this run's change since its last write that reached the file, so a change the file
+    // refused (a full disk) still counts once space is back.
+    const auto last = written_.find(key);
+    const std::optional<int> ownBefore = last == written_.end() ? std::nullopt : std::optional<int>(last->second.own);
+    const std::optional<int> fileBefore = last == written_.end() ? std::nullopt : std::optional<int>(last->second.file);
     int result = value;
     if (merge == Merge::Add) {
-      const std::int64_t base = mine.value_or(0);
+      const std::int64_t base = ownBefore.value_or(0);
       result = ClampToInt(static_cast<std::int64_t>(now.value_or(static_cast<int>(base))) + value - base);
     } else if (merge == Merge::KeepHigher && now) {
       result = std::max(*now, value);
     }
-    otherInstance = otherInstance || (merge != Merge::Replace && now && now != mine);
+    otherInstance = otherInstance || (merge != Merge::Replace && now && now != fileBefore);
     stored.push_back(result);
     // The file holds it already (a count-up's last step, a switch set again): no write, no sync.
     if (now == result) continue;
@@ -513,7 +516,11 @@ bool Prefs::WriteToFile(Values values, Merge merge) {
   }
   // An added value reads on from this run's own (the money it shows counts from it); the others as stored.
   std::size_t i = 0;
-  for (const auto& [key, value] : values) Remember(key, merge == Merge::Add ? value : stored[i++]);
+  for (const auto& [key, value] : values) {
+    const int own = merge == Merge::Add ? value : stored[i];
+    written_.insert_or_assign(std::string(key), Written{own, stored[i++]});
+    Remember(key, own);
+  }
   if (otherInstance && !mergeReported_) {
     mergeReported_ = true;
     LogInfo("settings store " + path_ + ": another instance of the game saved to it too; its progress and money "
@@ -528,12 +535,20 @@ void Prefs::DeleteKey(std::string_view key) {
   if (!db_) return;
   sqlite3_stmt* stmt = db_->remove.get();
   sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  if (!db_->Run(stmt)) ReportWriteFailure("delete \"" + std::string(key) + "\"");
+  if (!db_->Run(stmt)) {
+    ReportWriteFailure("delete \"" + std::string(key) + "\"");
+  } else if (auto last = written_.find(key); last != written_.end()) {
+    written_.erase(last);
+  }
 }
 
 void Prefs::DeleteAll() {
   values_.clear();
-  if (db_ && !db_->Run(db_->removeAll.get())) ReportWriteFailure("delete every key");
+  if (!db_) return;
+  if (db_->Run(db_->removeAll.get()))
+    written_.clear();
+  else
+    ReportWriteFailure("delete every key");
 }
 
 // The value stays readable for this run; one warning, not one a frame.

@@ -88,6 +88,12 @@ class Prefs {
   std::string path_;
   std::map<std::string, int, std::less<>> values_;  // what the game reads; the file mirrors it
   std::map<std::string, std::string, std::less<>> notIntegers_;  // stored values values_ could not take
+  // Per key, this run's value and the file's at the last load or write that reached the file.
+  struct Written {
+    int own;
+    int file;
+  };
+  std::map<std::string, Written, std::less<>> written_;
   bool writeFailureReported_ = false;
   bool mergeReported_ = false;
 };

@@ -544,11 +544,13 @@ TEST_F(PrefsTest, WritesRefusedByAFullDiskDoNotHoldBackLaterOnes) {
       {
         auto prefs = Prefs::Open(dir.string());
         prefs->SetInts({{"LevelNumber", 3}, {"LevelNumberFake", 3}});
+        prefs->SetInt("TotalMoney", 100, Merge::Add);
         OnAFullDisk([&] {
           prefs->SetInts({{"LevelNumber", 4}, {"LevelNumberFake", 4}});
-          prefs->SetInt("TotalMoney", 500);
+          prefs->SetInt("TotalMoney", 500, Merge::Add);
         });
-        prefs->SetInt("TotalMoney", 700);
+        // Added money still counts the change the full disk refused.
+        prefs->SetInt("TotalMoney", 700, Merge::Add);
         const bool ok = warnings.size() == 1 && prefs->GetInt("LevelNumber") == 4 &&
                         QueryText(DbPath(), "SELECT value FROM prefs WHERE key = 'TotalMoney'") == "700";
         for (const auto& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
