@@ -25,29 +25,37 @@ const ComponentRegistration<M_Level> kRegistration("M_Level", [](FieldTable<M_Le
   f.Add("TutorialLevelCount", &M_Level::TutorialLevelCount);
 });
 
-// No play stores a negative number: one in a save was tampered with. The two are repaired together
-// so that they never stay apart: a negative one takes the other's value, and both start over at 0
-// when both are negative. One warning says where play goes on.
-void RepairNegativeLevelNumbers(int& real, int& fake) {
-  const auto quoted = [](const char* key, int value) {
-    std::string text = "\"";
-    text += key;
-    text += "\" ";
-    text += std::to_string(value);
-    return text;
-  };
-  std::string what;
-  if (real < 0 && fake < 0) {
-    what = quoted(kLevelNumberKey, real) + " and " + quoted(kLevelNumberFakeKey, fake) + " are negative; both are set to 0";
-    real = fake = 0;
-  } else if (real < 0) {
-    what = quoted(kLevelNumberKey, real) + " is negative; it is set to the displayed number, " + std::to_string(fake);
-    real = fake;
-  } else {
-    what = quoted(kLevelNumberFakeKey, fake) + " is negative; it is set to the real number, " + std::to_string(real);
-    fake = real;
+// A stored level number as read, and why it cannot be played from when it cannot: no play stores a
+// negative one or one that is no 32-bit integer, so such a save was tampered with.
+struct StoredNumber {
+  const char* key;
+  int value = 0;
+  std::string fault;  // "-5 is negative", "abc is not a 32-bit integer"; empty when sound
+
+  explicit StoredNumber(const char* storedKey) : key(storedKey), value(Prefs::Current().GetInt(storedKey, 0)) {
+    if (const auto text = Prefs::Current().NotAnInteger(storedKey))
+      fault = *text + " is not a 32-bit integer";
+    else if (value < 0)
+      fault = std::to_string(value) + " is negative";
   }
-  LogWarning(std::string("settings store: ") + what + ", and play goes on at " + LevelText(fake));
+  std::string Quoted() const { return std::string("\"") + key + "\" " + fault; }
+};
+
+// The two are repaired together so that they never stay apart: a faulty one takes the other's value,
+// and both start over at 0 when both are faulty. One warning says where play goes on.
+void RepairLevelNumbers(StoredNumber& real, StoredNumber& fake) {
+  std::string what;
+  if (!real.fault.empty() && !fake.fault.empty()) {
+    what = real.Quoted() + ", and " + fake.Quoted() + "; both are set to 0";
+    real.value = fake.value = 0;
+  } else if (!real.fault.empty()) {
+    what = real.Quoted() + "; it is set to the displayed number, " + std::to_string(fake.value);
+    real.value = fake.value;
+  } else {
+    what = fake.Quoted() + "; it is set to the real number, " + std::to_string(real.value);
+    fake.value = real.value;
+  }
+  LogWarning(std::string("settings store: ") + what + ", and play goes on at " + LevelText(fake.value));
 }
 
 }  // namespace
@@ -62,11 +70,12 @@ void M_Level::LevelNumberFake(int value) { Prefs::Current().SetInt(kLevelNumberF
 void M_Level::AdvanceBothLevelNumbers() {
   const int real = SaturatingIncrement(LevelNumber());
   const int oldFake = LevelNumberFake(), fake = SaturatingIncrement(oldFake);
-  // Together or not at all: a crash between two writes would split the numbers for good.
-  Prefs::Current().SetInts({{kLevelNumberKey, real}, {kLevelNumberFakeKey, fake}});
+  // Together or not at all: a crash between two writes would split the numbers for good. Progress
+  // only advances: another instance on the same save that got further keeps its numbers.
+  Prefs::Current().SetInts({{kLevelNumberKey, real}, {kLevelNumberFakeKey, fake}}, Merge::KeepHigher);
   // Announced as two steps, the real number first, as listeners have always seen it.
-  Announce(real, oldFake);
-  Announce(real, fake);
+  Announce(LevelNumber(), oldFake);
+  Announce(LevelNumber(), LevelNumberFake());
 }
 
 void M_Level::Announce(int real, int fake) {
@@ -75,12 +84,12 @@ void M_Level::Announce(int real, int fake) {
 }
 
 void M_Level::LevelNumberIncrease() {
-  LevelNumber(SaturatingIncrement(LevelNumber()));
+  Prefs::Current().SetInt(kLevelNumberKey, SaturatingIncrement(LevelNumber()), Merge::KeepHigher);
   RefreshInvoke();
 }
 
 void M_Level::FakeLevelNumberIncrease() {
-  LevelNumberFake(SaturatingIncrement(LevelNumberFake()));
+  Prefs::Current().SetInt(kLevelNumberFakeKey, SaturatingIncrement(LevelNumberFake()), Merge::KeepHigher);
   RefreshInvoke();
 }
 
@@ -103,11 +112,12 @@ void M_Level::DestroyAllLevelItem() {
 
 void M_Level::OnCreated() {
   II = Handle<M_Level>(this);
-  int real = LevelNumber(), fake = LevelNumberFake();
-  if (real < 0 || fake < 0) RepairNegativeLevelNumbers(real, fake);
+  StoredNumber real(kLevelNumberKey), fake(kLevelNumberFakeKey);
+  if (!real.fault.empty() || !fake.fault.empty()) RepairLevelNumbers(real, fake);
   // Both keys exist from the first run on; a save with only a real number shows that number. The
   // repair, if any, goes in the same transaction.
-  Prefs::Current().SetInts({{kLevelNumberKey, real}, {kLevelNumberFakeKey, fake != 0 ? fake : real}});
+  Prefs::Current().SetInts({{kLevelNumberKey, real.value}, {kLevelNumberFakeKey, fake.value != 0 ? fake.value : real.value}},
+                           Merge::KeepHigher);
 
   M_Observer::OnGameCreate.Add(this, &M_Level::GameCreate);
   M_Observer::OnGameReady.Add(this, &M_Level::GameReady);

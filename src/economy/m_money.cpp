@@ -21,7 +21,8 @@ const ComponentRegistration<M_Money> kRegistration("M_Money");
 M_Money* M_Money::I() { return LookUpManager(II, "M_Money", WhenMissing::SetupError); }
 
 int M_Money::TotalMoney() { return Prefs::Current().GetInt(kTotalMoneyKey, 0); }
-void M_Money::TotalMoney(int value) { Prefs::Current().SetInt(kTotalMoneyKey, value); }
+// Money is added: another instance's claims and purchases on the same save are kept beside this one's.
+void M_Money::TotalMoney(int value) { Prefs::Current().SetInt(kTotalMoneyKey, value, Merge::Add); }
 
 void M_Money::AddMoneyCollectedInTheGame(int _addedMoney) {
   MoneyCollectedInTheGame = AddMoney(MoneyCollectedInTheGame, _addedMoney);

@@ -94,7 +94,8 @@ float M_Upgrade::GetValue(UpgradeType type) const {
 
 void M_Upgrade::LevelIncrease(UpgradeType type) {
   // From the level as read, so a tampered negative level does not swallow the purchase.
-  Prefs::Current().SetInt(UpgradeTypeName(type), AddMoney(GetLevel(type), 1));
+  // Added as money is, so a purchase in another instance on the same save is kept too.
+  Prefs::Current().SetInt(UpgradeTypeName(type), AddMoney(GetLevel(type), 1), Merge::Add);
 }
 
 void M_Upgrade::OnClickUpgradeButton(UpgradeOffer* buttonUpgradeSystem) {

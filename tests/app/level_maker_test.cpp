@@ -78,6 +78,27 @@ class LevelMakerTest : public ::testing::Test {
   fs::path dir = testing::UniqueTempDir("rulo-level-maker");
 };
 
+// Asking for the usage is no error: it goes to stdout with status 0; a bad command line still fails.
+TEST_F(LevelMakerTest, HelpPrintsTheUsageAndSucceeds) {
+  struct Case {
+    const char* args;
+    const char* redirect;  // which stream is kept
+    int status;
+  };
+  const Case cases[] = {{"--help", "2>/dev/null", 0}, {"-h", "2>/dev/null", 0}, {"--rolls 3 --help", "2>/dev/null", 0},
+                        {"--no-such-option", "2>&1 >/dev/null", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const testing::GameRun run = testing::RunGame(c.args, c.redirect, kMaker);
+    EXPECT_EQ(run.status, c.status);
+    ASSERT_FALSE(run.lines.empty());
+    const bool usage = std::any_of(run.lines.begin(), run.lines.end(),
+                                   [](const std::string& line) { return line.rfind("usage: make_level", 0) == 0; });
+    EXPECT_TRUE(usage);
+    EXPECT_EQ(run.lines.front().find("[error]"), c.status == 0 ? std::string::npos : 0u);
+  }
+}
+
 TEST_F(LevelMakerTest, APhotoAndALayoutMakeALevelThatPlaysAndShowsThePhoto) {
   ExpectPlaysAndPassesTheProof("--layout " + (kFixtures / "meadow_layout.json").string(), 3);
 }

@@ -169,48 +169,80 @@ TEST_F(LevelProgressionTest, NoTemplatesIsASetupErrorThatLosesNothing) {
 
 // A tampered negative number is repaired together with the other one, in the same write, so that
 // the two never stay apart; the one warning says where play goes on.
-TEST_F(LevelProgressionTest, NegativeStoredNumbersAreRepairedTogetherWithOneTrueWarning) {
+// No play stores a negative number or one that is no 32-bit integer: such a save was tampered with.
+// The two numbers are repaired together in the creation's one write, with one warning of the repair.
+TEST_F(LevelProgressionTest, FaultyStoredNumbersAreRepairedTogetherWithOneTrueWarning) {
   struct Case {
-    int real, fake;
-    int repaired;  // both numbers afterwards
+    const char *real, *fake;  // SQL values stored under "LevelNumber" and "LevelNumberFake"
+    int repaired;             // both numbers afterwards
     const char* warning;
   };
   const Case cases[] = {
-      {INT_MIN, -2, 0,
-       "settings store: \"LevelNumber\" -2147483648 and \"LevelNumberFake\" -2 are negative; both are set to 0, "
-       "and play goes on at Level 1"},
-      {-3, 7, 7,
+      {"-2147483648", "-2", 0,
+       "settings store: \"LevelNumber\" -2147483648 is negative, and \"LevelNumberFake\" -2 is negative; both are "
+       "set to 0, and play goes on at Level 1"},
+      {"-3", "7", 7,
        "settings store: \"LevelNumber\" -3 is negative; it is set to the displayed number, 7, and play goes on at "
        "Level 8"},
-      {-1, 0, 0,
+      {"-1", "0", 0,
        "settings store: \"LevelNumber\" -1 is negative; it is set to the displayed number, 0, and play goes on at "
        "Level 1"},
-      {7, -2, 7,
+      {"7", "-2", 7,
        "settings store: \"LevelNumberFake\" -2 is negative; it is set to the real number, 7, and play goes on at "
        "Level 8"},
+      {"'abc'", "7", 7,
+       "settings store: \"LevelNumber\" abc is not a 32-bit integer; it is set to the displayed number, 7, and play "
+       "goes on at Level 8"},
+      {"2147483648", "7", 7,
+       "settings store: \"LevelNumber\" 2147483648 is not a 32-bit integer; it is set to the displayed number, 7, "
+       "and play goes on at Level 8"},
+      {"1.5", "7", 7,
+       "settings store: \"LevelNumber\" 1.5 is not a 32-bit integer; it is set to the displayed number, 7, and play "
+       "goes on at Level 8"},
+      {"4", "'abc'", 4,
+       "settings store: \"LevelNumberFake\" abc is not a 32-bit integer; it is set to the real number, 4, and play "
+       "goes on at Level 5"},
+      {"'abc'", "-9999999999", 0,
+       "settings store: \"LevelNumber\" abc is not a 32-bit integer, and \"LevelNumberFake\" -9999999999 is not a "
+       "32-bit integer; both are set to 0, and play goes on at Level 1"},
   };
+  const auto dir = testing::UniqueTempDir("rulo-repair");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.warning);
     engine.reset();
     engine = std::make_unique<Engine>();
-    prefs->DeleteAll();
+    Prefs::SetCurrent(nullptr);
+    prefs.reset();
+    std::filesystem::remove_all(dir);
+    Prefs::Open(dir.string())->SetInt("TotalMoney", 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "settings.db").c_str(), &db), SQLITE_OK);
+    const std::string sql = std::string("INSERT INTO prefs VALUES('LevelNumber', ") + c.real + "), ('LevelNumberFake', " +
+                            c.fake + ")";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    prefs = Prefs::Open(dir.string());
+    Prefs::SetCurrent(prefs);
     logLines.clear();
-    prefs->SetInt("LevelNumber", c.real);
-    prefs->SetInt("LevelNumberFake", c.fake);
+
     M_Level* m = MakeScene(12);
     auto* label = engine->CreateObject("Label")->AddComponent<FakeNumberLabel>();
     M_Level::RefreshInvoke();
-    EXPECT_EQ(prefs->GetInt("LevelNumber"), c.repaired);
-    EXPECT_EQ(prefs->GetInt("LevelNumberFake"), c.repaired);
-    EXPECT_EQ(label->seen, (std::vector<std::pair<int, std::string>>{{c.repaired, LevelText(c.repaired)}}));
     EXPECT_EQ(logLines, std::vector<std::string>{c.warning});
+    EXPECT_EQ(label->seen, (std::vector<std::pair<int, std::string>>{{c.repaired, LevelText(c.repaired)}}));
     Advance(0.6f);
     EXPECT_EQ(CurrentTemplate(m), "Level_" + std::to_string(c.repaired));
-    // Both advance together from there on.
+    // Both advance together from there on, and the next start reads them whole.
     M_Observer::RaiseIfHandled(M_Observer::OnGameComplete);
+    engine.reset();
+    prefs = Prefs::Open(dir.string());
     EXPECT_EQ(prefs->GetInt("LevelNumber"), c.repaired + 1);
     EXPECT_EQ(prefs->GetInt("LevelNumberFake"), c.repaired + 1);
+    EXPECT_FALSE(prefs->NotAnInteger("LevelNumber") || prefs->NotAnInteger("LevelNumberFake"));
   }
+  Prefs::SetCurrent(nullptr);
+  prefs.reset();
+  std::filesystem::remove_all(dir);
 }
 
 // A completion writes both numbers or neither: here the store refuses the second one.

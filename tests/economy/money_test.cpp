@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <climits>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/m_observer.h"
 #include "economy/economy_fixture.h"
 #include "economy/money_math.h"
+#include "platform/data/prefs.h"
+#include "support/temp_dir.h"
 
 namespace rulo {
 namespace {
@@ -39,6 +45,57 @@ TEST_F(EconomyTest, ANegativeStoredTotalStartsAtZeroWithOneWarning) {
     money->AddMoneyCollectedInTheGame(100);
     EXPECT_EQ(M_Money::TotalMoney(), 100);
   }
+}
+
+// A stored value that is no 32-bit integer (a tampered save) in any key of the economy reads as the
+// default, and the next write of the key, from that default, leaves an integer in the file.
+TEST_F(EconomyTest, StoredValuesThatAreNoIntegersReadAsTheDefaultAndAreRepairedByTheNextWrite) {
+  struct Key {
+    const char* name;
+    std::function<int()> read;        // what the game reads
+    std::function<void()> write;      // the game's next write of it
+    int written;                      // stored afterwards
+  };
+  const auto dir = testing::UniqueTempDir("rulo-economy-values");
+  M_Money* money = nullptr;
+  M_Upgrade* upgrade = nullptr;
+  const Key keys[] = {
+      {"TotalMoney", [] { return M_Money::TotalMoney(); }, [&] { money->AddMoneyCollectedInTheGame(100); }, 100},
+      {"Speed", [&] { return upgrade->GetLevel(UpgradeType::Speed); }, [&] { upgrade->LevelIncrease(UpgradeType::Speed); },
+       1},
+      {"IsHapticActive", [] { return M_Haptic::I()->IsHapticActive() ? 1 : 0; },
+       [] { M_Haptic::I()->IsHapticActive(true); }, 1},
+  };
+  for (const Key& key : keys) {
+    for (const char* value : {"'abc'", "2147483648", "1.5", "X'0102'"}) {
+      SCOPED_TRACE(std::string(key.name) + " " + value);
+      Prefs::SetCurrent(nullptr);
+      prefs.reset();
+      std::filesystem::remove_all(dir);
+      Prefs::Open(dir.string())->SetInt("LevelNumber", 0);
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open((dir / "settings.db").c_str(), &db), SQLITE_OK);
+      const std::string sql = std::string("INSERT INTO prefs VALUES('") + key.name + "', " + value + ")";
+      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+      prefs = Prefs::Open(dir.string());
+      Prefs::SetCurrent(prefs);
+      FreshEngine();
+      money = MakeMoney();
+      upgrade = MakeUpgrade();
+      EXPECT_EQ(key.read(), 0);
+      key.write();
+      engine.reset();
+      prefs = Prefs::Open(dir.string());
+      EXPECT_EQ(prefs->GetInt(key.name, -1), key.written);
+      EXPECT_FALSE(prefs->NotAnInteger(key.name));
+      EXPECT_FALSE(prefs->NotAnInteger("TotalMoney")) << "the total is written back at once";
+    }
+  }
+  Prefs::SetCurrent(nullptr);
+  prefs.reset();
+  engine = std::make_unique<Engine>();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(EconomyTest, ADecreaseIsAnnouncedWhileTheStoreStillHoldsTheOldTotal) {

@@ -29,6 +29,7 @@ constexpr const char* kUsage =
 struct Arguments {
   std::map<std::string, std::string> values;
   bool check = false;
+  bool help = false;
   std::string error;
 };
 
@@ -39,7 +40,10 @@ Arguments Parse(int argc, char** argv) {
   Arguments a;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--check") {
+    if (arg == "--help" || arg == "-h") {
+      a.help = true;
+      return a;
+    } else if (arg == "--check") {
       a.check = true;
     } else if (std::find(kValued.begin(), kValued.end(), arg) != kValued.end() && i + 1 < argc) {
       a.values[arg] = argv[++i];
@@ -201,6 +205,10 @@ int Run(const Arguments& args) {
 
 int main(int argc, char** argv) {
   const Arguments args = Parse(argc, argv);
+  if (args.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (!args.error.empty()) {
     PrintError(args.error);
     std::fputs(kUsage, stderr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/base/checked_files.h"
@@ -75,9 +76,21 @@ bool WritePng(const std::string& path, const Image& image, std::string& error, P
     error = path + ": cannot write an empty picture";
     return false;
   }
+  // A link is followed to the file it leads to, which is replaced and the link kept; one that cannot
+  // be followed (a loop, a missing target) is refused rather than silently replaced by the picture.
+  std::string target = path;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
+    const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+    if (ec) {
+      error = path + ": cannot write the screenshot (it is a symbolic link that cannot be followed: " + ec.message() + ")";
+      return false;
+    }
+    target = resolved.string();
+  }
   // Encoded whole first and then put in place: a full disk leaves the old file, never a cut one.
   std::string reason;
-  if (!ReplaceFile(path, png, reason)) {
+  if (!ReplaceFile(target, png, reason)) {
     error = path + ": cannot write the screenshot (" + reason + ")";
     return false;
   }

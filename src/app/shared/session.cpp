@@ -21,11 +21,12 @@ Session::Session(const Options& options) : options_(options) {
     LogError("cannot open the log file " + options_.logFile + " (" + logError + ")");
     exitCode_ = 3;
   }
-  const std::string dataDir = options_.memoryStore ? std::string() : ResolveDataDir(options_.dataDir);
+  std::string noDataDir;
+  const std::string dataDir = options_.memoryStore ? std::string() : ResolveDataDir(options_.dataDir, &noDataDir);
   if (options_.memoryStore) {
     prefs_ = Prefs::InMemory();
   } else if (dataDir.empty()) {
-    LogWarning("no data folder (no --data-dir, $RULO_DATA_DIR, $XDG_DATA_HOME or $HOME); progress will not be kept");
+    LogWarning("no data folder (" + noDataDir + "); progress will not be kept");
     prefs_ = Prefs::InMemory();
   } else {
     prefs_ = Prefs::Open(dataDir);

@@ -1,7 +1,9 @@
 #include "platform/data/prefs.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/base/log.h"
 
@@ -70,6 +73,9 @@ class Statement {
 // cannot be used at all (keep the file, run in memory).
 enum class OpenFailure { None, NotOurDatabase, Unusable };
 
+// How a store that cannot be written was read: whole, or without the changes its WAL holds.
+enum class ReadWay { None, AsItIs, WithoutWal };
+
 bool IsNotADatabase(int rc) {
   const int primary = rc & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -120,19 +126,42 @@ std::optional<std::string> NotARegularFile(const std::string& path) {
   }
 }
 
+// SQLite never opens a journal file through a symbolic link, so a link there stops every write for
+// good. The link (never what it leads to) is moved aside.
+void MoveLinkAside(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(path, ec))) return;
+  const std::string base = path + ".link-" + UtcStamp();
+  std::string target = base;
+  for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n) target = base + "-" + std::to_string(n);
+  fs::rename(path, target, ec);
+  if (ec) {
+    LogWarning("settings store: " + path + " is a symbolic link, which SQLite never uses for its journal, and it "
+               "cannot be moved aside (" + ec.message() + ")");
+    return;
+  }
+  LogWarning("settings store: " + path + " is a symbolic link, which SQLite never uses for its journal; moved it to " +
+             target);
+}
+
 }  // namespace
 
 struct Prefs::Database {
   sqlite3* db = nullptr;
   Statement upsert;
+  Statement select;
   Statement remove;
   Statement removeAll;
+  std::string scratch;  // a private copy of a store that could be read no other way, removed on close
 
   ~Database() {
     upsert = {};
+    select = {};
     remove = {};
     removeAll = {};
     sqlite3_close_v2(db);
+    std::error_code ec;
+    if (!scratch.empty()) fs::remove_all(scratch, ec);
   }
 
   std::string Error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
@@ -173,32 +202,57 @@ struct Prefs::Database {
     rc = Exec(kJournalMode);
     if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
       return Fail(IsNotADatabase(rc) ? OpenFailure::NotOurDatabase : OpenFailure::Unusable, reason);
-    if (Exec("PRAGMA synchronous=NORMAL") != SQLITE_OK) return Fail(OpenFailure::Unusable, reason);
+    // Each commit of progress or money reaches the disk before the write returns: with NORMAL a WAL
+    // store syncs only at checkpoints, and a power cut could take a whole run of play.
+    if (Exec("PRAGMA synchronous=FULL") != SQLITE_OK) return Fail(OpenFailure::Unusable, reason);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
     upsert = Statement(db, "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    select = Statement(db, "SELECT value FROM prefs WHERE key = ?1");
     remove = Statement(db, "DELETE FROM prefs WHERE key = ?1");
     removeAll = Statement(db, "DELETE FROM prefs");
-    if (!upsert || !remove || !removeAll) return Fail(OpenFailure::Unusable, reason);
+    if (!upsert || !select || !remove || !removeAll) return Fail(OpenFailure::Unusable, reason);
     return OpenFailure::None;
   }
 
-  // Opens the file only to read it; true when it is our database. The second way ignores the
-  // journal's companion files, for a folder where they cannot be made.
-  bool OpenReadOnly(const std::string& path) {
-    for (const bool immutable : {false, true}) {
-      sqlite3_close_v2(db);
-      db = nullptr;
-      const std::string uri = "file:" + UriPath(path) + (immutable ? "?immutable=1" : "");
-      if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) continue;
-      sqlite3_extended_result_codes(db, 1);
-      sqlite3_busy_timeout(db, kBusyTimeoutMs);
-      std::string reason;
-      if (CheckIntegrity(reason) == OpenFailure::None && CheckSchema(reason) == OpenFailure::None && HasPrefsTable())
-        return true;
+  // Opens the file only to read it, the first way that works; ReadWay::None when it is not our
+  // database. A WAL left without its -shm in a folder where none can be made is read through a
+  // private copy; only when that fails is the store read without its WAL.
+  ReadWay OpenReadOnly(const std::string& path) {
+    if (OpenReadOnlyAt(path, false)) return ReadWay::AsItIs;
+    std::error_code ec;
+    const std::string wal = path + "-wal";
+    if (fs::is_regular_file(wal, ec) && fs::file_size(wal, ec) > 0 && !ec) {
+      if (CopyToScratch(path) && OpenReadOnlyAt(scratch + "/" + kFileName, false)) return ReadWay::AsItIs;
+      return OpenReadOnlyAt(path, true) ? ReadWay::WithoutWal : ReadWay::None;
     }
-    return false;
+    return OpenReadOnlyAt(path, true) ? ReadWay::AsItIs : ReadWay::None;
+  }
+
+  // immutable: ignore the journal's companion files, for a folder where they cannot be made.
+  bool OpenReadOnlyAt(const std::string& path, bool immutable) {
+    sqlite3_close_v2(db);
+    db = nullptr;
+    const std::string uri = "file:" + UriPath(path) + (immutable ? "?immutable=1" : "");
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) return false;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    std::string reason;
+    return CheckIntegrity(reason) == OpenFailure::None && CheckSchema(reason) == OpenFailure::None && HasPrefsTable();
+  }
+
+  // The store and its WAL copied into a fresh private folder, where SQLite can make the -shm it needs.
+  bool CopyToScratch(const std::string& path) {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "rulo-store-XXXXXX").string();
+    if (ec || !::mkdtemp(pattern.data())) return false;
+    scratch = pattern;
+    for (const char* companion : {"", "-wal"}) {
+      fs::copy_file(path + companion, scratch + "/" + kFileName + companion, ec);
+      if (ec) return false;
+    }
+    return true;
   }
 
   bool HasPrefsTable() {
@@ -258,8 +312,9 @@ struct Prefs::Database {
     return OpenFailure::NotOurDatabase;
   }
 
-  // Every row, skipping (with a warning) values that a 32-bit integer cannot hold.
-  std::map<std::string, int, std::less<>> Load(const std::string& path) {
+  // Every row, keeping aside (with a warning) values that a 32-bit integer cannot hold.
+  std::map<std::string, int, std::less<>> Load(const std::string& path,
+                                               std::map<std::string, std::string, std::less<>>& notIntegers) {
     std::map<std::string, int, std::less<>> values;
     Statement rows(db, "SELECT key, value FROM prefs");
     if (!rows) return values;
@@ -274,10 +329,28 @@ struct Prefs::Database {
         continue;
       }
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 1));
-      LogWarning("settings store " + path + ": \"" + key + "\" holds " + (text ? text : "nothing") +
+      notIntegers[key] = text ? text : "nothing";
+      LogWarning("settings store " + path + ": \"" + key + "\" holds " + notIntegers[key] +
                  ", which is not a 32-bit integer; it reads as the default");
     }
     return values;
+  }
+
+  // The stored value of a key inside the running transaction: none when absent or not a 32-bit
+  // integer. False when it cannot be read.
+  bool ReadStored(std::string_view key, std::optional<int>& stored) {
+    sqlite3_stmt* stmt = select.get();
+    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(stmt);
+    stored.reset();
+    if (rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) == SQLITE_INTEGER) {
+      const sqlite3_int64 value = sqlite3_column_int64(stmt, 0);
+      if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+        stored = static_cast<int>(value);
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
   }
 
   // Runs a prepared write; true when it committed.
@@ -304,6 +377,7 @@ std::shared_ptr<Prefs> Prefs::Open(const std::string& dataDir) {
   fs::create_directories(dataDir, ec);
   if (ec) return inMemory("cannot create data directory " + dataDir + " (" + ec.message() + ")");
   const std::string path = (fs::path(dataDir) / kFileName).string();
+  for (const char* companion : {"-wal", "-shm", "-journal"}) MoveLinkAside(path + companion);
   for (const char* companion : {"", "-wal", "-shm", "-journal"})
     if (const auto what = NotARegularFile(path + companion))
       return inMemory(path + companion + " is " + *what + ", not a regular file; it is left as it is");
@@ -314,18 +388,25 @@ std::shared_ptr<Prefs> Prefs::Open(const std::string& dataDir) {
     const OpenFailure failure = db->Open(path, reason);
     if (failure == OpenFailure::None) {
       auto prefs = std::shared_ptr<Prefs>(new Prefs());
-      prefs->values_ = db->Load(path);
+      prefs->values_ = db->Load(path, prefs->notIntegers_);
+      for (const auto& [key, value] : prefs->values_) prefs->written_.emplace(key, Written{value, value});
       prefs->db_ = std::move(db);
       prefs->path_ = path;
       return prefs;
     }
-    if (failure == OpenFailure::Unusable && db->OpenReadOnly(path)) {
+    if (failure == OpenFailure::Unusable) {
       // Saved progress still counts: play from it, keeping this run's changes in memory only.
-      auto prefs = std::shared_ptr<Prefs>(new Prefs());
-      prefs->values_ = db->Load(path);
-      LogWarning("settings store " + path + " can be read but not written (" + reason +
-                 "); playing from the saved progress, but this run's progress will not be kept");
-      return prefs;
+      if (const ReadWay way = db->OpenReadOnly(path); way != ReadWay::None) {
+        auto prefs = std::shared_ptr<Prefs>(new Prefs());
+        prefs->values_ = db->Load(path, prefs->notIntegers_);
+        const std::string from = way == ReadWay::AsItIs ? "playing from the saved progress"
+                                                        : "its latest changes in " + path +
+                                                              "-wal cannot be read, so play goes on from the "
+                                                              "progress saved before them";
+        LogWarning("settings store " + path + " can be read but not written (" + reason + "); " + from +
+                   ", but this run's progress will not be kept");
+        return prefs;
+      }
     }
     db.reset();  // closed before the file moves
     if (failure == OpenFailure::Unusable || attempt > 0)
@@ -361,43 +442,91 @@ int Prefs::GetInt(std::string_view key, int defaultValue) const {
 
 bool Prefs::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
-void Prefs::SetInt(std::string_view key, int value) {
+std::optional<std::string> Prefs::NotAnInteger(std::string_view key) const {
+  auto it = notIntegers_.find(key);
+  if (it == notIntegers_.end()) return std::nullopt;
+  return it->second;
+}
+
+void Prefs::SetInt(std::string_view key, int value, Merge merge) { Write({{key, value}}, merge); }
+
+void Prefs::SetInts(Values values, Merge merge) { Write(values, merge); }
+
+void Prefs::Write(Values values, Merge merge) {
+  if (db_ && WriteToFile(values, merge)) return;
+  // In memory, or a write the file refused: the run goes on with the values it was given.
+  for (const auto& [key, value] : values) Remember(key, value);
+}
+
+void Prefs::Remember(std::string_view key, int value) {
   auto it = values_.find(key);
   if (it == values_.end())
     values_.emplace(std::string(key), value);
   else
     it->second = value;
-  if (!db_) return;
-  sqlite3_stmt* stmt = db_->upsert.get();
-  sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  sqlite3_bind_int(stmt, 2, value);
-  if (!db_->Run(stmt)) ReportWriteFailure("write \"" + std::string(key) + "\"");
+  if (auto bad = notIntegers_.find(key); bad != notIntegers_.end()) notIntegers_.erase(bad);
 }
 
-void Prefs::SetInts(std::initializer_list<std::pair<std::string_view, int>> values) {
-  for (const auto& [key, value] : values) {
-    auto it = values_.find(key);
-    if (it == values_.end())
-      values_.emplace(std::string(key), value);
-    else
-      it->second = value;
-  }
-  if (!db_) return;
+namespace {
+int ClampToInt(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+}  // namespace
+
+// Reads each stored value again inside the write's transaction and merges with it, so another
+// instance's writes since this run last looked are kept.
+bool Prefs::WriteToFile(Values values, Merge merge) {
+  std::vector<int> stored;  // what each key gets in the file
+  bool otherInstance = false;
   bool written = db_->Exec("BEGIN IMMEDIATE") == SQLITE_OK;
   for (const auto& [key, value] : values) {
     if (!written) break;
+    std::optional<int> now;
+    written = db_->ReadStored(key, now);
+    if (!written) break;
+    // Money adds this run's change since its last write that reached the file, so a change the file
+    // refused (a full disk) still counts once space is back.
+    const auto last = written_.find(key);
+    const std::optional<int> ownBefore = last == written_.end() ? std::nullopt : std::optional<int>(last->second.own);
+    const std::optional<int> fileBefore = last == written_.end() ? std::nullopt : std::optional<int>(last->second.file);
+    int result = value;
+    if (merge == Merge::Add) {
+      const std::int64_t base = ownBefore.value_or(0);
+      result = ClampToInt(static_cast<std::int64_t>(now.value_or(static_cast<int>(base))) + value - base);
+    } else if (merge == Merge::KeepHigher && now) {
+      result = std::max(*now, value);
+    }
+    otherInstance = otherInstance || (merge != Merge::Replace && now && now != fileBefore);
+    stored.push_back(result);
+    // The file holds it already (a count-up's last step, a switch set again): no write, no sync.
+    if (now == result) continue;
     sqlite3_stmt* stmt = db_->upsert.get();
     sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int(stmt, 2, value);
+    sqlite3_bind_int(stmt, 2, result);
     written = db_->Run(stmt);
   }
   if (written) written = db_->Exec("COMMIT") == SQLITE_OK;
-  if (written) return;
-  const std::string error = db_->Error();
-  if (sqlite3_get_autocommit(db_->db) == 0) db_->Exec("ROLLBACK");
-  std::string keys;
-  for (const auto& entry : values) keys += (keys.empty() ? "\"" : ", \"") + std::string(entry.first) + "\"";
-  ReportWriteFailure("write " + keys, error);
+  if (!written) {
+    const std::string error = db_->Error();
+    if (sqlite3_get_autocommit(db_->db) == 0) db_->Exec("ROLLBACK");
+    std::string keys;
+    for (const auto& entry : values) keys += (keys.empty() ? "\"" : ", \"") + std::string(entry.first) + "\"";
+    ReportWriteFailure("write " + keys, error);
+    return false;
+  }
+  // An added value reads on from this run's own (the money it shows counts from it); the others as stored.
+  std::size_t i = 0;
+  for (const auto& [key, value] : values) {
+    const int own = merge == Merge::Add ? value : stored[i];
+    written_.insert_or_assign(std::string(key), Written{own, stored[i++]});
+    Remember(key, own);
+  }
+  if (otherInstance && !mergeReported_) {
+    mergeReported_ = true;
+    LogInfo("settings store " + path_ + ": another instance of the game saved to it too; its progress and money "
+            "are kept with this one's");
+  }
+  return true;
 }
 
 void Prefs::DeleteKey(std::string_view key) {
@@ -406,12 +535,20 @@ void Prefs::DeleteKey(std::string_view key) {
   if (!db_) return;
   sqlite3_stmt* stmt = db_->remove.get();
   sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  if (!db_->Run(stmt)) ReportWriteFailure("delete \"" + std::string(key) + "\"");
+  if (!db_->Run(stmt)) {
+    ReportWriteFailure("delete \"" + std::string(key) + "\"");
+  } else if (auto last = written_.find(key); last != written_.end()) {
+    written_.erase(last);
+  }
 }
 
 void Prefs::DeleteAll() {
   values_.clear();
-  if (db_ && !db_->Run(db_->removeAll.get())) ReportWriteFailure("delete every key");
+  if (!db_) return;
+  if (db_->Run(db_->removeAll.get()))
+    written_.clear();
+  else
+    ReportWriteFailure("delete every key");
 }
 
 // The value stays readable for this run; one warning, not one a frame.
@@ -430,7 +567,7 @@ std::int64_t Prefs::Changes() const { return db_ ? sqlite3_total_changes64(db_->
 
 const std::string& Prefs::Path() const { return path_; }
 
-std::string ResolveDataDir(const std::string& commandLineDir) {
+std::string ResolveDataDir(const std::string& commandLineDir, std::string* why) {
   if (!commandLineDir.empty()) return commandLineDir;
   auto env = [](const char* name) -> std::string {
     const char* value = std::getenv(name);
@@ -439,7 +576,20 @@ std::string ResolveDataDir(const std::string& commandLineDir) {
   if (std::string dir = env("RULO_DATA_DIR"); !dir.empty()) return dir;
   // A relative XDG_DATA_HOME is invalid and ignored.
   if (std::string xdg = env("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/') return xdg + "/rulo";
-  if (std::string home = env("HOME"); !home.empty()) return home + "/.local/share/rulo";
+  // A home that is not there is never made (as root that would make /nonexistent), and a relative one
+  // would put the save under whatever folder the game was started in.
+  const std::string home = env("HOME");
+  std::error_code ec;
+  std::string reason;
+  if (home.empty())
+    reason = "no --data-dir, $RULO_DATA_DIR, $XDG_DATA_HOME or $HOME";
+  else if (home.front() != '/')
+    reason = "$HOME is " + home + ", not an absolute path";
+  else if (!fs::is_directory(home, ec))
+    reason = "$HOME is " + home + ", which is no folder";
+  else
+    return home + "/.local/share/rulo";
+  if (why) *why = reason;
   return {};
 }
 

@@ -402,26 +402,39 @@ class DataDirTest : public ::testing::Test {
 };
 
 TEST_F(DataDirTest, ResolvesInOrderCommandLineEnvironmentXdgHome) {
+  const fs::path home = fs::path(::testing::TempDir()) / ("rulo_home_" + std::to_string(::getpid()));
+  fs::create_directories(home);
+  WriteBytes(home / "a-file", "x");
+  const std::string h = home.string();
   struct Case {
     const char* commandLine;
     std::optional<std::string> rulo, xdg, home;
     std::string expected;
+    std::string why;  // when nothing is found
   };
   const Case cases[] = {
-      {"/cli", "/env", "/xdg", "/home/u", "/cli"},
-      {"", "/env", "/xdg", "/home/u", "/env"},
-      {"", "", "/xdg", "/home/u", "/xdg/rulo"},
-      {"", std::nullopt, "/xdg", "/home/u", "/xdg/rulo"},
-      {"", std::nullopt, "relative/xdg", "/home/u", "/home/u/.local/share/rulo"},
-      {"", std::nullopt, std::nullopt, "/home/u", "/home/u/.local/share/rulo"},
-      {"", std::nullopt, std::nullopt, std::nullopt, ""},
+      {"/cli", "/env", "/xdg", h, "/cli", ""},
+      {"", "/env", "/xdg", h, "/env", ""},
+      {"", "", "/xdg", h, "/xdg/rulo", ""},
+      {"", std::nullopt, "/xdg", h, "/xdg/rulo", ""},
+      {"", std::nullopt, "relative/xdg", h, h + "/.local/share/rulo", ""},
+      {"", std::nullopt, std::nullopt, h, h + "/.local/share/rulo", ""},
+      {"", std::nullopt, std::nullopt, std::nullopt, "", "no --data-dir, $RULO_DATA_DIR, $XDG_DATA_HOME or $HOME"},
+      // A home is never made, nor one taken relative to wherever the game was started.
+      {"", std::nullopt, std::nullopt, h + "/missing", "", "$HOME is " + h + "/missing, which is no folder"},
+      {"", std::nullopt, std::nullopt, h + "/a-file", "", "$HOME is " + h + "/a-file, which is no folder"},
+      {"", std::nullopt, std::nullopt, "relative/home", "", "$HOME is relative/home, not an absolute path"},
   };
   for (const Case& c : cases) {
     Set("RULO_DATA_DIR", c.rulo);
     Set("XDG_DATA_HOME", c.xdg);
     Set("HOME", c.home);
-    EXPECT_EQ(ResolveDataDir(c.commandLine), c.expected) << "command line \"" << c.commandLine << "\"";
+    std::string why;
+    EXPECT_EQ(ResolveDataDir(c.commandLine, &why), c.expected) << "HOME " << c.home.value_or("unset");
+    EXPECT_EQ(why, c.why);
   }
+  EXPECT_FALSE(fs::exists(home / "missing"));
+  fs::remove_all(home);
 }
 
 const fs::path kStores = fs::path(RULO_SOURCE_DIR) / "tests/fixtures/stores";
@@ -531,11 +544,13 @@ TEST_F(PrefsTest, WritesRefusedByAFullDiskDoNotHoldBackLaterOnes) {
       {
         auto prefs = Prefs::Open(dir.string());
         prefs->SetInts({{"LevelNumber", 3}, {"LevelNumberFake", 3}});
+        prefs->SetInt("TotalMoney", 100, Merge::Add);
         OnAFullDisk([&] {
           prefs->SetInts({{"LevelNumber", 4}, {"LevelNumberFake", 4}});
-          prefs->SetInt("TotalMoney", 500);
+          prefs->SetInt("TotalMoney", 500, Merge::Add);
         });
-        prefs->SetInt("TotalMoney", 700);
+        // Added money still counts the change the full disk refused.
+        prefs->SetInt("TotalMoney", 700, Merge::Add);
         const bool ok = warnings.size() == 1 && prefs->GetInt("LevelNumber") == 4 &&
                         QueryText(DbPath(), "SELECT value FROM prefs WHERE key = 'TotalMoney'") == "700";
         for (const auto& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
@@ -679,6 +694,224 @@ TEST_F(PrefsTest, AStoreThatCannotBeWrittenIsStillReadAndWarnsOnce) {
     fs::permissions(DbPath(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(QueryText(DbPath(), "SELECT value FROM prefs WHERE key = 'LevelNumber'"), "4");
     EXPECT_TRUE(CorruptCopies().empty());
+  }
+}
+
+// Two instances on one file, each holding what it read at its start: every write merges with what
+// the other stored since, as its key's kind says, and neither loses anything.
+TEST_F(PrefsTest, TwoStoresOnOneFileMergeEveryWriteWithTheOthers) {
+  struct Write {
+    char who;  // 'a' or 'b'
+    int value;
+  };
+  struct Case {
+    const char* what;
+    Merge merge;
+    int start;
+    std::vector<Write> writes;
+    int stored;    // in the file afterwards
+    int bReads;    // what b reads afterwards
+  };
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const Case cases[] = {
+      {"money: both claims are added", Merge::Add, 0, {{'a', 600}, {'a', 1200}, {'b', 1200}}, 2400, 1200},
+      {"money: a purchase in one, a claim in the other", Merge::Add, 1000, {{'a', 400}, {'b', 2200}}, 1600, 2200},
+      {"money: a repeated total adds nothing", Merge::Add, 100, {{'a', 700}, {'b', 300}, {'b', 300}}, 900, 300},
+      {"money: the sum saturates", Merge::Add, kMax - 10, {{'a', kMax}, {'b', kMax}}, kMax, kMax},
+      {"progress: the further one is kept", Merge::KeepHigher, 0, {{'a', 1}, {'a', 2}, {'b', 1}}, 2, 2},
+      {"progress: the later one got further", Merge::KeepHigher, 0, {{'a', 1}, {'b', 1}, {'b', 2}, {'b', 3}}, 3, 3},
+      {"a switch: the last write counts", Merge::Replace, 1, {{'a', 0}, {'b', 1}, {'a', 1}, {'b', 0}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    Prefs::Open(dir.string())->SetInt("Key", c.start);
+    auto a = Prefs::Open(dir.string()), b = Prefs::Open(dir.string());
+    warnings.clear();
+    for (const Write& w : c.writes) (w.who == 'a' ? a : b)->SetInt("Key", w.value, c.merge);
+    EXPECT_EQ(QueryText(DbPath(), "SELECT value FROM prefs WHERE key = 'Key'"), std::to_string(c.stored));
+    EXPECT_EQ(b->GetInt("Key"), c.bReads);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    a.reset();
+    b.reset();
+    EXPECT_EQ(Prefs::Open(dir.string())->GetInt("Key"), c.stored);
+  }
+}
+
+// The two level numbers written together by two instances: each keeps the higher of its pair.
+TEST_F(PrefsTest, ProgressWrittenTogetherByTwoStoresKeepsTheFurtherOfEach) {
+  Prefs::Open(dir.string())->SetInts({{"LevelNumber", 0}, {"LevelNumberFake", 0}});
+  auto a = Prefs::Open(dir.string()), b = Prefs::Open(dir.string());
+  a->SetInts({{"LevelNumber", 1}, {"LevelNumberFake", 1}}, Merge::KeepHigher);
+  a->SetInts({{"LevelNumber", 3}, {"LevelNumberFake", 2}}, Merge::KeepHigher);  // a fill-faster video: real ahead
+  b->SetInts({{"LevelNumber", 1}, {"LevelNumberFake", 1}}, Merge::KeepHigher);
+  EXPECT_EQ(QueryText(DbPath(), "SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM prefs ORDER BY key)"),
+            "LevelNumber=3 LevelNumberFake=2");
+  EXPECT_EQ(b->GetInt("LevelNumber"), 3);
+  EXPECT_EQ(b->GetInt("LevelNumberFake"), 2);
+}
+
+// A default VFS that counts the syncs of every file SQLite opens through it.
+class SyncCountingVfs {
+ public:
+  SyncCountingVfs() {
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "sync-counting";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.pAppData = this;
+    vfs_.xOpen = &Open;
+    methods_ = {};
+    methods_.iVersion = 3;
+    methods_.xClose = [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); };
+    methods_.xRead = [](sqlite3_file* f, void* p, int n, sqlite3_int64 o) { return Real(f)->pMethods->xRead(Real(f), p, n, o); };
+    methods_.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
+      return Real(f)->pMethods->xWrite(Real(f), p, n, o);
+    };
+    methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return Real(f)->pMethods->xTruncate(Real(f), n); };
+    methods_.xSync = [](sqlite3_file* f, int flags) {
+      ++static_cast<File*>(static_cast<void*>(f))->owner->syncs;
+      return Real(f)->pMethods->xSync(Real(f), flags);
+    };
+    methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); };
+    methods_.xLock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); };
+    methods_.xUnlock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); };
+    methods_.xCheckReservedLock = [](sqlite3_file* f, int* r) { return Real(f)->pMethods->xCheckReservedLock(Real(f), r); };
+    methods_.xFileControl = [](sqlite3_file* f, int op, void* a) { return Real(f)->pMethods->xFileControl(Real(f), op, a); };
+    methods_.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
+    methods_.xDeviceCharacteristics = [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); };
+    methods_.xShmMap = [](sqlite3_file* f, int i, int s, int e, void volatile** p) {
+      return Real(f)->pMethods->xShmMap(Real(f), i, s, e, p);
+    };
+    methods_.xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return Real(f)->pMethods->xShmLock(Real(f), o, n, fl); };
+    methods_.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
+    methods_.xShmUnmap = [](sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); };
+    methods_.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return Real(f)->pMethods->xFetch(Real(f), o, n, p); };
+    methods_.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) { return Real(f)->pMethods->xUnfetch(Real(f), o, p); };
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~SyncCountingVfs() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(real_, 1);
+  }
+  int syncs = 0;
+
+ private:
+  struct File {
+    sqlite3_file base;
+    SyncCountingVfs* owner;
+  };
+  static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<sqlite3_file*>(static_cast<File*>(static_cast<void*>(f)) + 1); }
+  static int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* self = static_cast<SyncCountingVfs*>(vfs->pAppData);
+    auto* file = static_cast<File*>(static_cast<void*>(f));
+    file->owner = self;
+    file->base.pMethods = nullptr;
+    const int rc = self->real_->xOpen(self->real_, name, Real(f), flags, outFlags);
+    if (Real(f)->pMethods) file->base.pMethods = &self->methods_;
+    return rc;
+  }
+  sqlite3_vfs* real_;
+  sqlite3_vfs vfs_;
+  sqlite3_io_methods methods_;
+};
+
+// A power cut loses nothing that was stored: every committed write is synced before it returns.
+TEST_F(PrefsTest, EveryCommittedWriteIsSyncedBeforeItReturns) {
+  SyncCountingVfs vfs;
+  auto prefs = Prefs::Open(dir.string());
+  ASSERT_TRUE(prefs->IsPersistent());
+  prefs->SetInt("TotalMoney", 1);  // the WAL's first write, which syncs in any mode
+  const std::function<void(Prefs&)> writes[] = {
+      [](Prefs& p) { p.SetInt("TotalMoney", 600, Merge::Add); },
+      [](Prefs& p) { p.SetInts({{"LevelNumber", 1}, {"LevelNumberFake", 1}}, Merge::KeepHigher); },
+      [](Prefs& p) { p.SetInt("IsSoundFxActive", 1); },
+      [](Prefs& p) { p.DeleteKey("IsSoundFxActive"); },
+  };
+  for (const auto& write : writes) {
+    const int before = vfs.syncs;
+    write(*prefs);
+    EXPECT_GE(vfs.syncs, before + 1);
+  }
+}
+
+// A folder that cannot be written, holding a WAL whose -shm is gone (a kill, then the folder made
+// read-only): the run plays from what the WAL holds, or says that it cannot.
+TEST_F(PrefsTest, AReadOnlyStoreWithALeftoverWalIsReadWithItsLatestChanges) {
+  struct Case {
+    const char* what;
+    bool tmpUsable;
+    int level;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a private copy can be made", true, 2, "playing from the saved progress, but"},
+      {"no copy can be made", false, 1, "-wal cannot be read, so play goes on from the progress saved before them"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (fs::exists(dir)) fs::permissions(dir, fs::perms::all, fs::perm_options::add);
+    fs::remove_all(dir);
+    Prefs::Open(dir.string())->SetInt("LevelNumber", 1);  // closed: checkpointed into settings.db
+    EXPECT_EXIT(
+        {
+          auto prefs = Prefs::Open(dir.string());
+          prefs->SetInt("LevelNumber", 2);
+          std::_Exit(0);  // killed before the close: the change stays in the WAL
+        },
+        ::testing::ExitedWithCode(0), "");
+    ASSERT_GT(fs::file_size(DbPath().string() + "-wal"), 0u);
+    fs::remove(DbPath().string() + "-shm");
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string wal = ReadBytes(DbPath().string() + "-wal");
+    EXPECT_EXIT(
+        {
+          DropRootPrivileges();
+          if (!c.tmpUsable) ::setenv("TMPDIR", "/nonexistent/tmp", 1);
+          auto prefs = Prefs::Open(dir.string());
+          const bool ok = !prefs->IsPersistent() && prefs->GetInt("LevelNumber") == c.level && warnings.size() == 1;
+          for (const auto& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+          std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), c.says);
+    fs::permissions(dir, fs::perms::all, fs::perm_options::add);
+    EXPECT_EQ(ReadBytes(DbPath().string() + "-wal"), wal) << "left as it was";
+    EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber"), 2) << "the next writable start has it all";
+  }
+}
+
+// SQLite never opens a journal file through a link and would refuse every write: the link is moved
+// aside (what it leads to is never touched), named in one warning, and the store saves again.
+TEST_F(PrefsTest, ALinkAtAJournalPathIsMovedAsideAndNamed) {
+  for (const char* companion : {"-wal", "-shm", "-journal"}) {
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(companion) + (dangling ? " leading nowhere" : " to a file"));
+      fs::remove_all(dir);
+      Prefs::Open(dir.string())->SetInt("LevelNumber", 4);
+      const fs::path link = DbPath().string() + companion, target = dir / "elsewhere";
+      if (!dangling) WriteBytes(target, "someone else's");
+      fs::create_symlink(target, link);
+      warnings.clear();
+      {
+        auto prefs = Prefs::Open(dir.string());
+        EXPECT_TRUE(prefs->IsPersistent());
+        EXPECT_EQ(prefs->GetInt("LevelNumber"), 4);
+        prefs->SetInt("LevelNumber", 5);
+      }
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_THAT(warnings[0], HasSubstr(link.string() + " is a symbolic link"));
+      EXPECT_THAT(warnings[0], HasSubstr("moved it to " + link.string() + ".link-"));
+      EXPECT_EQ(Prefs::Open(dir.string())->GetInt("LevelNumber"), 5);
+      EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
+      if (!dangling) {
+        EXPECT_EQ(ReadBytes(target), "someone else's");
+      }
+      int moved = 0;
+      for (const auto& entry : fs::directory_iterator(dir))
+        moved += fs::is_symlink(entry.symlink_status()) && entry.path().string().rfind(link.string() + ".link-", 0) == 0;
+      EXPECT_EQ(moved, 1);
+    }
   }
 }
 
