@@ -12,7 +12,7 @@ struct Options {
   std::optional<int> frames;  // stop after this many frames
   std::string dataDir;        // empty: resolved from the environment
   std::string contentDir;     // empty: found beside the program or in the source tree (content_dir.h)
-  unsigned long long seed = 1;
+  std::optional<unsigned long long> seed;  // none: the frontend chooses (launch_seed.h)
   bool trace = false;
   bool debug = false;
   std::string logFile;

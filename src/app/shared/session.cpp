@@ -1,7 +1,9 @@
 #include "app/shared/session.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/shared/content_dir.h"
 #include "core/m_config.h"
@@ -29,7 +31,10 @@ Session::Session(const Options& options) : options_(options) {
   }
   Prefs::SetCurrent(prefs_);
   engine_ = std::make_unique<Engine>();
-  engine_->Rand().Seed(options_.seed);
+  const std::uint64_t seed = options_.seed.value_or(1);
+  engine_->Rand().Seed(seed);
+  // The seed used, so a run of a fresh-seeded window can be repeated with --seed.
+  Trace("seed " + std::to_string(seed));
   engine_->Screen().width = options_.windowWidth;
   engine_->Screen().height = options_.windowHeight;
   if (!options_.profileFile.empty()) {
