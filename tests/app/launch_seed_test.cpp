@@ -40,7 +40,7 @@ TEST(LaunchSeed, HeadlessTracesTheSeedItUsed) {
   ASSERT_EQ(plain.status, 0);
   ASSERT_EQ(seeded.status, 0);
   ASSERT_FALSE(plain.lines.empty());
-  EXPECT_EQ(plain.lines.front(), "[trace] 0 seed 1");  // before anything else the run traces
+  EXPECT_EQ(plain.lines.front(), "[trace] 0 seed 1");  // the first line the run traces
   EXPECT_EQ(SeedLine(seeded), "[trace] 0 seed 42");
   std::filesystem::remove_all(dir);
 }

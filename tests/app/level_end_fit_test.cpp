@@ -27,8 +27,10 @@ struct ScreenSize {
   int width, height;
 };
 
-// Portrait shapes from 9:16 to 9:21 and a 4:3-ish phone; landscape follows the screen-shape work.
-const std::vector<ScreenSize> kSizes = {{540, 960}, {720, 1600}, {1080, 2400}, {1170, 2532}, {640, 1136}};
+// Portrait phones from 9:16 to 9:21 and a tablet. Landscape (2532x1170, 1280x720) waits for a scaler that fits the
+// 720 x 1280 reference into a wide screen: today's keeps 720 reference pixels of height there, and every portrait
+// layout leaves it at the top and the bottom.
+const std::vector<ScreenSize> kSizes = {{540, 960}, {720, 1600}, {1080, 2400}, {1170, 2532}, {640, 1136}, {1536, 2048}};
 
 std::string Name(const ScreenSize& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 

@@ -1,6 +1,5 @@
 #include "app/shared/session.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -31,10 +30,7 @@ Session::Session(const Options& options) : options_(options) {
   }
   Prefs::SetCurrent(prefs_);
   engine_ = std::make_unique<Engine>();
-  const std::uint64_t seed = options_.seed.value_or(1);
-  engine_->Rand().Seed(seed);
-  // The seed used, so a run of a fresh-seeded window can be repeated with --seed.
-  Trace("seed " + std::to_string(seed));
+  engine_->Rand().Seed(options_.seed.value_or(1));
   engine_->Screen().width = options_.windowWidth;
   engine_->Screen().height = options_.windowHeight;
   if (!options_.profileFile.empty()) {
@@ -104,6 +100,8 @@ bool Session::Boot() {
     if (options_.scene >= scenes.SceneCount())
       throw ContentError("--scene " + std::to_string(options_.scene) + ": the content lists " +
                          std::to_string(scenes.SceneCount()) + " scenes");
+    // The run's first trace line, once its content is known good: a fresh-seeded launch repeats with --seed.
+    Trace("seed " + std::to_string(options_.seed.value_or(1)));
     scenes.LoadSceneNow(options_.scene);
   });
 }
