@@ -14,6 +14,7 @@
 #include "app/gl/gl_renderer.h"
 #include "app/shared/screenshot.h"
 #include "economy/m_money.h"
+#include "platform/data/prefs.h"
 #include "support/gl_suite.h"
 #include "support/screen_tour.h"
 #include "support/temp_dir.h"
@@ -152,6 +153,11 @@ TEST_F(LabelContrastTest, EveryLabelOfEveryScreenMeetsItsContrast) {
   Measure(tour, "completion");
   ASSERT_TRUE(tour.Press({"Button_DebugLevelEndUnlock", "wait:1.5"}));
   Measure(tour, "unlock");
+  // The burst of light rays behind the text: the item's last level, from a store one level short of it.
+  ASSERT_TRUE(tour.Press({"Button_LevelEndUnlock_NoThanks", "wait:2"}));
+  Prefs::Current().SetInt("LevelNumber", 4);
+  ASSERT_TRUE(tour.Press({"Button_DebugGameComplete", "wait:1", "Button_DebugLevelEndUnlock", "wait:2.5"}));
+  Measure(tour, "unlock, the burst at 100 %");
   UIManager::I()->AllScreensPop();
   UIManager::I()->QueuePush(ScreenIds::CompleteMenu);  // a screen of its own that the flow does not push today
   tour.Frame();
