@@ -6,9 +6,11 @@
 //   make_sounds [--content DIR] [--fixtures DIR]
 //
 // Defaults: this checkout's content/ and tests/fixtures/.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -53,7 +55,16 @@ void WriteMusic(const std::filesystem::path& dir) {
   const std::filesystem::path path = dir / "music_loop.wav";
   sounds::SaveImaAdpcmWav(clip, path.string());
   Print(path.string() + " (as written, before ADPCM)", clip, 0);
-  Print(path.string(), *rulo::LoadWav(path.string()), static_cast<std::size_t>(std::filesystem::file_size(path)));
+  const std::shared_ptr<rulo::AudioClip> heard = rulo::LoadWav(path.string());
+  Print(path.string(), *heard, static_cast<std::size_t>(std::filesystem::file_size(path)));
+  // What the 4-bit coding costs: the signal against the difference between what was written and what is read.
+  double signal = 0, error = 0;
+  for (std::size_t i = 0; i < clip.samples.size() && i < heard->samples.size(); ++i) {
+    const double d = static_cast<double>(clip.samples[i]) - heard->samples[i];
+    signal += static_cast<double>(clip.samples[i]) * clip.samples[i];
+    error += d * d;
+  }
+  std::printf("%s: ADPCM signal to error %.1f dB\n", path.string().c_str(), 10 * std::log10(signal / std::max(error, 1.0)));
 }
 
 int Usage() {
