@@ -8,7 +8,7 @@ namespace {
 const ComponentRegistration<UpgradePriceLook> kRegistration("UpgradePriceLook", [](FieldTable<UpgradePriceLook>& f) {
   f.Add("Button", &UpgradePriceLook::Button);
   f.Add("PricePill", &UpgradePriceLook::PricePill);
-  f.Add("Row", &UpgradePriceLook::Row);
+  f.Add("Dimmed", &UpgradePriceLook::Dimmed);
   f.Add("colorWithMoney", &UpgradePriceLook::colorWithMoney);
   f.Add("colorWithVideo", &UpgradePriceLook::colorWithVideo);
   f.Add("colorUnavailable", &UpgradePriceLook::colorUnavailable);
@@ -30,7 +30,7 @@ void UpgradePriceLook::OnAfterUpdate() {
   pill->color = status == UpgradeButtonStatus::UpgradeableWithMoney ? colorWithMoney
                 : status == UpgradeButtonStatus::UpgradeableWithRW ? colorWithVideo
                                                                      : colorUnavailable;
-  if (UiGroup* row = Row.Get()) row->alpha = unavailable ? unavailableAlpha : 1;
+  if (UiGroup* dimmed = Dimmed.Get()) dimmed->alpha = unavailable ? unavailableAlpha : 1;
 }
 
 }  // namespace rulo

@@ -1,5 +1,5 @@
 // Tints an upgrade button's price pill by how the button can be bought now, so that an upgrade the purse
-// cannot pay reads as unavailable at a glance; the button's own rules stay as they are.
+// cannot pay reads as unavailable at a glance without its text fading; the button's own rules stay as they are.
 #pragma once
 
 #include "platform/base/engine.h"
@@ -14,10 +14,12 @@ class UpgradePriceLook : public Component {
  public:
   Handle<Button_UpgradeSystem> Button;  // the button on the same object when unset
   Handle<UiImage> PricePill;
-  Handle<UiGroup> Row;  // dimmed with the pill while the upgrade is out of reach; optional
-  Color colorWithMoney{0.3f, 0.78f, 0.42f, 1};
-  Color colorWithVideo{0.95f, 0.55f, 0.2f, 1};
-  Color colorUnavailable{0.7f, 0.72f, 0.78f, 1};
+  // Faded while the upgrade is out of reach (the icon): the labels keep their contrast, the picture says "not now".
+  Handle<UiGroup> Dimmed;
+  // Each dark enough for the white price at 4.5:1.
+  Color colorWithMoney{0.11f, 0.5f, 0.25f, 1};
+  Color colorWithVideo{0.7f, 0.34f, 0, 1};
+  Color colorUnavailable{0.37f, 0.39f, 0.43f, 1};
   float unavailableAlpha = 0.6f;
 
   std::string_view TypeName() const override { return "UpgradePriceLook"; }

@@ -82,10 +82,12 @@ TEST_F(HudLookTest, AnUpgradeThePurseCannotPayLooksUnavailableAndOneItCanPayDoes
     EXPECT_NE(row, nullptr) << type;
     struct Look {
       Color pill;
-      float alpha;
+      float icon;  // the icon fades; the row with its labels does not
+      float row;
     };
-    if (!row) return Look{{0, 0, 0, 0}, 0};
-    return Look{row->FindChild("Price")->GetComponent<UiImage>()->color, row->GetComponent<UiGroup>()->alpha};
+    if (!row) return Look{{0, 0, 0, 0}, 0, 0};
+    return Look{row->FindChild("Price")->GetComponent<UiImage>()->color, row->FindChild("IconBack")->GetComponent<UiGroup>()->alpha,
+                row->GetComponent<UiGroup>()->alpha};
   };
   M_Money::I()->SetTotalMoney(0);
   UIManager::I()->QueuePush(ScreenIds::Shop);
@@ -98,10 +100,11 @@ TEST_F(HudLookTest, AnUpgradeThePurseCannotPayLooksUnavailableAndOneItCanPayDoes
   session.Frame();
   session.Frame();
   const auto rich = rowLook("Speed");
-  EXPECT_LT(poor.alpha, 0.8f);
-  EXPECT_EQ(rich.alpha, 1.0f);
+  EXPECT_LT(poor.icon, 0.8f);
+  EXPECT_EQ(rich.icon, 1.0f);
+  EXPECT_EQ(poor.row, 1.0f);
   // The affordable price is a saturated green; the unaffordable one is grey, its channels close together.
-  EXPECT_GT(rich.pill.g - rich.pill.r, 0.3f);
+  EXPECT_GT(rich.pill.g - rich.pill.r, 0.25f);
   EXPECT_LT(std::max({poor.pill.r, poor.pill.g, poor.pill.b}) - std::min({poor.pill.r, poor.pill.g, poor.pill.b}), 0.15f);
 }
 

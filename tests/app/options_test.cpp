@@ -22,7 +22,7 @@ TEST(Options, NoArgumentsGiveTheDefaults) {
   ASSERT_EQ(r.error, "");
   EXPECT_FALSE(r.options.headless);
   EXPECT_FALSE(r.options.frames);
-  EXPECT_EQ(r.options.seed, 1u);
+  EXPECT_FALSE(r.options.seed);  // the frontend chooses: 1 headless, fresh in a player's window
   EXPECT_EQ(r.options.windowWidth, 540);
   EXPECT_EQ(r.options.windowHeight, 960);
   EXPECT_TRUE(r.options.dataDir.empty());

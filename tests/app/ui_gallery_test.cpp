@@ -34,7 +34,8 @@ class UiGalleryRunTest : public ::testing::Test {
     EXPECT_EQ(run.status, 0);
     std::vector<std::string> traced;
     for (const std::string& line : run.lines)
-      if (line.rfind("[trace] ", 0) == 0) traced.push_back(line.substr(line.find(' ', 8) + 1));
+      if (line.rfind("[trace] ", 0) == 0 && line.find(" seed ") == std::string::npos)  // every run opens with its seed
+        traced.push_back(line.substr(line.find(' ', 8) + 1));
     return traced;
   }
 

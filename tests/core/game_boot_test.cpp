@@ -55,11 +55,11 @@ TEST_F(GameBootTest, TheBootSceneLoadsTheGameAndTheFirstLevelStartsASecondLater)
   RunUntilStarted(session);
   ASSERT_FALSE(session.ExitCode().has_value());
   // The menu flow answers GameReady with the main menu and GameStart with the game screen.
-  ASSERT_EQ(Events(), (std::vector<std::string>{"GameCreate", "GameReady", "push MainMenu", "GameStart",
+  ASSERT_EQ(Events(), (std::vector<std::string>{"seed 1", "GameCreate", "GameReady", "push MainMenu", "GameStart",
                                                 "pop MainMenu", "push Game"}));
-  // 0.5 s of curtain wait, then the level's own 0.5 s after its first frame.
-  EXPECT_NEAR(Frame(1) - Frame(0), 62, 2);
-  EXPECT_EQ(Frame(3), Frame(1));
+  // 0.5 s of curtain wait, then the level's own 0.5 s after its first frame (line 0 is the seed).
+  EXPECT_NEAR(Frame(2) - Frame(1), 62, 2);
+  EXPECT_EQ(Frame(4), Frame(2));
   ASSERT_NE(M_Level::I()->CurrentLevel.Get(), nullptr);
   EXPECT_EQ(M_Level::I()->CurrentLevel->Object().Name(), "Level_01");
   for (int i = 0; i < 40; ++i) session.Frame(1.0f / 60.0f);

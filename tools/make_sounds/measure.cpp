@@ -71,7 +71,24 @@ double GatedLoudness(const std::vector<double>& weighted, int rate) {
   return ToLufs(gatedMean(ToLufs(ungated) - 10));
 }
 
+Biquad HighPass(double rate, double hz, double q) {
+  const double w0 = 2 * std::numbers::pi * hz / rate, alpha = std::sin(w0) / (2 * q), c = std::cos(w0);
+  return Normalise((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha);
+}
+
 }  // namespace
+
+double ShareAbove(const rulo::AudioClip& clip, double hz) {
+  // Two second-order stages with the Q of a fourth-order Butterworth filter.
+  Biquad first = HighPass(clip.sampleRate, hz, 0.5411961), second = HighPass(clip.sampleRate, hz, 1.3065630);
+  double all = 0, high = 0;
+  for (std::int16_t s : clip.samples) {
+    const double v = s / 32768.0, h = second.Step(first.Step(v));
+    all += v * v;
+    high += h * h;
+  }
+  return all > 0 ? high / all : 0;
+}
 
 Levels Measure(const rulo::AudioClip& clip) {
   double peak = 0, sum = 0;

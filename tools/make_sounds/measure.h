@@ -14,4 +14,7 @@ struct Levels {
 
 Levels Measure(const rulo::AudioClip& clip);
 
+// The share of the clip's energy above `hz` (a fourth-order Butterworth high pass), 0 to 1.
+double ShareAbove(const rulo::AudioClip& clip, double hz);
+
 }  // namespace sounds

@@ -17,10 +17,10 @@ std::vector<float> Sample(float seconds, const std::function<float(float)>& wave
   return out;
 }
 
-rulo::AudioClip Normalised(const std::string& name, const std::vector<float>& signal, int rate) {
+rulo::AudioClip Normalised(const std::string& name, const std::vector<float>& signal, int rate, float extraGain) {
   float peak = 0;
   for (float v : signal) peak = std::max(peak, std::abs(v));
-  const float gain = peak > 0 ? kPeak / peak : 0.0f;
+  const float gain = peak > 0 ? kPeak / peak * extraGain : 0.0f;
   rulo::AudioClip clip;
   clip.name = name;
   clip.sampleRate = rate;

@@ -26,11 +26,15 @@ inline float NoteHz(int midi) { return 440.0f * std::pow(2.0f, static_cast<float
 // ends at silence.
 std::vector<float> Sample(float seconds, const std::function<float(float)>& wave, int rate = kRate);
 
-// Scales the signal so that its peak is kPeak and turns it into a clip.
-rulo::AudioClip Normalised(const std::string& name, const std::vector<float>& signal, int rate = kRate);
+// Scales the signal so that its peak is kPeak (times gain) and turns it into a clip.
+rulo::AudioClip Normalised(const std::string& name, const std::vector<float>& signal, int rate = kRate, float gain = 1);
 
-// The game's sound effects and the music loop.
+// The game's sound effects.
 std::vector<rulo::AudioClip> EffectClips();
-rulo::AudioClip MusicLoop();
+// The music: the track as a float signal at MusicRate() (its loudness is set by the caller), and the four-bar
+// loop it replaced, normalised as it shipped, the reference for that loudness.
+std::vector<float> MusicTrack();
+int MusicRate();
+rulo::AudioClip FourBarLoop();
 
 }  // namespace sounds

@@ -10,6 +10,7 @@
 #include "app/desktop/window_frontend.h"
 #include "app/gl/gl_renderer.h"
 #include "app/gl/overdraw_heat_map.h"
+#include "app/shared/launch_seed.h"
 #include "app/shared/letterbox.h"
 #include "app/shared/screenshot.h"
 #include "app/shared/script.h"
@@ -153,8 +154,11 @@ int Play(Session& session, const Options& options) {
 }  // namespace
 
 int RunWindow(const Options& options) {
-  Session session(options);
-  return session.Finish(Play(session, options));
+  // A scripted window steps fixed frames like headless and keeps its seed with them; a player's gets a fresh one.
+  Options seeded = options;
+  seeded.seed = LaunchSeed(options.seed, !options.scriptFile.empty());
+  Session session(seeded);
+  return session.Finish(Play(session, seeded));
 }
 
 }  // namespace rulo::app

@@ -3,6 +3,7 @@
 #include "app/shared/autoplay.h"
 #include "app/shared/letterbox.h"
 #include "app/headless/headless_frontend.h"
+#include "app/shared/launch_seed.h"
 #include "app/shared/press_by_name.h"
 #include "app/shared/script.h"
 #include "app/shared/session.h"
@@ -50,8 +51,10 @@ int Play(Session& session, const Options& options) {
 }  // namespace
 
 int RunHeadless(const Options& options) {
-  Session session(options);
-  return session.Finish(Play(session, options));
+  Options seeded = options;
+  seeded.seed = LaunchSeed(options.seed, true);
+  Session session(seeded);
+  return session.Finish(Play(session, seeded));
 }
 
 }  // namespace rulo::app

@@ -118,7 +118,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(v) || !ParseNumber(v, n) || n < 0) return fail("--frames needs a count of frames");
       o.frames = n;
     } else if (a == "--seed") {
-      if (!value(v) || !ParseNumber(v, o.seed)) return fail("--seed needs a non-negative integer");
+      unsigned long long seed = 0;
+      if (!value(v) || !ParseNumber(v, seed)) return fail("--seed needs a non-negative integer");
+      o.seed = seed;
     } else if (a == "--data-dir") {
       if (!value(o.dataDir) || o.dataDir.empty()) return fail("--data-dir needs a folder");
     } else if (a == "--content") {

@@ -15,7 +15,7 @@ struct Options {
   std::string dataDir;        // empty: resolved from the environment
   bool memoryStore = false;   // no data folder at all: a run of the content check's own
   std::string contentDir;     // empty: found beside the program or in the source tree (content_dir.h)
-  unsigned long long seed = 1;
+  std::optional<unsigned long long> seed;  // none: the frontend chooses (launch_seed.h)
   bool trace = false;
   bool debug = false;
   std::string logFile;

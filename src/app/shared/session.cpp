@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/shared/content_dir.h"
 #include "app/shared/letterbox.h"
@@ -33,7 +34,7 @@ Session::Session(const Options& options) : options_(options) {
   }
   Prefs::SetCurrent(prefs_);
   engine_ = std::make_unique<Engine>();
-  engine_->Rand().Seed(options_.seed);
+  engine_->Rand().Seed(options_.seed.value_or(1));
   FollowDrawable(engine_->Screen(), options_.windowWidth, options_.windowHeight, options_.safeArea);
   if (!options_.profileFile.empty()) {
     profile_ = std::make_unique<FrameProfile>();
@@ -102,6 +103,8 @@ bool Session::Boot() {
     if (options_.scene >= scenes.SceneCount())
       throw ContentError("--scene " + std::to_string(options_.scene) + ": the content lists " +
                          std::to_string(scenes.SceneCount()) + " scenes");
+    // The run's first trace line, once its content is known good: a fresh-seeded launch repeats with --seed.
+    Trace("seed " + std::to_string(options_.seed.value_or(1)));
     scenes.LoadSceneNow(options_.scene);
   });
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shared/launch_seed.h"
 #include "app/shared/options.h"
 #include "app/web/web_frontend.h"
 #include "app/web/web_page.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   Options& options = parsed.options;
+  // A fixed-step page (tests, measurements) repeats like headless; a player's page gets a fresh seed.
+  options.seed = LaunchSeed(options.seed, web::CurrentPageOptions().fixedStep);
   options.contentDir = "/content";
   if (web::StorageAvailable()) {
     options.dataDir = web::kPersistentDataDir;
