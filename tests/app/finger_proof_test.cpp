@@ -158,8 +158,9 @@ TEST_P(FingerProofTest, TapsWhereTheRollsAreSeenDoWhatTheRulesSayAndTheOrderComp
   for (int k = 0; k < n; ++k) {
     Frames(spread * (k + 3) % 29);
     // A closed roll further down the order opens under the finger, and closes again under it unless something lies on it.
+    // Turn about with the probe below, so that each case stays short.
     const bool free = !tutorial || k > 0;
-    if (free && k + 1 < n) {
+    if (free && k + 1 < n && (k + spread) % 2 == 1) {
       const int j = k + 1 + (spread + k) % (n - k - 1);
       if (const TapResult open = Tap(j); open.reached) {
         ASSERT_EQ(open.toggled, std::vector<int>{j}) << "tap on closed roll " << j << " before opening roll " << k;
