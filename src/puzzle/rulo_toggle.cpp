@@ -100,6 +100,9 @@ bool Rulo::PositionCheck() {
       ray.direction = {0, 0, -1};
       RaycastHit hit;
       if (!physics.Raycast(ray, hit, kInfiniteDistance, mask) || hit.object == &Object()) continue;
+      // Below the strip's own slab: the probe passed beside the strip (the first probes lie on its very end) and met
+      // what the strip is draped over, which lies under it, not on top.
+      if (hit.point.z < ray.origin.z - kProbeLift - 0.5f * depth) continue;
       frame.LeaveAtLastPlace();
       // Refused, whatever lies on top; only a roll can be shaken.
       if (hit.object)

@@ -86,6 +86,8 @@ void RuloTutorial::RuloFollow() {
   reference->SetPosition(hand->Position());
   if (BendModifier* bend = rulo->bendModifier.Get())
     bend->SetOffset({-reference->LocalPosition().z, kBendHeight, 0});
+  // The collider takes the shape the hand gives the roll, so a finger finds the roll where it is drawn.
+  rulo->RefreshBounds();
 }
 
 void RuloTutorial::DestroyedTutorial() {

@@ -118,6 +118,35 @@ TEST_F(RuloTutorialTest, DismissedDuringTheBackStrokeStopsWhereItIsFadesAndGoes)
   EXPECT_FALSE(Roll(0)->CurrentRuloTutorial);
 }
 
+// The hand unrolls the roll and rolls it back: a finger on the part it has unrolled takes the roll and dismisses the
+// hand, and once the part is rolled away again a finger there meets the board, as the player sees it.
+TEST_F(RuloTutorialTest, TheRollIsTouchedWhereTheHandHasShapedIt) {
+  StartPlay();
+  Frames(1);
+  // On the hand's path, four fifths of the way to B: unrolled only near the forward stroke's end.
+  const Vec3 a = Hand().A->LocalPosition(), b = Hand().B->LocalPosition();
+  const Vec2 unrolledPart = ScreenPointOf(Hand().Object().TransformPoint(a + 0.8f * (b - a)));
+  GameObject* picked = Control()->PickObject(unrolledPart);
+  EXPECT_NE(picked, &Roll(0)->Object()) << "the part lies rolled up at the start";
+  UntilStrokeEnds();  // at B
+  ASSERT_TRUE(DownShown());
+  EXPECT_EQ(Control()->PickObject(unrolledPart), &Roll(0)->Object()) << "the unrolled part is not where the roll is picked";
+  UntilStrokeEnds();  // back at A
+  EXPECT_NE(Control()->PickObject(unrolledPart), &Roll(0)->Object()) << "the part rolled away is still picked";
+  UntilStrokeEnds();  // at B again
+
+  const Handle<GameObject> handObject(&Hand().Object());
+  Down(unrolledPart);
+  Frames(1);
+  EXPECT_FALSE(Hand().tweenHandCont.IsActive()) << "the finger on the unrolled part did not dismiss the hand";
+  Up(unrolledPart);
+  Frames(1);
+  SettleRolls();
+  Advance(RuloTutorial::kFadeSeconds);
+  EXPECT_FALSE(handObject);
+  EXPECT_TRUE(Roll(0)->IsOpen);
+}
+
 // A touch in the frame the hand was attached dismisses it before it ever moved: it must not start.
 TEST_F(RuloTutorialTest, DismissedBeforeItsFirstFrameNeverStrokes) {
   const Handle<GameObject> handObject(&Hand().Object());

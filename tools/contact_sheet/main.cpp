@@ -3,6 +3,7 @@
 //
 // For each level: autoplay plays it headless with --trace (taps and the completion frame), the taps become a
 // pointer script, and the window replays it twice, for a screenshot at the start and one during the reveal.
+// Exits 1 when a level does not complete under autoplay or in the window's replay.
 #include <unistd.h>
 
 #include <array>
@@ -70,6 +71,7 @@ Played PlayHeadless(const std::string& game, const std::string& common) {
   for (const std::string& line : Run(game + " --headless --autoplay --trace " + common)) {
     int frame = 0, roll = 0, x = 0, y = 0;
     if (std::sscanf(line.c_str(), "[trace] %d autoplay tap roll %d at %d %d", &frame, &roll, &x, &y) == 4) {
+      // Autoplay taps whole pixels well inside the roll's visible area, so the traced point is the one it tapped.
       // Half a frame late, so that summed frame times never bring a tap forward into the frame before, while
       // the last roll still moves and touches are ignored.
       script << (frame + 0.5) / 60.0 << " down " << x << " " << y << "\n"
@@ -80,6 +82,13 @@ Played PlayHeadless(const std::string& game, const std::string& common) {
   }
   played.script = script.str();
   return played;
+}
+
+bool Completed(const std::vector<std::string>& traceLines) {
+  for (const std::string& line : traceLines)
+    if (int frame = 0; std::sscanf(line.c_str(), "[trace] %d GameComplete", &frame) == 1 && line.ends_with(" GameComplete"))
+      return true;
+  return false;
 }
 
 void Fill(Image& sheet, int x0, int y0, int w, int h, std::array<std::uint8_t, 3> c) {
@@ -160,7 +169,13 @@ int main(int argc, char** argv) {
       StoreLevel(data, level);
       const fs::path shot = work / "shot.png";
       fs::remove(shot);
-      Run(game + " " + common + " --script " + script.string() + " --screenshot " + shot.string() + " --at " + std::to_string(at));
+      const std::vector<std::string> lines = Run(game + " " + common + " --trace --script " + script.string() + " --screenshot " +
+                                                 shot.string() + " --at " + std::to_string(at));
+      // The reveal shot shows a solved level only if the window's replay of the taps completed it.
+      if (at == revealAt && !Completed(lines)) {
+        std::fprintf(stderr, "[error] level %d did not complete in the window replaying autoplay's taps\n", level + 1);
+        return 1;
+      }
       std::string error;
       const std::optional<Image> image = rulo::app::ReadPng(shot.string(), error);
       if (!image) {

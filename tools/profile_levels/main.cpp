@@ -1,6 +1,7 @@
 // Frame profiles of every level played through: for each level of the content, a headless autoplay
 // run started at that level with --profile, into OUT_DIR/level_N.csv, its summary on stdout.
 //   profile_levels OUT_DIR [CONTENT_DIR]
+// Exits 1 when a level did not complete.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,8 +65,11 @@ int main(int argc, char** argv) {
     options.profileFile = (out / ("level_" + std::to_string(level + 1) + ".csv")).string();
     std::printf("level %d: ", level + 1);
     std::fflush(stdout);
-    const int code = rulo::app::RunHeadless(options);
+    int notComplete = 0;
+    const int code = rulo::app::RunHeadless(options, &notComplete);
     if (code != 0) status = code;
+    // A profile of a level that was not solved is no proof of the level: the run fails.
+    if (notComplete > 0 && status == 0) status = 1;
   }
   return status;
 }

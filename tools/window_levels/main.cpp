@@ -2,6 +2,7 @@
 // the renderer drawing every frame (fixed 1/60 s steps, unpaced), and after each level one line gives
 // the process's resident memory now and at its peak and the textures the renderer holds.
 //   window_levels LEVELS DATA_DIR
+// Exits 1 when a level did not complete.
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     for (const std::string& line : autoplay.TakeLines())
       std::printf("%s; %s, %zu textures\n", line.c_str(), Memory().c_str(), renderer->Resources().TextureCount());
     std::fflush(stdout);
-    if (autoplay.Finished()) return autoplay.Failed() ? 1 : 0;
+    if (autoplay.Finished()) return autoplay.Failed() || autoplay.LevelsNotComplete() > 0 ? 1 : 0;
     session.Frame(1.0f / 60.0f);
     window->Swap();
   }

@@ -14,7 +14,7 @@ namespace rulo::app {
 namespace {
 
 // Fixed 1/60 s frames until the game quits, an error ends the run, or --frames frames have run.
-int Play(Session& session, const Options& options) {
+int Play(Session& session, const Options& options, int* levelsNotComplete) {
   std::optional<ScriptPlayer> script;  // a bad script stops the run before the first frame
   if (!LoadScriptOption(options.scriptFile, script)) return 2;
   if (!session.Boot()) return session.ExitCode().value_or(2);
@@ -38,6 +38,7 @@ int Play(Session& session, const Options& options) {
       // Names come from the command line: escaped like every log line, so that none forges a line.
       for (const std::string& line : autoplay->TakeLines()) std::printf("%s\n", EscapeControls(line).c_str());
       std::fflush(stdout);
+      if (levelsNotComplete) *levelsNotComplete = autoplay->LevelsNotComplete();
       if (autoplay->Finished()) return autoplay->Failed() ? 1 : 0;
     }
     if (script) script->Feed(session.GetEngine(), kFrameSeconds);
@@ -45,16 +46,18 @@ int Play(Session& session, const Options& options) {
     session.Frame(kFrameSeconds);
     if (FrameProfile* profile = session.Profile()) profile->EndFrame(frame, session.GetEngine().Time().time, false);
   }
+  // Cut short by --frames: the level under way was not completed either.
+  if (levelsNotComplete && autoplay) *levelsNotComplete = autoplay->LevelsNotComplete() + 1;
   return session.ExitCode().value_or(0);
 }
 
 }  // namespace
 
-int RunHeadless(const Options& options) {
+int RunHeadless(const Options& options, int* levelsNotComplete) {
   Options seeded = options;
   seeded.seed = LaunchSeed(options.seed, true);
   Session session(seeded);
-  return session.Finish(Play(session, seeded));
+  return session.Finish(Play(session, seeded, levelsNotComplete));
 }
 
 }  // namespace rulo::app

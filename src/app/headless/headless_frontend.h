@@ -7,6 +7,7 @@
 namespace rulo::app {
 
 // Runs until the game quits, an error ends the run, or --frames frames have run. Returns the exit status.
-int RunHeadless(const Options& options);
+// With autoplay, levelsNotComplete (when given) receives how many levels it played did not complete.
+int RunHeadless(const Options& options, int* levelsNotComplete = nullptr);
 
 }  // namespace rulo::app

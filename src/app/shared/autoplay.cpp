@@ -37,6 +37,8 @@ constexpr std::string_view kNextLevel = "Button_LevelEndCompleteAnimation_NextLe
 // Sampling grid over the roll's current shape: points along its length and across its width.
 constexpr int kAlongSamples = 41;
 constexpr float kAcrossFractions[] = {0.5f, 0.3f, 0.7f, 0.1f, 0.9f};
+// Margins tried around a tap point, in pixels of a 540-pixel-wide screen: the widest that holds wins.
+constexpr float kMarginSteps[] = {1, 2, 4, 8, 16, 32};
 
 // As touch control has it: a level continued after a fail (GameContinue clears IsGameStart) is played too.
 bool IsPlayOn() { return (M_Observer::IsGameStart || M_Observer::IsGameContinue) && !M_Observer::IsGameComplete; }
@@ -86,22 +88,45 @@ std::optional<Vec2> Autoplay::FindTapPoint(const RuloControl& control, const Rul
   const Bounds& bounds = filter->mesh->bounds;
   const ScreenState& screen = roll.GetEngine().Screen();
   const GameObject& object = roll.Object();
+  UiSystem& ui = roll.GetEngine().Service<UiSystem>();
+  // A finger there reaches this roll: on the screen, not on the UI (a HUD panel, a button), picked as this roll.
+  const auto reaches = [&](Vec2 point) {
+    return point.x >= 0 && point.y >= 0 && point.x < static_cast<float>(screen.width) &&
+           point.y < static_cast<float>(screen.height) && !ui.Raycast(point) && control.PickObject(point) == &object;
+  };
+  // How far a finger may land from the point and still reach the roll, tried on a ring of eight neighbours.
+  const float unit = static_cast<float>(std::max(1, std::min(screen.width, screen.height))) / 540.0f;
+  const auto holds = [&](Vec2 point, float radius) {
+    for (int k = 0; k < 8; ++k) {
+      const float angle = static_cast<float>(k) * 0.785398f;
+      if (!reaches(point + radius * Vec2(std::cos(angle), std::sin(angle)))) return false;
+    }
+    return true;
+  };
+  std::optional<Vec2> best;
+  int bestMargin = -1;  // index into kMarginSteps of the widest ring that holds
   for (float along : AlongOrder()) {
     for (float across : kAcrossFractions) {
       // The top of the shape as it is now, rolled or draped.
       const Vec3 local{bounds.min.x + across * (bounds.max.x - bounds.min.x), bounds.max.y,
                        bounds.min.z + along * (bounds.max.z - bounds.min.z)};
       const Vec3 onScreen = camera->WorldToScreenPoint(object.TransformPoint(local));
-      if (onScreen.z <= 0 || onScreen.x < 0 || onScreen.y < 0 || onScreen.x >= static_cast<float>(screen.width) ||
-          onScreen.y >= static_cast<float>(screen.height))
-        continue;
-      const Vec2 point{onScreen.x, onScreen.y};
-      // A finger there would land on the UI (a HUD panel, a button) and never reach the rolls.
-      if (roll.GetEngine().Service<UiSystem>().Raycast(point)) continue;
-      if (control.PickObject(point) == &object) return point;
+      if (onScreen.z <= 0) continue;
+      // Whole pixels: the point the trace prints is the point tapped, so a replay touches the same spot.
+      const Vec2 point{std::round(onScreen.x), std::round(onScreen.y)};
+      if (!reaches(point)) continue;
+      // Only a wider margin than the best so far makes a better point: away from the visible edges, a tap a frame
+      // later, or a pixel off, still lands on the roll.
+      int margin = bestMargin;
+      while (margin + 1 < static_cast<int>(std::size(kMarginSteps)) && holds(point, kMarginSteps[margin + 1] * unit)) ++margin;
+      if (!best || margin > bestMargin) {
+        best = point;
+        bestMargin = margin;
+      }
+      if (bestMargin + 1 == static_cast<int>(std::size(kMarginSteps))) return best;
     }
   }
-  return std::nullopt;
+  return best;
 }
 
 void Autoplay::BeforeFrame(Engine& engine) {
@@ -214,6 +239,7 @@ void Autoplay::EndLevel(const std::string& note) {
                            (completed_ ? "complete" : "not complete") + " after " + std::to_string(tapsDone_) +
                            " taps" + note;
   if (!completed_ || !note.empty()) {
+    ++levelsNotComplete_;
     lines_.push_back(line);
     Finish();
   } else if (IsLastLevel()) {

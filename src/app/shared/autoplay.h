@@ -2,7 +2,8 @@
 // through the gesture layer, exactly where a finger would touch, and tells whether it completed.
 //
 // For each tap it looks for a screen point where touch control's own pick returns the wanted roll and
-// no UI element would take the finger (sampling across the roll's current shape; while the camera still
+// no UI element would take the finger, as far inside the roll's visible area as it finds (sampling
+// across the roll's current shape, on whole pixels, so the traced point replays; while the camera still
 // glides after a level change it looks again for up to 3 s), presses, holds two frames, releases and
 // waits until no roll animates. After the last tap it waits 3 s and prints one line:
 //   autoplay level <n>: complete after <k> taps
@@ -51,10 +52,13 @@ class Autoplay {
   // Play never started, or the level-end flow stopped waiting for a press that never became possible: a
   // failed run (exit 1).
   bool Failed() const { return failed_; }
+  // Levels played that did not complete (or ended early), for tools that prove levels.
+  int LevelsNotComplete() const { return levelsNotComplete_; }
   // Result lines made since the last call, one per level played, in order.
   std::vector<std::string> TakeLines();
 
-  // A screen point where the control's pick returns the roll, or none (exposed for tests).
+  // A whole-pixel screen point where the control's pick returns the roll, or none (exposed for tests): of the
+  // sampled points, the one farthest inside the roll's visible area.
   static std::optional<Vec2> FindTapPoint(const RuloControl& control, const Rulo& roll);
 
  private:
@@ -100,6 +104,7 @@ class Autoplay {
   std::optional<double> waitUntil_;  // game time at which a level-end "wait:S" ends
   float waitGivesUpAt_ = 0;          // unscaled time at which that wait stops the run, the game's time stopped
   bool failed_ = false;
+  int levelsNotComplete_ = 0;
 };
 
 }  // namespace rulo::app
