@@ -98,8 +98,11 @@ bool Rulo::PositionCheck() {
       Ray ray;
       ray.origin = frame.Place({fraction * size.x, lift + kProbeLift, size.z * (t - 0.5f)});
       ray.direction = {0, 0, -1};
-      RaycastHit hit;
-      if (!physics.Raycast(ray, hit, kInfiniteDistance, mask) || hit.object == &Object()) continue;
+      // The first thing hit that this strip does not lie under; a later roll still rolled was draped under.
+      const std::vector<RaycastHit> hits = physics.RaycastAll(ray, kInfiniteDistance, mask);
+      const auto first = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit& h) { return !LiesUnder(h.object); });
+      if (first == hits.end() || first->object == &Object()) continue;
+      const RaycastHit& hit = *first;
       frame.LeaveAtLastPlace();
       // Refused, whatever lies on top; only a roll can be shaken.
       if (hit.object)
