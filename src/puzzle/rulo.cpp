@@ -43,25 +43,27 @@ std::optional<float> SurfaceBelow(Physics& physics, const Ray& ray, std::uint32_
 
 // The highest surface over each key's stretch of the strip, from rays across its whole width and along its whole
 // length, ends included: the keys' own rays miss a strip overlapping this one by less than their spacing, and this
-// one would then lie under it there. Each stretch between two keys lifts both.
+// one would then lie under it there.
 std::vector<float> HeightsBetweenKeys(Physics& physics, std::uint32_t mask, const Rulo& self, ProbeFrame& frame,
                                       const std::vector<float>& times, float sizeX, float sizeZ) {
   std::vector<float> heights(times.size(), 0.0f);
   const int across = std::max(2, static_cast<int>(std::ceil(sizeX / kFineSpacing)) + 1);
   for (std::size_t j = 0; j < times.size(); ++j) {
     const float from = times[j], to = j + 1 < times.size() ? times[j + 1] : kEndFraction;
-    const int along = std::max(2, static_cast<int>(std::ceil((to - from) * sizeZ / kFineSpacing)) + 1);
+    // The stretch from this key up to the next one (the last one to the strip's end): the neighbouring keys take
+    // its height as they take their own.
+    const bool last = j + 1 == times.size();
+    const int along = std::max(1, static_cast<int>(std::ceil((to - from) * sizeZ / kFineSpacing)));
     float highest = 0;
-    for (int a = 0; a < along; ++a) {
-      const float t = from + (to - from) * static_cast<float>(a) / static_cast<float>(along - 1);
+    for (int a = 0; a < along + (last ? 1 : 0); ++a) {
+      const float t = from + (to - from) * static_cast<float>(a) / static_cast<float>(along);
       for (int c = 0; c < across; ++c) {
         const float fraction = kEndFraction * (2 * static_cast<float>(c) / static_cast<float>(across - 1) - 1) * 0.5f;
         const Ray ray{frame.Place({fraction * sizeX, 0, (t - 0.5f) * sizeZ}) + Vec3(0, 0, kRayLift), {0, 0, -1}};
         if (const std::optional<float> height = SurfaceBelow(physics, ray, mask, self)) highest = std::max(highest, *height);
       }
     }
-    heights[j] = std::max(heights[j], highest);
-    if (j + 1 < times.size()) heights[j + 1] = std::max(heights[j + 1], highest);
+    heights[j] = highest;
   }
   return heights;
 }
@@ -70,9 +72,9 @@ std::vector<float> HeightsBetweenKeys(Physics& physics, std::uint32_t mask, cons
 
 namespace drape {
 
-float LayerLift(float surface, float depth) {
+float LayerLift(float surface, float face) {
   // The slab's back sinks into the layer below; only the clearance shows as a step.
-  return surface > 0 ? std::max(0.0f, surface + kClearance - depth) : 0.0f;
+  return surface > 0 ? std::max(0.0f, surface + kClearance - face) : 0.0f;
 }
 
 std::vector<float> SampleTimes() {
@@ -107,13 +109,13 @@ bool Rulo::LiesUnder(const GameObject* other) const {
   return cont && other->Parent() == cont && other->SiblingIndex() > Object().SiblingIndex();
 }
 
-std::vector<std::pair<GameObject*, Quat>> Rulo::RestShakenRolls() {
+std::vector<std::pair<GameObject*, Quat>> Rulo::RestShakenRolls(bool includingThis) {
   std::vector<std::pair<GameObject*, Quat>> shaken;
   const GameObject* cont = Object().Parent();
   if (!cont) return shaken;
   for (GameObject* sibling : cont->Children()) {
     Rulo* roll = sibling->GetComponent<Rulo>();
-    if (!roll || roll == this || !roll->WrongRuloPunch.IsActive()) continue;
+    if (!roll || (roll == this && !includingThis) || !roll->WrongRuloPunch.IsActive()) continue;
     shaken.emplace_back(sibling, sibling->Rotation());
     sibling->SetEulerAngles(roll->BeginEulerAngles);
   }
@@ -141,7 +143,7 @@ Routine Rulo::SampleDrapeCurve(float sizeX, float sizeZ) {
   // Nothing moves while the rays go out: the scene's casting state stays valid for all of them.
   if (cylinder) cylinder->SetPosition({0, 0, 0});
   // A roll shaken by a refusal is looked at in its rest pose: its tilt would lift this strip a whole layer.
-  const std::vector<std::pair<GameObject*, Quat>> shaken = RestShakenRolls();
+  const std::vector<std::pair<GameObject*, Quat>> shaken = RestShakenRolls(false);
   GameObject* probe = calculatePoint.Get();
   ProbeFrame frame(probe);
   const std::vector<float> times = drape::SampleTimes();
@@ -159,7 +161,7 @@ Routine Rulo::SampleDrapeCurve(float sizeX, float sizeZ) {
         if (const std::optional<float> height = SurfaceBelow(physics, ray, mask, *this); height && *height >= d) d = *height;
       }
     }
-    tempCurve.AddKey(Keyframe{t, drape::LayerLift(d, depth), 0, 0});
+    tempCurve.AddKey(Keyframe{t, drape::LayerLift(d, Object().Position().z), 0, 0});
     m = std::max(m, d + depth + kClearance + kCylinderClearance);
   }
   frame.LeaveAtLastPlace();

@@ -91,6 +91,11 @@ bool Rulo::PositionCheck() {
   const std::uint32_t mask = GetEngine().DefaultRaycastMask();
   const std::vector<float> times = drape::SampleTimes();
   ProbeFrame frame(probe);
+  // A shake's tilt would dip a strip under the one it lies on.
+  const std::vector<std::pair<GameObject*, Quat>> shaken = RestShakenRolls(true);
+  const auto restore = [&] {
+    for (const auto& [roll, rotation] : shaken) roll->SetRotation(rotation);
+  };
 
   for (float fraction : kProbeWidthFractions) {
     for (float t : times) {
@@ -104,6 +109,7 @@ bool Rulo::PositionCheck() {
       if (first == hits.end() || first->object == &Object()) continue;
       const RaycastHit& hit = *first;
       frame.LeaveAtLastPlace();
+      restore();
       // Refused, whatever lies on top; only a roll can be shaken.
       if (hit.object)
         if (Rulo* covering = hit.object->GetComponent<Rulo>()) ShakeRulo(covering);
@@ -113,6 +119,7 @@ bool Rulo::PositionCheck() {
     }
   }
   frame.LeaveAtLastPlace();
+  restore();
   return true;
 }
 

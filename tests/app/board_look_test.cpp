@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/desktop/sdl_gl_window.h"
 #include "app/gl/gl_renderer.h"
 #include "support/board_look.h"
@@ -54,45 +56,57 @@ class BoardLookTest : public ::testing::TestWithParam<int> {
 SdlGlWindow* BoardLookTest::window_ = nullptr;
 GlRenderer* BoardLookTest::renderer_ = nullptr;
 
-TEST_P(BoardLookTest, TheOpenBoardShowsItsPictureWholeAndUnbroken) {
-  const std::string templatePath = testing::LevelTemplatePaths(GameContent()).at(static_cast<std::size_t>(GetParam()));
-  const testing::LevelFacts facts = testing::ReadLevelFacts(GameContent(), templatePath);
-  testing::ProofSession session(GameContent().string(), dir, GetParam(), kWidth, kHeight);
-  ASSERT_TRUE(session.Booted());
+// Plays the level by autoplay's taps in the window's size and looks at the open board 0.1 s before the reveal.
+testing::BoardLook PlayAndLookAtTheOpenBoard(GlRenderer& renderer, const fs::path& content, const fs::path& data, int index,
+                                             const std::string& picturePath, const std::string& shotName) {
+  testing::BoardLook look;
+  testing::ProofSession session(content.string(), data, index, kWidth, kHeight);
+  EXPECT_TRUE(session.Booted());
+  if (!session.Booted()) return look;
   Engine& engine = session.GetEngine();
-  renderer_->Attach(engine);
+  renderer.Attach(engine);
   Autoplay autoplay(AutoplayPlan{});
-  ASSERT_TRUE(session.StepUntil(
+  const bool complete = session.StepUntil(
       [&] {
         autoplay.BeforeFrame(engine);
         return M_Observer::IsGameComplete;
       },
-      60 * 60));
+      60 * 60);
+  EXPECT_TRUE(complete) << "autoplay did not complete level " << index + 1;
   const float lookAt = engine.Time().time + kLookAfterComplete;
   while (engine.Time().time + 1e-4f < lookAt) session.Frame();
-  const Image frame = renderer_->RenderToImage(engine, kWidth, kHeight);
+  const Image frame = renderer.RenderToImage(engine, kWidth, kHeight);
   std::vector<const GameObject*> rolls;
   for (const Handle<Rulo>& roll : testing::ProofSession::Control()->AllRulo) rolls.push_back(roll ? &roll->Object() : nullptr);
-  const std::shared_ptr<Texture> picture = engine.Service<Content>().Load<Texture>(facts.picture);
-  ASSERT_TRUE(picture);
+  const std::shared_ptr<Texture> picture = engine.Service<Content>().Load<Texture>(picturePath);
   const Camera* camera = Camera::Main();
-  ASSERT_NE(camera, nullptr);
+  EXPECT_TRUE(picture && camera);
   Image marked = frame;
-  const testing::BoardLook look = testing::LookAtOpenBoard(frame, *camera, engine.Service<Physics>(), *picture, rolls, &marked);
-  std::printf("level %d: gaps %d px, offset %.1f px over %d seams, specks %d\n", GetParam() + 1, look.gaps, look.offset,
-              look.offsetPairs, look.specks);
+  if (picture && camera) look = testing::LookAtOpenBoard(frame, *camera, engine.Service<Physics>(), *picture, rolls, &marked);
   if (const char* out = std::getenv("RULO_BOARD_LOOK_DIR")) {
-    char name[32];
-    std::snprintf(name, sizeof name, "level%02d_open.png", GetParam() + 1);
     std::string error;
-    EXPECT_TRUE(WritePng((fs::path(out) / name).string(), frame, error)) << error;
-    std::snprintf(name, sizeof name, "level%02d_gaps.png", GetParam() + 1);
-    EXPECT_TRUE(WritePng((fs::path(out) / name).string(), marked, error)) << error;
+    EXPECT_TRUE(WritePng((fs::path(out) / (shotName + "_open.png")).string(), frame, error)) << error;
+    EXPECT_TRUE(WritePng((fs::path(out) / (shotName + "_gaps.png")).string(), marked, error)) << error;
   }
-  EXPECT_LE(look.gaps, kMostGaps);
-  EXPECT_LE(look.offset, kMostOffset);
-  EXPECT_LE(look.specks, kMostSpecks);
-  renderer_->Detach();
+  renderer.Detach();
+  return look;
+}
+
+void ExpectWholeAndUnbroken(const testing::BoardLook& look, const std::string& what) {
+  std::printf("%s: gaps %d px, offset %.1f px over %d seams, specks %d\n", what.c_str(), look.gaps, look.offset,
+              look.offsetPairs, look.specks);
+  EXPECT_LE(look.gaps, kMostGaps) << what;
+  EXPECT_LE(look.offset, kMostOffset) << what;
+  EXPECT_LE(look.specks, kMostSpecks) << what;
+}
+
+TEST_P(BoardLookTest, TheOpenBoardShowsItsPictureWholeAndUnbroken) {
+  const std::string templatePath = testing::LevelTemplatePaths(GameContent()).at(static_cast<std::size_t>(GetParam()));
+  const testing::LevelFacts facts = testing::ReadLevelFacts(GameContent(), templatePath);
+  char name[24];
+  std::snprintf(name, sizeof name, "level%02d", GetParam() + 1);
+  const testing::BoardLook look = PlayAndLookAtTheOpenBoard(*renderer_, GameContent(), dir, GetParam(), facts.picture, name);
+  ExpectWholeAndUnbroken(look, "level " + std::to_string(GetParam() + 1));
 }
 
 std::vector<int> LevelIndices() {
@@ -103,6 +117,58 @@ std::vector<int> LevelIndices() {
 
 INSTANTIATE_TEST_SUITE_P(Levels, BoardLookTest, ::testing::ValuesIn(LevelIndices()),
                          [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param + 1); });
+
+// Desktop backgrounds of the Debian package gnome-backgrounds (GPL-2+, see its copyright file), made into levels by
+// the level maker as a player would make one of a picture of their own. Made at test time from the installed
+// package (tools/setup/deps.sh installs it); skipped where it is missing.
+struct Photo {
+  const char* file;
+  int rolls, difficulty, seed;
+};
+
+const Photo kPhotos[] = {{"dune-l.svg", 8, 4, 3}, {"field-l.svg", 6, 3, 5}, {"blobs-l.svg", 7, 4, 2}};
+
+class PhotoBoardLookTest : public BoardLookTest {};
+
+TEST_P(PhotoBoardLookTest, APhotoMadeIntoALevelOpensWholeAndUnbroken) {
+  const Photo& photo = kPhotos[GetParam()];
+  const fs::path source = fs::path("/usr/share/backgrounds/gnome") / photo.file;
+  if (!fs::exists(source)) GTEST_SKIP() << source << " is not installed (package gnome-backgrounds)";
+  const fs::path content = dir / "content", png = dir / "photo.png";
+  fs::create_directories(dir);
+  fs::copy(GameContent(), content, fs::copy_options::recursive);
+  const std::string raster = "rsvg-convert -w 1200 --keep-aspect-ratio " + source.string() + " -o " + png.string();
+  if (std::system(raster.c_str()) != 0) GTEST_SKIP() << "rsvg-convert could not rasterise " << source;
+  const std::string maker = (fs::path(RULO_BINARY).parent_path() / "make_level").string();
+  const std::string make = maker + " --picture " + png.string() + " --name Photo --content " + content.string() +
+                           " --rolls " + std::to_string(photo.rolls) + " --difficulty " + std::to_string(photo.difficulty) +
+                           " --seed " + std::to_string(photo.seed) + " >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  // The made level goes last in the game's list, past the tutorial levels.
+  const fs::path scene = content / "scenes/game.json";
+  nlohmann::json game = nlohmann::json::parse(std::ifstream(scene));
+  int index = -1;
+  for (nlohmann::json& object : game.at("objects")) {
+    if (!object.contains("components")) continue;
+    for (nlohmann::json& component : object.at("components"))
+      if (component.at("type") == "M_Level") {
+        component.at("LevelPrefabs").push_back({{"template", "levels/Photo.json"}});
+        index = static_cast<int>(component.at("LevelPrefabs").size()) - 1;
+      }
+  }
+  std::ofstream(scene) << game.dump(1);
+  ASSERT_GE(index, 5);
+  const std::string name = fs::path(photo.file).stem().string();
+  const testing::BoardLook look = PlayAndLookAtTheOpenBoard(*renderer_, content, dir / "data", index, "pictures/photo.png", name);
+  ExpectWholeAndUnbroken(look, name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, PhotoBoardLookTest, ::testing::Range(0, static_cast<int>(std::size(kPhotos))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           std::string name = fs::path(kPhotos[info.param].file).stem().string();
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace rulo::app
