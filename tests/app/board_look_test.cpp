@@ -13,6 +13,7 @@
 
 #include "app/desktop/sdl_gl_window.h"
 #include "app/gl/gl_renderer.h"
+#include "puzzle/full_sprite_cont.h"
 #include "support/board_look.h"
 #include "support/gl_suite.h"
 #include "support/level_proof.h"
@@ -29,8 +30,9 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 540, kHeight = 960;
 // GameComplete comes half a second after the level is complete; the frame is taken 0.1 s before it.
 constexpr float kLookAfterComplete = 0.4f;
-// Hairlines of a pixel at a few seams remain (levels 5, 8, 9, 14, 19, 20: 1 to 23 pixels); from 0 to 3000 before.
-constexpr int kMostGaps = 25;
+// Hairlines of a pixel at a few seams remain (levels 5, 8, 9, 14, 19, 20: 1 to 9 pixels); up to 3067 with open
+// strips stacked a slab apart.
+constexpr int kMostGaps = 12;
 constexpr double kMostOffset = 2;
 constexpr int kMostSpecks = 1;
 
@@ -107,6 +109,50 @@ TEST_P(BoardLookTest, TheOpenBoardShowsItsPictureWholeAndUnbroken) {
   std::snprintf(name, sizeof name, "level%02d", GetParam() + 1);
   const testing::BoardLook look = PlayAndLookAtTheOpenBoard(*renderer_, GameContent(), dir, GetParam(), facts.picture, name);
   ExpectWholeAndUnbroken(look, "level " + std::to_string(GetParam() + 1));
+}
+
+// The completion reveal's card, landed: the full picture, cut into bands like a roll, shows no light pixel of its
+// side card through the hairlines between its bands (level 10 showed 6 to 9 before the cut walls took the picture).
+TEST_F(BoardLookTest, TheLandedCardShowsNoSpecks) {
+  constexpr int kLevel10 = 9;
+  constexpr float kLandedAfter = 3.5f;  // seconds after GameComplete: landed, and swaying
+  testing::ProofSession session(GameContent().string(), dir, kLevel10, kWidth, kHeight);
+  ASSERT_TRUE(session.Booted());
+  Engine& engine = session.GetEngine();
+  renderer_->Attach(engine);
+  Autoplay autoplay(AutoplayPlan{});
+  ASSERT_TRUE(session.StepUntil(
+      [&] {
+        autoplay.BeforeFrame(engine);
+        return M_Observer::IsGameComplete;
+      },
+      60 * 60));
+  const float lookAt = engine.Time().time + 0.5f + kLandedAfter;
+  while (engine.Time().time + 1e-4f < lookAt) session.Frame();
+  const Image frame = renderer_->RenderToImage(engine, kWidth, kHeight);
+  const FullSpriteCont* card = engine.FindComponent<FullSpriteCont>();
+  ASSERT_TRUE(card && card->PictureRenderer);
+  const GameObject& object = card->PictureRenderer->Object();
+  const Mesh& mesh = *object.GetComponent<MeshFilter>()->mesh;
+  const Camera* camera = Camera::Main();
+  ASSERT_NE(camera, nullptr);
+  // The card's box on the screen, from its mesh's corners, a pixel in.
+  float left = kWidth, right = 0, bottom = kHeight, top = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vec3 local{corner & 1 ? mesh.bounds.max.x : mesh.bounds.min.x, corner & 2 ? mesh.bounds.max.y : mesh.bounds.min.y,
+                     corner & 4 ? mesh.bounds.max.z : mesh.bounds.min.z};
+    const Vec3 screen = camera->WorldToScreenPoint(object.TransformPoint(local));
+    left = std::min(left, screen.x), right = std::max(right, screen.x);
+    bottom = std::min(bottom, screen.y), top = std::max(top, screen.y);
+  }
+  std::vector<bool> onCard(static_cast<std::size_t>(kWidth * kHeight), false);
+  for (int y = std::max(0, static_cast<int>(bottom) + 1); y < std::min(kHeight, static_cast<int>(top)); ++y)
+    for (int x = std::max(0, static_cast<int>(left) + 1); x < std::min(kWidth, static_cast<int>(right)); ++x)
+      onCard[static_cast<std::size_t>(y * kWidth + x)] = true;
+  const int specks = testing::board_look::Specks(frame, onCard);
+  std::printf("landed card of level 10: specks %d\n", specks);
+  EXPECT_EQ(specks, 0);
+  renderer_->Detach();
 }
 
 std::vector<int> LevelIndices() {
