@@ -44,6 +44,8 @@ void M_LevelLoading::On() {
   if (GameObject* cont = LevelLoadingCont.Get()) cont->SetActive(true);
   GameObject* cylinder = LevelLoadingCylinderCont.Get();
   if (!cylinder) return;
+  // Already covering the view (the first level at launch): sliding in again would bare the stage first.
+  if (covering_) return;
   // A slide still running from an earlier call would otherwise hide the holder mid-way.
   Tween::KillAll(cylinder);
   cylinder->SetLocalPosition({kSlideDistance, 0, 0});
@@ -53,6 +55,7 @@ void M_LevelLoading::On() {
 void M_LevelLoading::Off() {
   GameObject* cylinder = LevelLoadingCylinderCont.Get();
   if (!cylinder) return;
+  covering_ = false;
   Tween::KillAll(cylinder);
   Handle<GameObject> cont = LevelLoadingCont;
   Tween::LocalMove(cylinder, {-kSlideDistance, 0, 0}, kSlideSeconds).OnComplete([cont] {

@@ -1,5 +1,5 @@
-// The loading curtain: a coloured cylinder that slides in over the view while one level is
-// swapped for the next, and slides out when the new level is ready.
+// The loading curtain: a coloured disc just in front of the picture camera, drawn over everything, that
+// slides in over the view while one level is swapped for the next, and slides out when the new level is ready.
 #pragma once
 
 #include "platform/base/engine.h"
@@ -30,6 +30,8 @@ class M_LevelLoading : public Component {
 
  private:
   void GameReady() { Off(); }
+  // Standing still over the whole view, as from creation until the first lowering.
+  bool covering_ = true;
 };
 
 }  // namespace rulo

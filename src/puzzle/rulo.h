@@ -52,6 +52,9 @@ class Rulo : public Component {
 
   // Recomputes the drape curve from what lies on the board now; nothing while the roll is open.
   void RefreshCurve();
+  // Whether this strip, opened now, goes under `other`: a roll still rolled that comes later in the opening
+  // order (it will unroll over this one). The drape passes through it and it blocks no rolling back.
+  bool LiesUnder(const GameObject* other) const;
   // A copy of the curve that runs straight between its keys and stays flat outside them.
   static Curve SetCurveLineer(const Curve& curve);
   // Gives the collider the deformed mesh: at once when the host has it, else as soon as it does.
@@ -80,6 +83,9 @@ class Rulo : public Component {
 
   Routine Build();
   Routine SampleDrapeCurve(float sizeX, float sizeZ);
+  // Puts the rolls shaken by a refusal (this one too, if asked) in their rest pose, for rays that should not
+  // see the shake's tilt; gives back their poses to restore.
+  std::vector<std::pair<GameObject*, Quat>> RestShakenRolls(bool includingThis);
   RoutineHandle drapeSampling_;  // one sampling at a time: two would share the curve and the collider switch
   Routine GiveColliderDeformedMesh();
   void FinishBuild();
@@ -99,6 +105,9 @@ std::vector<float> WidthFractions();
 // Raised heights: a key next to a higher one takes that neighbour's height (left neighbour for keys
 // 1 .. n-2, then right neighbour for keys 0 .. n-3, the right one winning); 0 where not raised.
 std::vector<float> RaisedHeights(const std::vector<float>& values);
+// The drape's lift for a strip whose picture face rests at world height `face` over a surface at world height
+// `surface`: its face just clear of that surface, never below its rest; 0 over the board (no surface above 0).
+float LayerLift(float surface, float face);
 
 }  // namespace drape
 

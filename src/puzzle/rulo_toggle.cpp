@@ -91,6 +91,11 @@ bool Rulo::PositionCheck() {
   const std::uint32_t mask = GetEngine().DefaultRaycastMask();
   const std::vector<float> times = drape::SampleTimes();
   ProbeFrame frame(probe);
+  // A shake's tilt would dip a strip under the one it lies on.
+  const std::vector<std::pair<GameObject*, Quat>> shaken = RestShakenRolls(true);
+  const auto restore = [&] {
+    for (const auto& [roll, rotation] : shaken) roll->SetRotation(rotation);
+  };
 
   for (float fraction : kProbeWidthFractions) {
     for (float t : times) {
@@ -98,12 +103,16 @@ bool Rulo::PositionCheck() {
       Ray ray;
       ray.origin = frame.Place({fraction * size.x, lift + kProbeLift, size.z * (t - 0.5f)});
       ray.direction = {0, 0, -1};
-      RaycastHit hit;
-      if (!physics.Raycast(ray, hit, kInfiniteDistance, mask) || hit.object == &Object()) continue;
+      // The first thing hit that this strip does not lie under; a later roll still rolled was draped under.
+      const std::vector<RaycastHit> hits = physics.RaycastAll(ray, kInfiniteDistance, mask);
+      const auto first = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit& h) { return !LiesUnder(h.object); });
+      if (first == hits.end() || first->object == &Object()) continue;
+      const RaycastHit& hit = *first;
       // Below the strip's own slab: the probe passed beside the strip (the first probes lie on its very end) and met
       // what the strip is draped over, which lies under it, not on top.
       if (hit.point.z < ray.origin.z - kProbeLift - 0.5f * depth) continue;
       frame.LeaveAtLastPlace();
+      restore();
       // Refused, whatever lies on top; only a roll can be shaken.
       if (hit.object)
         if (Rulo* covering = hit.object->GetComponent<Rulo>()) ShakeRulo(covering);
@@ -113,6 +122,7 @@ bool Rulo::PositionCheck() {
     }
   }
   frame.LeaveAtLastPlace();
+  restore();
   return true;
 }
 

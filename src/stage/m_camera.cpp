@@ -50,7 +50,8 @@ const ComponentRegistration<M_Camera> kRegistration("M_Camera", [](FieldTable<M_
 
 constexpr float kMinSmoothTime = 0.0001f;
 constexpr float kReadyMoveSeconds = 0.5f;
-constexpr float kRevealMoveSeconds = 1;
+// As long as the picture's flight to the landing point: a slower pan leaves the frame empty behind it.
+constexpr float kRevealMoveSeconds = 0.5f;
 const Vec3 kPlayTargetPosition{0, 0, 0};
 const Vec3 kRevealTargetPosition{0, 15, 0};
 

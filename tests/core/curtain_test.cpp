@@ -58,6 +58,15 @@ TEST_F(CurtainTest, CoversTheViewFromCreationUntilTheFirstGameReady) {
   EXPECT_NEAR(cylinder->LocalPosition().x, -30, 1e-4);
 }
 
+TEST_F(CurtainTest, RisingWhileStillCoveringFromCreationKeepsItStill) {
+  Frames(1);
+  curtain->On();  // the first level's creation at launch
+  EXPECT_EQ(cylinder->LocalPosition(), Vec3(0, 0, 0));
+  Advance(0.25f);
+  EXPECT_EQ(cylinder->LocalPosition(), Vec3(0, 0, 0));
+  EXPECT_TRUE(cont->ActiveSelf());
+}
+
 TEST_F(CurtainTest, RisingSlidesInFromTheRightAndStaysUp) {
   Frames(1);
   M_Observer::RaiseIfHandled(M_Observer::OnGameReady);

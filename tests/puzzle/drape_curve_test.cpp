@@ -128,12 +128,13 @@ TEST_F(DrapeCurveTest, StripOverABoxLiesOnItsTopWidenedByOneKeyEachSide) {
     const float y = 3 - 6 * t;
     const bool over = y >= -1 && y <= 1;
     const bool beside = (j == 8 || j == 17);
-    EXPECT_NEAR(values[j], over || beside ? 0.51f : 0.0f, 1e-4f) << "key " << j << " at y " << y;
+    // The picture face (at z 0.1 + lift) just clears the box's top: the slab's back sinks into it.
+    EXPECT_NEAR(values[j], over || beside ? 0.41f : 0.0f, 1e-4f) << "key " << j << " at y " << y;
   }
   EXPECT_NEAR(cylinder->Object().Position().z, 0.5f + 0.1f + 0.51f, 1e-4f);
   // The modifier lifts the strip by those heights: flat outside, linear between keys.
-  EXPECT_NEAR(roll->curveDeform->GetCurve().Evaluate(0.5f), 0.51f, 1e-4f);
-  EXPECT_NEAR(roll->curveDeform->GetCurve().Evaluate(0.3f), 0.51f * 0.5f, 1e-3f);
+  EXPECT_NEAR(roll->curveDeform->GetCurve().Evaluate(0.5f), 0.41f, 1e-4f);
+  EXPECT_NEAR(roll->curveDeform->GetCurve().Evaluate(0.3f), 0.41f * 0.5f, 1e-3f);
   EXPECT_NEAR(roll->curveDeform->GetCurve().Evaluate(1.5f), 0.0f, 1e-6f);
 }
 
@@ -144,11 +145,11 @@ TEST_F(DrapeCurveTest, RollDoesNotSeeItselfAndSeesRollsBelow) {
   below->bendModifier->SetOffset({-below->BoundMax->LocalPosition().z, -0.18f, 0});
   Frames(1);
   below->RefreshBounds();
-  // Across it, turned a quarter: its middle keys lie on the strip below's picture face (z 0.1).
+  // Across it, turned a quarter: its middle keys lift its face a hundredth above the strip below's (z 0.1).
   Rulo* above = BuiltRoll({.name = "Rulo_1", .position = {0, 0, 0.1f}, .degreesZ = 90, .size = {2, 6}});
   Refresh(*above);
   const std::vector<float> values = Values(above->tempCurve);
-  EXPECT_NEAR(values[12], 0.1f + 0.01f, 1e-4f);
+  EXPECT_NEAR(values[12], 0.01f, 1e-4f);
   EXPECT_NEAR(values[0], 0.0f, 1e-6f);
   EXPECT_TRUE(above->MeshCollider->Enabled());
 }

@@ -1,6 +1,8 @@
 // The full picture's build into one hidden slab, the silhouette's shadow and the scene-wide band build.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/game_fixture.h"
 #include "core/m_observer.h"
 #include "fixtures/rolls/roll_fixture.h"
@@ -40,11 +42,13 @@ TEST_F(PictureBuildTest, LooksAsTheSpriteDidWithAnglesTurnedAboutX) {
     const Quat expected = QuatFromEuler(c.angles) * QuatAngleAxis(90, {1, 0, 0});
     EXPECT_NEAR(std::abs(glm::dot(object.LocalRotation(), expected)), 1.0f, 1e-5f) << what;
 
-    // Every picture-face vertex lies where the sprite showed that part of the texture.
+    // Every picture-face vertex lies where the sprite showed that part of the texture (the picture's sub-mesh also
+    // holds the walls of the cuts, which face sideways).
     const Mesh& mesh = *object.GetComponent<MeshFilter>()->mesh;
     ASSERT_EQ(mesh.subMeshes.size(), 2u) << what;
     const Vec3 scale{1.5f};
     for (std::uint32_t index : mesh.subMeshes[0]) {
+      if (std::fabs(mesh.normals[index].y) < 0.5f) continue;
       const Vec3 world = object.TransformPoint(mesh.vertices[index]);
       // Back in the sprite's own frame (its plane z = 0, rect centred on the origin).
       const Vec3 local = glm::inverse(spriteRotation) * (world - c.position) / scale;

@@ -54,6 +54,19 @@ Color PaperAt(float x, float y) {
   return std::fmod(std::fabs(x + y + 100), 0.25f) < 0.05f ? kHatch : kPaper;
 }
 
+// The picture runs on this far (units) under the strip that covers it, so that the texture's filtering at the
+// seam blends picture with picture, never with the card: a pale line would show along the covering strip's edge.
+constexpr float kBleed = 0.03f;
+
+bool ShowsPictureNear(const Layout& layout, std::size_t index, float x, float y) {
+  const int own = static_cast<int>(index);
+  if (TopStripAt(layout, x, y) == own) return true;
+  for (float dy : {-kBleed, 0.0f, kBleed})
+    for (float dx : {-kBleed, 0.0f, kBleed})
+      if ((dx != 0 || dy != 0) && TopStripAt(layout, x + dx, y + dy) == own) return true;
+  return false;
+}
+
 }  // namespace
 
 Image FitToBoard(const Image& source, Picture& picture) {
@@ -101,7 +114,7 @@ Image RenderStrip(const Layout& layout, std::size_t index, const Image& fitted, 
   // A point of the strip's sprite (local units from its centre, +y towards the rolled end) on the picture.
   const auto colourAt = [&](float lx, float ly) {
     const float x = cx + c * lx - s * ly, y = cy + s * lx + c * ly;
-    return TopStripAt(layout, x, y) == static_cast<int>(index) ? PictureAt(fitted, picture, x, y) : PaperAt(x, y);
+    return ShowsPictureNear(layout, index, x, y) ? PictureAt(fitted, picture, x, y) : PaperAt(x, y);
   };
   Image image = Blank(width, height);
   constexpr int kSamples = 3;

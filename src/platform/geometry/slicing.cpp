@@ -468,6 +468,7 @@ SliceableSprite* Slicing::MakePiece(SliceableSprite& sprite, const SpriteRendere
   piece->alphaThreshold = sprite.alphaThreshold;
   piece->simplifyTolerance = sprite.simplifyTolerance;
   piece->rimShowsPicture = sprite.rimShowsPicture;
+  piece->cutPiece_ = true;
   piece->ready_ = true;
   piece->outline_ = std::move(ring);
   piece->mapping_ = sprite.mapping_;
@@ -729,7 +730,7 @@ std::vector<SliceableSprite*> Slicing::Enabled(Engine& engine) {
 std::vector<SliceableSprite*> Slicing::Enabled() { return Enabled(Engine::Current()); }
 
 std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const UvMapping& mapping, float thickness,
-                                       bool rimShowsPicture) {
+                                       bool rimShowsPicture, bool cutWalls) {
   // A counter-clockwise outline (every sliceable's is) is used as it is, not copied.
   polygon::Ring reversed;
   if (polygon::SignedArea(outline) < 0) reversed.assign(outline.rbegin(), outline.rend());
@@ -765,7 +766,8 @@ std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const U
     add(q, 0, normal);
     add(q, back, normal);
     add(p, back, normal);
-    std::vector<std::uint32_t>& wall = rimShowsPicture && mapping.OnRectEdge(p, q) ? picture : sides;
+    const bool rim = mapping.OnRectEdge(p, q);
+    std::vector<std::uint32_t>& wall = (rim && rimShowsPicture) || (!rim && cutWalls) ? picture : sides;
     wall.insert(wall.end(), {base + 3, base + 2, base + 1, base + 3, base + 1, base});
   }
   // Moved in one by one: a braced list would copy both.
@@ -789,7 +791,7 @@ bool Slicing::ConvertToMesh(SliceableSprite& sprite, float thickness) {
     LogWarning(object.Name() + ": no outline to make a slab of; it stays a sprite");
     return false;
   }
-  std::shared_ptr<Mesh> mesh = Extrude(outline, sprite.Mapping(), thickness, sprite.rimShowsPicture);
+  std::shared_ptr<Mesh> mesh = Extrude(outline, sprite.Mapping(), thickness, sprite.rimShowsPicture, sprite.cutPiece_);
   mesh->name = object.Name();
   auto* filter = object.GetComponent<MeshFilter>();
   if (!filter) filter = object.AddComponent<MeshFilter>();

@@ -49,7 +49,8 @@ class SliceableSprite : public Component {
   float alphaThreshold = 0.5f;                // alpha outlines: what counts as solid
   float simplifyTolerance = 1;                // alpha outlines: allowed deviation in texture pixels
   // The walls along the sprite's own rect show the picture's edge, so that a slab lying on another shows no
-  // line of side material where it steps down; walls of cuts and the back keep the side material.
+  // line of side material where it steps down; the back keeps the side material. The walls of cuts always show
+  // the picture where they were cut: a crack between two neighbouring pieces then shows the picture, not a speck.
   bool rimShowsPicture = false;
 
   // Sprite-local, counter-clockwise; empty when there is no sprite with a texture to outline.
@@ -113,6 +114,7 @@ class SliceableSprite : public Component {
   mutable Footprint footprint_;
   bool converted_ = false;
   bool consumed_ = false;
+  bool cutPiece_ = false;  // made by a cut: its walls off the sprite's rect are cut walls
   bool listed_ = false;  // in the engine's list of shown sliceables
   SliceableRegistry* registry_ = nullptr;  // the engine's list, once shown (it lives as long as the engine)
 };
@@ -147,8 +149,9 @@ class Slicing {
   // changed, for a thickness that is not a positive number or an outline with no area.
   static bool ConvertToMesh(SliceableSprite& sprite, float thickness);
   // The slab mesh of an outline (counter-clockwise), as ConvertToMesh builds it.
+  // `cutWalls`: the walls off the sprite's rect are cuts and show the picture too.
   static std::shared_ptr<Mesh> Extrude(const std::vector<Vec2>& outline, const UvMapping& mapping, float thickness,
-                                       bool rimShowsPicture = false);
+                                       bool rimShowsPicture = false, bool cutWalls = false);
 
  private:
   using Placement = SliceableSprite::BoardPlacement;

@@ -418,23 +418,28 @@ TEST_F(SlicingTest, ConvertedPieceIsAClosedTwoMaterialSlab) {
   EXPECT_EQ(o.GetComponent<SpriteRenderer>(), nullptr);
 }
 
-TEST_F(SlicingTest, ARimThatShowsThePictureTakesTheOuterWallsOfEveryPieceButNotTheCutOnes) {
-  SliceableSprite* sprite = AddSprite(parent, 2, 2);
-  sprite->rimShowsPicture = true;
-  // One cut across the middle: each half has three walls on the sprite's rim and one along the cut.
-  const std::vector<SliceableSprite*> pieces = Slicing::Slice(*sprite, {-2, 0}, {2, 0});
-  ASSERT_EQ(pieces.size(), 2u);
-  for (SliceableSprite* piece : pieces) {
-    EXPECT_TRUE(piece->rimShowsPicture);
-    ASSERT_TRUE(Slicing::ConvertToMesh(*piece, 0.1f));
-    const Mesh& mesh = *piece->Object().GetComponent<MeshFilter>()->mesh;
-    ASSERT_EQ(mesh.subMeshes.size(), 2u);
-    EXPECT_EQ(mesh.subMeshes[0].size() / 3, 2u + 3 * 2) << "the face and the three rim walls";
-    EXPECT_EQ(mesh.subMeshes[1].size() / 3, 2u + 1 * 2) << "the back and the wall along the cut";
-    // A rim wall shows the picture's edge: its texture coordinates lie on the sprite's border.
-    for (std::size_t t = 6; t < mesh.subMeshes[0].size(); ++t) {
-      const Vec2 uv = mesh.uvs[mesh.subMeshes[0][t]];
-      EXPECT_TRUE(uv.x < 1e-4f || uv.x > 1 - 1e-4f || uv.y < 1e-4f || uv.y > 1 - 1e-4f) << uv.x << " " << uv.y;
+TEST_F(SlicingTest, APiecesCutWallsShowThePictureWhereItWasCutAndItsRimOnlyWhenAsked) {
+  for (bool rimShowsPicture : {true, false}) {
+    SCOPED_TRACE(rimShowsPicture);
+    SliceableSprite* sprite = AddSprite(parent, 2, 2);
+    sprite->rimShowsPicture = rimShowsPicture;
+    // One cut across the middle: each half has three walls on the sprite's rim and one along the cut.
+    const std::vector<SliceableSprite*> pieces = Slicing::Slice(*sprite, {-2, 0}, {2, 0});
+    ASSERT_EQ(pieces.size(), 2u);
+    for (SliceableSprite* piece : pieces) {
+      EXPECT_EQ(piece->rimShowsPicture, rimShowsPicture);
+      ASSERT_TRUE(Slicing::ConvertToMesh(*piece, 0.1f));
+      const Mesh& mesh = *piece->Object().GetComponent<MeshFilter>()->mesh;
+      ASSERT_EQ(mesh.subMeshes.size(), 2u);
+      const std::size_t rimWalls = rimShowsPicture ? 3 : 0;
+      EXPECT_EQ(mesh.subMeshes[0].size() / 3, 2u + (rimWalls + 1) * 2) << "the face, the cut wall and the rim walls asked for";
+      EXPECT_EQ(mesh.subMeshes[1].size() / 3, 2u + (3 - rimWalls) * 2) << "the back and the rest of the rim";
+      // A wall shows the picture at its edge: its texture coordinates lie on the sprite's border or on the cut.
+      for (std::size_t t = 6; t < mesh.subMeshes[0].size(); ++t) {
+        const Vec2 uv = mesh.uvs[mesh.subMeshes[0][t]];
+        EXPECT_TRUE(uv.x < 1e-4f || uv.x > 1 - 1e-4f || uv.y < 1e-4f || uv.y > 1 - 1e-4f || std::fabs(uv.y - 0.5f) < 1e-4f)
+            << uv.x << " " << uv.y;
+      }
     }
   }
 }

@@ -1,0 +1,220 @@
+// Every level's open board as the window draws it at 540 x 960, just before the reveal: no board or card shows
+// inside the picture, the picture's edges run on across every seam within 2 pixels, and no isolated light pixel
+// sits on the rolls. RULO_BOARD_LOOK_DIR=DIR also writes each frame there as levelNN_open.png.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/desktop/sdl_gl_window.h"
+#include "app/gl/gl_renderer.h"
+#include "puzzle/full_sprite_cont.h"
+#include "support/board_look.h"
+#include "support/gl_suite.h"
+#include "support/level_proof.h"
+#include "support/temp_dir.h"
+
+// The window system's message bus keeps a buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace rulo::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 540, kHeight = 960;
+// GameComplete comes half a second after the level is complete; the frame is taken 0.1 s before it.
+constexpr float kLookAfterComplete = 0.4f;
+// Hairlines of a pixel at a few seams remain (levels 5, 8, 9, 14, 19, 20: 1 to 9 pixels); up to 3067 with open
+// strips stacked a slab apart.
+constexpr int kMostGaps = 12;
+constexpr double kMostOffset = 2;
+constexpr int kMostSpecks = 1;
+
+const fs::path& GameContent() {
+  static const fs::path content = fs::path(RULO_SOURCE_DIR) / "content";
+  return content;
+}
+
+class BoardLookTest : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() { testing::OpenGlSuite("board look test", window_, renderer_); }
+  static void TearDownTestSuite() { testing::CloseGlSuite(window_, renderer_); }
+  void SetUp() override {
+    if (!renderer_) GTEST_SKIP() << "no OpenGL context";
+  }
+  ~BoardLookTest() override { fs::remove_all(dir); }
+
+  static SdlGlWindow* window_;
+  static GlRenderer* renderer_;
+  fs::path dir = testing::UniqueTempDir("rulo-board-look");
+};
+
+SdlGlWindow* BoardLookTest::window_ = nullptr;
+GlRenderer* BoardLookTest::renderer_ = nullptr;
+
+// Plays the level by autoplay's taps in the window's size and looks at the open board 0.1 s before the reveal.
+testing::BoardLook PlayAndLookAtTheOpenBoard(GlRenderer& renderer, const fs::path& content, const fs::path& data, int index,
+                                             const std::string& picturePath, const std::string& shotName) {
+  testing::BoardLook look;
+  testing::ProofSession session(content.string(), data, index, kWidth, kHeight);
+  EXPECT_TRUE(session.Booted());
+  if (!session.Booted()) return look;
+  Engine& engine = session.GetEngine();
+  renderer.Attach(engine);
+  Autoplay autoplay(AutoplayPlan{});
+  const bool complete = session.StepUntil(
+      [&] {
+        autoplay.BeforeFrame(engine);
+        return M_Observer::IsGameComplete;
+      },
+      60 * 60);
+  EXPECT_TRUE(complete) << "autoplay did not complete level " << index + 1;
+  const float lookAt = engine.Time().time + kLookAfterComplete;
+  while (engine.Time().time + 1e-4f < lookAt) session.Frame();
+  const Image frame = renderer.RenderToImage(engine, kWidth, kHeight);
+  std::vector<const GameObject*> rolls;
+  for (const Handle<Rulo>& roll : testing::ProofSession::Control()->AllRulo) rolls.push_back(roll ? &roll->Object() : nullptr);
+  const std::shared_ptr<Texture> picture = engine.Service<Content>().Load<Texture>(picturePath);
+  const Camera* camera = Camera::Main();
+  EXPECT_TRUE(picture && camera);
+  Image marked = frame;
+  if (picture && camera) look = testing::LookAtOpenBoard(frame, *camera, engine.Service<Physics>(), *picture, rolls, &marked);
+  if (const char* out = std::getenv("RULO_BOARD_LOOK_DIR")) {
+    std::string error;
+    EXPECT_TRUE(WritePng((fs::path(out) / (shotName + "_open.png")).string(), frame, error)) << error;
+    EXPECT_TRUE(WritePng((fs::path(out) / (shotName + "_gaps.png")).string(), marked, error)) << error;
+  }
+  renderer.Detach();
+  return look;
+}
+
+void ExpectWholeAndUnbroken(const testing::BoardLook& look, const std::string& what) {
+  std::printf("%s: gaps %d px, offset %.1f px over %d seams, specks %d\n", what.c_str(), look.gaps, look.offset,
+              look.offsetPairs, look.specks);
+  EXPECT_LE(look.gaps, kMostGaps) << what;
+  EXPECT_LE(look.offset, kMostOffset) << what;
+  EXPECT_LE(look.specks, kMostSpecks) << what;
+}
+
+TEST_P(BoardLookTest, TheOpenBoardShowsItsPictureWholeAndUnbroken) {
+  const std::string templatePath = testing::LevelTemplatePaths(GameContent()).at(static_cast<std::size_t>(GetParam()));
+  const testing::LevelFacts facts = testing::ReadLevelFacts(GameContent(), templatePath);
+  char name[24];
+  std::snprintf(name, sizeof name, "level%02d", GetParam() + 1);
+  const testing::BoardLook look = PlayAndLookAtTheOpenBoard(*renderer_, GameContent(), dir, GetParam(), facts.picture, name);
+  ExpectWholeAndUnbroken(look, "level " + std::to_string(GetParam() + 1));
+}
+
+// The completion reveal's card, landed: the full picture, cut into bands like a roll, shows no light pixel of its
+// side card through the hairlines between its bands (level 10 showed 6 to 9 before the cut walls took the picture).
+TEST_F(BoardLookTest, TheLandedCardShowsNoSpecks) {
+  constexpr int kLevel10 = 9;
+  constexpr float kLandedAfter = 3.5f;  // seconds after GameComplete: landed, and swaying
+  testing::ProofSession session(GameContent().string(), dir, kLevel10, kWidth, kHeight);
+  ASSERT_TRUE(session.Booted());
+  Engine& engine = session.GetEngine();
+  renderer_->Attach(engine);
+  Autoplay autoplay(AutoplayPlan{});
+  ASSERT_TRUE(session.StepUntil(
+      [&] {
+        autoplay.BeforeFrame(engine);
+        return M_Observer::IsGameComplete;
+      },
+      60 * 60));
+  const float lookAt = engine.Time().time + 0.5f + kLandedAfter;
+  while (engine.Time().time + 1e-4f < lookAt) session.Frame();
+  const Image frame = renderer_->RenderToImage(engine, kWidth, kHeight);
+  const FullSpriteCont* card = engine.FindComponent<FullSpriteCont>();
+  ASSERT_TRUE(card && card->PictureRenderer);
+  const GameObject& object = card->PictureRenderer->Object();
+  const Mesh& mesh = *object.GetComponent<MeshFilter>()->mesh;
+  const Camera* camera = Camera::Main();
+  ASSERT_NE(camera, nullptr);
+  // The card's box on the screen, from its mesh's corners, a pixel in.
+  float left = kWidth, right = 0, bottom = kHeight, top = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vec3 local{corner & 1 ? mesh.bounds.max.x : mesh.bounds.min.x, corner & 2 ? mesh.bounds.max.y : mesh.bounds.min.y,
+                     corner & 4 ? mesh.bounds.max.z : mesh.bounds.min.z};
+    const Vec3 screen = camera->WorldToScreenPoint(object.TransformPoint(local));
+    left = std::min(left, screen.x), right = std::max(right, screen.x);
+    bottom = std::min(bottom, screen.y), top = std::max(top, screen.y);
+  }
+  std::vector<bool> onCard(static_cast<std::size_t>(kWidth * kHeight), false);
+  for (int y = std::max(0, static_cast<int>(bottom) + 1); y < std::min(kHeight, static_cast<int>(top)); ++y)
+    for (int x = std::max(0, static_cast<int>(left) + 1); x < std::min(kWidth, static_cast<int>(right)); ++x)
+      onCard[static_cast<std::size_t>(y * kWidth + x)] = true;
+  const int specks = testing::board_look::Specks(frame, onCard);
+  std::printf("landed card of level 10: specks %d\n", specks);
+  EXPECT_EQ(specks, 0);
+  renderer_->Detach();
+}
+
+std::vector<int> LevelIndices() {
+  std::vector<int> indices;
+  for (std::size_t i = 0; i < testing::LevelTemplatePaths(GameContent()).size(); ++i) indices.push_back(static_cast<int>(i));
+  return indices;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BoardLookTest, ::testing::ValuesIn(LevelIndices()),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param + 1); });
+
+// Desktop backgrounds of the Debian package gnome-backgrounds (GPL-2+, see its copyright file), made into levels by
+// the level maker as a player would make one of a picture of their own. Made at test time from the installed
+// package (tools/setup/deps.sh installs it); skipped where it is missing.
+struct Photo {
+  const char* file;
+  int rolls, difficulty, seed;
+};
+
+const Photo kPhotos[] = {{"dune-l.svg", 8, 4, 3}, {"field-l.svg", 6, 3, 5}, {"blobs-l.svg", 7, 4, 2}};
+
+class PhotoBoardLookTest : public BoardLookTest {};
+
+TEST_P(PhotoBoardLookTest, APhotoMadeIntoALevelOpensWholeAndUnbroken) {
+  const Photo& photo = kPhotos[GetParam()];
+  const fs::path source = fs::path("/usr/share/backgrounds/gnome") / photo.file;
+  if (!fs::exists(source)) GTEST_SKIP() << source << " is not installed (package gnome-backgrounds)";
+  const fs::path content = dir / "content", png = dir / "photo.png";
+  fs::create_directories(dir);
+  fs::copy(GameContent(), content, fs::copy_options::recursive);
+  const std::string raster = "rsvg-convert -w 1200 --keep-aspect-ratio " + source.string() + " -o " + png.string();
+  if (std::system(raster.c_str()) != 0) GTEST_SKIP() << "rsvg-convert could not rasterise " << source;
+  const std::string maker = (fs::path(RULO_BINARY).parent_path() / "make_level").string();
+  const std::string make = maker + " --picture " + png.string() + " --name Photo --content " + content.string() +
+                           " --rolls " + std::to_string(photo.rolls) + " --difficulty " + std::to_string(photo.difficulty) +
+                           " --seed " + std::to_string(photo.seed) + " >/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  // The made level goes last in the game's list, past the tutorial levels.
+  const fs::path scene = content / "scenes/game.json";
+  nlohmann::json game = nlohmann::json::parse(std::ifstream(scene));
+  int index = -1;
+  for (nlohmann::json& object : game.at("objects")) {
+    if (!object.contains("components")) continue;
+    for (nlohmann::json& component : object.at("components"))
+      if (component.at("type") == "M_Level") {
+        component.at("LevelPrefabs").push_back({{"template", "levels/Photo.json"}});
+        index = static_cast<int>(component.at("LevelPrefabs").size()) - 1;
+      }
+  }
+  std::ofstream(scene) << game.dump(1);
+  ASSERT_GE(index, 5);
+  const std::string name = fs::path(photo.file).stem().string();
+  const testing::BoardLook look = PlayAndLookAtTheOpenBoard(*renderer_, content, dir / "data", index, "pictures/photo.png", name);
+  ExpectWholeAndUnbroken(look, name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, PhotoBoardLookTest, ::testing::Range(0, static_cast<int>(std::size(kPhotos))),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           std::string name = fs::path(kPhotos[info.param].file).stem().string();
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace rulo::app
