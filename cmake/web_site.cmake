@@ -1,15 +1,39 @@
-# Puts the page's files and the built game into one folder of static files. The service worker's cache
-# is named after a digest of every file, so that a new build replaces the old one in the browser.
+# Puts the page's files and the built game into one folder of static files.
+# - The game's files and the page's script are named after their content (rulo_web.<digest>.wasm), so a
+#   host may let browsers keep them for a year; index.html (which names them), the service worker and
+#   the manifest keep their names and are revalidated.
+# - The service worker's cache is named after a digest of every file, so a new build replaces the old one.
+# - Every file gets a gzip and a brotli copy beside it (NAME.gz, NAME.br) where both are smaller than it,
+#   for a host that sends them as they are (tools/web/serve.py, nginx's gzip_static and brotli_static).
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE})
-set(files index.html app.js manifest.webmanifest rulo_web.js rulo_web.wasm rulo_web.data icon.png)
-foreach(name index.html app.js manifest.webmanifest)
-  file(COPY ${SHELL}/${name} DESTINATION ${SITE})
-endforeach()
+
+# NAME.EXT copied as NAME.<digest>.EXT; the new name in the variable OUT.
+function(copy_hashed source out)
+  file(SHA256 ${source} digest)
+  string(SUBSTRING ${digest} 0 16 digest)
+  get_filename_component(name ${source} NAME_WLE)
+  get_filename_component(extension ${source} LAST_EXT)
+  set(hashed ${name}.${digest}${extension})
+  file(COPY_FILE ${source} ${SITE}/${hashed})
+  set(${out} ${hashed} PARENT_SCOPE)
+endfunction()
+
+copy_hashed(${SHELL}/app.js RULO_APP_JS)
+set(map "")
 foreach(name rulo_web.js rulo_web.wasm rulo_web.data)
-  file(COPY ${BUILD}/${name} DESTINATION ${SITE})
+  copy_hashed(${BUILD}/${name} hashed)
+  string(APPEND map "\"${name}\": \"${hashed}\", ")
+  list(APPEND hashed_files ${hashed})
 endforeach()
+string(REGEX REPLACE ", $" "" map "${map}")
+# index.html tells app.js the game's file names (emscripten asks for rulo_web.wasm and rulo_web.data).
+set(RULO_SITE_MAP "{${map}}")
+configure_file(${SHELL}/index.html ${SITE}/index.html @ONLY)
+file(COPY ${SHELL}/manifest.webmanifest DESTINATION ${SITE})
 file(COPY_FILE ${ICON} ${SITE}/icon.png)
+
+set(files index.html ${RULO_APP_JS} manifest.webmanifest ${hashed_files} icon.png)
 set(digests "")
 foreach(name ${files})
   file(SHA256 ${SITE}/${name} digest)
@@ -22,3 +46,37 @@ foreach(name ${files})
   string(APPEND RULO_SITE_FILES "  './${name}',\n")
 endforeach()
 configure_file(${SHELL}/sw.js ${SITE}/sw.js @ONLY)
+
+# The compressed copies, kept by content digest in COMPRESSED so that an unchanged file is not
+# compressed again on the next build (brotli's best level takes seconds on the wasm).
+find_program(GZIP gzip REQUIRED)
+find_program(BROTLI brotli)
+if(NOT BROTLI)
+  message(FATAL_ERROR "brotli is missing (Debian's package brotli; tools/setup/web_deps.sh installs it)")
+endif()
+file(MAKE_DIRECTORY ${COMPRESSED})
+foreach(name ${files} sw.js)
+  file(SHA256 ${SITE}/${name} digest)
+  file(SIZE ${SITE}/${name} size)
+  set(smaller TRUE)
+  foreach(kind gz br)
+    set(kept ${COMPRESSED}/${digest}.${kind})
+    if(NOT EXISTS ${kept})
+      if(kind STREQUAL gz)
+        execute_process(COMMAND ${GZIP} -9 -n -c ${SITE}/${name} OUTPUT_FILE ${kept}.new COMMAND_ERROR_IS_FATAL ANY)
+      else()
+        execute_process(COMMAND ${BROTLI} -q 11 -w 24 -c ${SITE}/${name} OUTPUT_FILE ${kept}.new COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+      file(RENAME ${kept}.new ${kept})
+    endif()
+    file(SIZE ${kept} packed)
+    if(NOT packed LESS size)
+      set(smaller FALSE)
+    endif()
+  endforeach()
+  # Both copies or neither, so that every answer for the file says that it varies with the encoding.
+  if(smaller)
+    file(COPY_FILE ${COMPRESSED}/${digest}.gz ${SITE}/${name}.gz)
+    file(COPY_FILE ${COMPRESSED}/${digest}.br ${SITE}/${name}.br)
+  endif()
+endforeach()

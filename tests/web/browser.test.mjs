@@ -9,7 +9,7 @@ import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {after, before, beforeEach, describe, test} from 'node:test';
-import {headlessTrace, launchBrowser, openGame, root, serveSite, traceFrame, tracePoints} from './support.mjs';
+import {headlessTrace, launchBrowser, levelOnePlan, openGame, playLevelOne, root, serveSite, tracePoints} from './support.mjs';
 
 const nativeGame = process.env.RULO_NATIVE || path.join(root, 'build/ci-release/rulo');
 // The moment both pictures are taken: the board is framed and the tutorial hand is over roll 0.
@@ -132,29 +132,15 @@ describe('the game in a browser', () => {
   });
 
   test('touches on level 1\'s rolls in order complete it; its next-level button starts level 2, kept after a reload', async () => {
-    // The headless game plays the same level and says where and when it tapped.
-    const plan = headlessTrace(['--autoplay', '--levels', '2', '--before-play', 'wait:2']);
-    const start = traceFrame(plan, /push Game$/);
-    const complete = traceFrame(plan, /GameComplete$/);
-    const taps = tracePoints(plan, /^autoplay tap roll/).filter((t) => t.frame < complete);
-    const [next] = tracePoints(plan, /^autoplay press Button_LevelEndCompleteAnimation_NextLevel/);
-    assert.ok(taps.length >= 2 && next, 'the plan has the taps and the button: ' + plan.join('\n'));
-
+    const plan = levelOnePlan();
     const game = await openGame(chromium.browser, server.url);
     try {
-      // Each tap at the plan's moment, and half a second later for each one before it: a finger that
-      // lifts a frame late must not find the last roll still moving.
-      const started = await game.gameTime();
-      for (const [i, tap] of taps.entries()) {
-        await game.waitForGameTime(started + (tap.frame - start) / 60 + 0.5 * i);
-        await game.tap(tap);
-      }
       const saves = await game.saves();
-      await game.waitForLine(/GameComplete$/);
+      await playLevelOne(game, plan);
       const completedAt = await game.gameTime();
-      await game.waitForGameTime(completedAt + (next.frame - complete) / 60 + 0.25);
+      await game.waitForGameTime(completedAt + (plan.next.frame - plan.complete) / 60 + 0.25);
       const from = game.lines.length;
-      await game.tap(next);
+      await game.tap(plan.next);
       await game.waitForLine(/click Button_LevelEndCompleteAnimation_NextLevel$/, from);
       await game.waitForLine(/push Game$/, from);
       assert.equal((await game.inspect('Container_LevelInfo/Label')).text, 'Level 2');

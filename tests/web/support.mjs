@@ -42,10 +42,12 @@ export async function launchBrowser() {
 }
 
 // A page of its own browser context (its own storage and service worker), following the console.
-export async function openGame(browser, url, {width = 540, height = 960, ratio = 1, query = 'trace&fixedstep'} = {}) {
+// beforeLoad(page), when given, runs before the page loads (to follow its requests, say).
+export async function openGame(browser, url, {width = 540, height = 960, ratio = 1, query = 'trace&fixedstep', beforeLoad} = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({width, height, deviceScaleFactor: ratio, hasTouch: true, isMobile: false});
+  if (beforeLoad) await beforeLoad(page);
   const game = new GamePage(page, context, url + '?' + query);
   await game.load();
   return game;
@@ -169,4 +171,27 @@ export function traceFrame(lines, pattern) {
   const line = lines.find((l) => pattern.test(l));
   if (!line) throw new Error('the headless plan has no line matching ' + pattern);
   return Number(/^\[trace\] (\d+)/.exec(line)[1]);
+}
+
+// Where and when the headless game taps level 1's rolls and then its next-level button.
+export function levelOnePlan() {
+  const plan = headlessTrace(['--autoplay', '--levels', '2', '--before-play', 'wait:2']);
+  const start = traceFrame(plan, /push Game$/);
+  const complete = traceFrame(plan, /GameComplete$/);
+  const taps = tracePoints(plan, /^autoplay tap roll/).filter((t) => t.frame < complete);
+  const [next] = tracePoints(plan, /^autoplay press Button_LevelEndCompleteAnimation_NextLevel/);
+  if (taps.length < 2 || !next) throw new Error('the plan lacks the taps or the button: ' + plan.join('\n'));
+  return {start, complete, taps, next};
+}
+
+// Touches on level 1's rolls at the plan's moments, until the level is complete. Each tap comes half a
+// second later for each one before it: a finger that lifts a frame late must not find the last roll
+// still moving.
+export async function playLevelOne(game, plan) {
+  const started = await game.gameTime();
+  for (const [i, tap] of plan.taps.entries()) {
+    await game.waitForGameTime(started + (tap.frame - plan.start) / 60 + 0.5 * i);
+    await game.tap(tap);
+  }
+  await game.waitForLine(/GameComplete$/);
 }

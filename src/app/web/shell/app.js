@@ -48,8 +48,11 @@
     else if (line.startsWith('[warning]')) console.warn(line);
     else console.log(line);
   }
+  // The site names its files after their content; emscripten asks for them by their plain names.
+  const siteFiles = JSON.parse(document.getElementById('site-files').textContent);
   window.Module = {
     arguments: args,
+    locateFile: (name) => siteFiles[name] || name,
     canvas,
     rulo,
     print: log,
@@ -141,7 +144,7 @@
   }
 
   const script = document.createElement('script');
-  script.src = 'rulo_web.js';
+  script.src = siteFiles['rulo_web.js'];
   script.onerror = () => { message.textContent = 'The game could not be loaded. Check the connection and reload.'; };
   document.body.appendChild(script);
 })();
