@@ -248,6 +248,62 @@ describe('the game in a browser', () => {
     }
   });
 
+  test('a WebGL context lost mid-level shows a notice and stops the game; restored, the same picture and play go on', async () => {
+    const plan = levelOnePlan();
+    const game = await openGame(chromium.browser, server.url);
+    const animationFrames = (n) => game.page.evaluate((count) => new Promise((resolve) => {
+      let left = count;
+      const step = () => (--left > 0 ? requestAnimationFrame(step) : resolve());
+      requestAnimationFrame(step);
+    }), n);
+    const shot = async () => (await animationFrames(2), game.page.screenshot({type: 'png'}));
+    // A lost context hands out no extension: the one that restores it is taken before.
+    const lose = (what) => game.page.evaluate((w) => {
+      window.loseContext ||= document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+      window.loseContext[w]();
+    }, what);
+    const noticeShown = () => game.page.$eval('#context-lost', (e) => !e.hidden);
+    try {
+      // The first roll opened, then play paused a moment later: the picture to come back to.
+      const started = await game.gameTime();
+      const [first, ...rest] = plan.taps;
+      await game.waitForGameTime(started + (first.frame - plan.start) / 60);
+      await game.tap(first);
+      const pausedAt = (await game.gameTime()) + 0.5;
+      await game.page.evaluate((t) => Module._rulo_web_pause_at(t), pausedAt);
+      await game.waitForGameTime(pausedAt);
+      const before = await shot();
+
+      await lose('loseContext');
+      await game.waitForLine(/the WebGL context is lost/);
+      assert.equal(await noticeShown(), true, 'the notice is shown while the context is lost');
+      await game.page.evaluate(() => Module._rulo_web_pause_at(-1));
+      const lostAt = await game.gameTime();
+      await animationFrames(20);
+      assert.equal(await game.gameTime(), lostAt, 'game time ran without a context');
+
+      await game.page.evaluate((t) => Module._rulo_web_pause_at(t), lostAt);
+      await lose('restoreContext');
+      await game.waitForLine(/the WebGL context is restored/);
+      assert.equal(await noticeShown(), false, 'the notice goes with the restored context');
+      const [was, is] = await gridMeans([before, await shot()], 6, 8);
+      const apart = compareGrids(was, is);
+      assert.ok(apart.largest < 12 && apart.mean < 2, 'the restored picture is not the one before: ' + JSON.stringify(apart));
+
+      // The level goes on from its opened roll: the remaining rolls complete it.
+      assert.equal((await game.inspect('Container_LevelInfo/Label')).text, 'Level 1');
+      await game.page.evaluate(() => Module._rulo_web_pause_at(-1));
+      for (const [i, tap] of rest.entries()) {
+        await game.waitForGameTime(started + (tap.frame - plan.start) / 60 + 0.5 * (i + 1));
+        await game.tap(tap);
+      }
+      await game.waitForLine(/GameComplete$/);
+      assert.deepEqual(game.errors, []);
+    } finally {
+      await game.close();
+    }
+  });
+
   test('after the first visit a reload without network still starts the game', async () => {
     const game = await openGame(chromium.browser, server.url);
     try {

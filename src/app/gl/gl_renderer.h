@@ -29,6 +29,9 @@ class GlRenderer {
   // engine's Screen size, until detached or destroyed.
   void Attach(Engine& engine);
   void Detach();
+  // Draws the attached engine's scene again as its last frame left it, without running a frame (a
+  // restored context shows a paused game).
+  void Redraw();
   // The size of the window's framebuffer. When the engine renders at another size, frames are drawn
   // offscreen and scaled into the window, aspect kept.
   void SetPresentSize(int width, int height);

@@ -58,6 +58,10 @@ EMSCRIPTEN_KEEPALIVE void rulo_web_set_hidden(int hidden) {
   if (auto* game = CurrentGame()) game->SetHidden(hidden != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void rulo_web_set_context_lost(int lost) {
+  if (auto* game = CurrentGame()) game->SetContextLost(lost != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void rulo_web_gesture() {
   if (auto* game = CurrentGame()) game->Gesture();
 }

@@ -139,8 +139,25 @@
     if (rulo.requestSync) rulo.requestSync();
   });
 
+  followContextLoss();
+
   if ('serviceWorker' in navigator) {
     navigator.serviceWorker.register('sw.js').catch((error) => console.warn('[warning] no offline copy: ' + error));
+  }
+
+  // A lost WebGL context (a GPU reset, memory short, a phone's tab in the background) is waited out
+  // with a notice; once the browser restores it, the game makes its GPU resources again and goes on.
+  function followContextLoss() {
+    const lost = document.getElementById('context-lost');
+    canvas.addEventListener('webglcontextlost', (event) => {
+      event.preventDefault();  // without it the browser never restores the context
+      lost.hidden = false;
+      if (ready) Module._rulo_web_set_context_lost(1);
+    });
+    canvas.addEventListener('webglcontextrestored', () => {
+      lost.hidden = true;
+      if (ready) Module._rulo_web_set_context_lost(0);
+    });
   }
 
   const script = document.createElement('script');
