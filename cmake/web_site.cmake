@@ -30,10 +30,13 @@ string(REGEX REPLACE ", $" "" map "${map}")
 # index.html tells app.js the game's file names (emscripten asks for rulo_web.wasm and rulo_web.data).
 set(RULO_SITE_MAP "{${map}}")
 configure_file(${SHELL}/index.html ${SITE}/index.html @ONLY)
-file(COPY ${SHELL}/manifest.webmanifest DESTINATION ${SITE})
-file(COPY_FILE ${ICON} ${SITE}/icon.png)
+# The icons come from tools/make_ui_art --web-icons.
+set(icons icon-192.png icon-512.png icon-maskable-512.png)
+foreach(name manifest.webmanifest ${icons})
+  file(COPY ${SHELL}/${name} DESTINATION ${SITE})
+endforeach()
 
-set(files index.html ${RULO_APP_JS} manifest.webmanifest ${hashed_files} icon.png)
+set(files index.html ${RULO_APP_JS} manifest.webmanifest ${hashed_files} ${icons})
 set(digests "")
 foreach(name ${files})
   file(SHA256 ${SITE}/${name} digest)

@@ -23,7 +23,6 @@ set_property(TARGET rulo_web APPEND PROPERTY LINK_DEPENDS ${rulo_content})
 file(GLOB rulo_shell_files CONFIGURE_DEPENDS ${rulo_shell}/*)
 add_custom_target(rulo_site ALL
   COMMAND ${CMAKE_COMMAND} -DSHELL=${rulo_shell} -DBUILD=${CMAKE_BINARY_DIR} -DSITE=${CMAKE_BINARY_DIR}/site
-    -DCOMPRESSED=${CMAKE_BINARY_DIR}/compressed
-    -DICON=${CMAKE_SOURCE_DIR}/content/pictures/ui/app_icon.png -P ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
+    -DCOMPRESSED=${CMAKE_BINARY_DIR}/compressed -P ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
   DEPENDS rulo_web ${rulo_shell_files} ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
   COMMENT "Assembling the site in ${CMAKE_BINARY_DIR}/site")

@@ -213,8 +213,21 @@ describe('the game in a browser', () => {
     for (const cell of bars) assert.ok(Math.max(...cell) < 8, 'a bar shows something: ' + cell);
   });
 
-  test('a hidden tab stops game time and sound and copies the progress; shown again both resume', async () => {
-    const game = await openGame(chromium.browser, server.url);
+  test('a hidden tab stops game time, sound and vibration, lets the screen dim and copies the progress; shown again all resume', async () => {
+    // The page's vibration and wake lock, recorded: headless Chromium has neither a motor nor a screen.
+    const recordDevice = () => {
+      window.device = {vibrations: [], requests: 0, held: 0};
+      navigator.vibrate = (pattern) => (window.device.vibrations.push(pattern), true);
+      Object.defineProperty(navigator, 'wakeLock', {value: {request: async () => {
+        window.device.requests++;
+        window.device.held++;
+        const sentinel = new EventTarget();
+        sentinel.release = async () => { window.device.held--; sentinel.dispatchEvent(new Event('release')); };
+        return sentinel;
+      }}});
+    };
+    const game = await openGame(chromium.browser, server.url, {beforeLoad: (page) => page.evaluateOnNewDocument(recordDevice)});
+    const device = () => game.page.evaluate(() => window.device);
     // Headless Chromium never hides its one tab: the page is told so as a browser tells it.
     const setHidden = (hidden) => game.page.evaluate((h) => {
       Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
@@ -231,6 +244,7 @@ describe('the game in a browser', () => {
     try {
       await game.page.keyboard.press('Shift');  // the first gesture lets sound start
       await audio('running');
+      await game.page.waitForFunction(() => window.device.held === 1, {timeout: 30_000});
       const saves = await game.saves();
       await setHidden(true);
       const hiddenAt = await game.gameTime();
@@ -238,10 +252,14 @@ describe('the game in a browser', () => {
       assert.equal(await game.gameTime(), hiddenAt, 'game time ran in a hidden tab');
       await audio('suspended');
       await game.waitForSaved(saves);
+      const hidden = await device();
+      assert.equal(hidden.vibrations.at(-1), 0, 'the vibration is stopped: ' + JSON.stringify(hidden));
+      assert.equal(hidden.held, 0, 'the screen may dim in a hidden tab');
 
       await setHidden(false);
       await game.waitForGameTime(hiddenAt + 10 / 60);
       await audio('running');
+      await game.page.waitForFunction(() => window.device.held === 1 && window.device.requests === 2, {timeout: 30_000});
       assert.deepEqual(game.errors, []);
     } finally {
       await game.close();

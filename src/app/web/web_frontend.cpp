@@ -179,8 +179,13 @@ void WebGame::SetContextLost(bool lost) {
   Resume();
 }
 
-// No sound while paused.
-void WebGame::Pause() { SetAudioRunning(false); }
+// No sound and no vibration while paused: the device would go on with the continuous haptic (a
+// vibration of its whole duration) with no frame left to stop it.
+void WebGame::Pause() {
+  SetAudioRunning(false);
+  session_.GetEngine().Service<Haptics>().StopContinuous();
+  Vibrate(0);
+}
 
 // After a pause: sound again where the player allowed it, and the time away is not game time (the
 // next frame is one ordinary frame long).

@@ -40,7 +40,10 @@
       Module._rulo_web_end_profile();
       return Module.FS.readFile(profileFile, {encoding: 'utf8'});
     },
-    firstFrame() { loading.hidden = true; },
+    firstFrame() {
+      loading.hidden = true;
+      screenOn();
+    },
   };
   // The game's lines go to the console: trace and information as logs, warnings and errors as such.
   function log(line) {
@@ -131,10 +134,13 @@
     else history.back();
   });
 
-  // A hidden tab pauses the game and its sound, as a phone app sent to the background does.
+  // A hidden tab pauses the game and its sound, as a phone app sent to the background does, and
+  // stops any vibration (the game stops its own too, once it runs).
   document.addEventListener('visibilitychange', () => {
+    if (document.hidden && navigator.vibrate) navigator.vibrate(0);
     if (ready) Module._rulo_web_set_hidden(document.hidden ? 1 : 0);
   });
+  const screenOn = keepScreenOn();
   window.addEventListener('pagehide', () => {
     if (rulo.requestSync) rulo.requestSync();
   });
@@ -143,6 +149,31 @@
 
   if ('serviceWorker' in navigator) {
     navigator.serviceWorker.register('sw.js').catch((error) => console.warn('[warning] no offline copy: ' + error));
+  }
+
+  // The screen stays on while the game is shown (a phone dims it mid-level otherwise); the lock goes
+  // when the tab hides and is asked for again when it shows. Returns the function that asks for it.
+  function keepScreenOn() {
+    let lock = null, asking = false, wanted = false;
+    const ask = () => {
+      wanted = true;
+      if (!('wakeLock' in navigator) || document.hidden || lock || asking) return;
+      asking = true;
+      navigator.wakeLock.request('screen').then((sentinel) => {
+        lock = sentinel;
+        sentinel.addEventListener('release', () => { if (lock === sentinel) lock = null; });
+        if (document.hidden) sentinel.release();
+      }).catch(() => {}).finally(() => { asking = false; });  // refused: the screen dims as usual
+    };
+    document.addEventListener('visibilitychange', () => {
+      if (!document.hidden) {
+        if (wanted) ask();
+      } else if (lock) {
+        lock.release();
+        lock = null;
+      }
+    });
+    return ask;
   }
 
   // A lost WebGL context (a GPU reset, memory short, a phone's tab in the background) is waited out
