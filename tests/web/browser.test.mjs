@@ -339,6 +339,46 @@ describe('the game in a browser', () => {
     }
   });
 
+  test('the loading bar follows the wasm as well as the data file, and never goes back', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    const page = await context.newPage();
+    try {
+      await page.setViewport({width: 540, height: 960});
+      await page.evaluateOnNewDocument(() => {
+        window.barWidths = [];
+        document.addEventListener('DOMContentLoaded', () => {
+          const bar = document.getElementById('progress');
+          new MutationObserver(() => window.barWidths.push(parseFloat(bar.style.width))).observe(bar, {attributes: true});
+        });
+      });
+      // The wasm is held back until the data file is in: the bar then shows the data file's share alone.
+      let releaseWasm;
+      const wasmHeld = new Promise((resolve) => { releaseWasm = resolve; });
+      let dataDone;
+      const dataIn = new Promise((resolve) => { dataDone = resolve; });
+      await page.setRequestInterception(true);
+      page.on('request', async (request) => {
+        if (/\.wasm$/.test(new URL(request.url()).pathname)) await wasmHeld;
+        await request.continue();
+      });
+      page.on('requestfinished', (request) => { if (/\.data$/.test(new URL(request.url()).pathname)) dataDone(); });
+      await page.goto(server.url + '?trace', {waitUntil: 'domcontentloaded'});
+      await dataIn;
+      const files = await page.evaluate(() => JSON.parse(document.getElementById('site-files').textContent));
+      const dataShare = 100 * files['rulo_web.data'].sent / (files['rulo_web.data'].sent + files['rulo_web.wasm'].sent);
+      const width = () => page.evaluate(() => parseFloat(document.getElementById('progress').style.width));
+      await page.waitForFunction((share) => Math.abs(parseFloat(document.getElementById('progress').style.width) - share) < 1,
+        {timeout: 30_000}, dataShare).catch(async () => assert.fail(`the bar shows ${await width()} %, not the data file's ${dataShare} %`));
+      releaseWasm();
+      await page.waitForFunction(() => document.getElementById('loading').hidden, {timeout: 90_000});
+      const widths = await page.evaluate(() => window.barWidths);
+      assert.ok(widths.every((w, i) => i === 0 || w >= widths[i - 1]), 'the bar went back: ' + widths);
+      assert.equal(widths.at(-1), 100);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('where the browser refuses storage the game plays with one notice', async () => {
     const context = await chromium.browser.createBrowserContext();
     const page = await context.newPage();

@@ -53,9 +53,12 @@
   }
   // The site names its files after their content; emscripten asks for them by their plain names.
   const siteFiles = JSON.parse(document.getElementById('site-files').textContent);
+  const locate = (name) => (siteFiles[name] ? siteFiles[name].name : name);
+  const bar = loadingBar();
   window.Module = {
     arguments: args,
-    locateFile: (name) => siteFiles[name] || name,
+    locateFile: locate,
+    instantiateWasm: (imports, receive) => instantiateCounted(imports, receive),
     canvas,
     rulo,
     print: log,
@@ -63,7 +66,7 @@
     // Emscripten reports the data file's download as "... (done/total)".
     setStatus(text) {
       const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
-      if (m && Number(m[2]) > 0) progress.style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + '%';
+      if (m && Number(m[2]) > 0) bar.set('rulo_web.data', Number(m[1]) / Number(m[2]));
     },
     onRuntimeInitialized() {
       ready = true;
@@ -176,6 +179,55 @@
     return ask;
   }
 
+  // The loading bar follows every byte the first frame waits for: the wasm and the data file, each by
+  // its share of the bytes that cross the network (the site build's brotli sizes). Never backwards.
+  function loadingBar() {
+    const parts = ['rulo_web.wasm', 'rulo_web.data'];
+    const done = {};
+    const weight = (name) => (siteFiles[name] ? siteFiles[name].sent : 1);
+    const whole = parts.reduce((sum, name) => sum + weight(name), 0);
+    return {
+      set(name, fraction) {
+        done[name] = Math.max(done[name] || 0, Math.min(1, fraction));
+        const shown = parts.reduce((sum, part) => sum + weight(part) * (done[part] || 0), 0) / whole;
+        progress.style.width = (100 * shown).toFixed(1) + '%';
+      },
+    };
+  }
+
+  // The wasm, compiled as it streams in (as emscripten would), its decoded bytes counted on the way.
+  function instantiateCounted(imports, receive) {
+    const name = 'rulo_web.wasm';
+    const bytes = siteFiles[name] ? siteFiles[name].bytes : 0;
+    const counted = fetch(locate(name), {credentials: 'same-origin'}).then((response) => {
+      if (!response.ok) throw new Error(name + ': ' + response.status);
+      if (!response.body || !bytes) return response;
+      const reader = response.body.getReader();
+      let loaded = 0;
+      const stream = new ReadableStream({
+        async pull(controller) {
+          const {done, value} = await reader.read();
+          if (done) {
+            bar.set(name, 1);
+            controller.close();
+            return;
+          }
+          loaded += value.length;
+          bar.set(name, loaded / bytes);
+          controller.enqueue(value);
+        },
+      });
+      return new Response(stream, {headers: {'Content-Type': 'application/wasm'}});
+    });
+    WebAssembly.instantiateStreaming(counted, imports)
+      .then((result) => receive(result.instance, result.module))
+      .catch((error) => {
+        console.error('[error] the game could not be loaded: ' + error);
+        message.textContent = 'The game could not be loaded. Check the connection and reload.';
+      });
+    return {};  // the exports come later, through receive
+  }
+
   // A lost WebGL context (a GPU reset, memory short, a phone's tab in the background) is waited out
   // with a notice; once the browser restores it, the game makes its GPU resources again and goes on.
   function followContextLoss() {
@@ -192,7 +244,7 @@
   }
 
   const script = document.createElement('script');
-  script.src = siteFiles['rulo_web.js'];
+  script.src = locate('rulo_web.js');
   script.onerror = () => { message.textContent = 'The game could not be loaded. Check the connection and reload.'; };
   document.body.appendChild(script);
 })();
