@@ -1,4 +1,4 @@
-// The browser version in headless Chromium against the local server: loading, WebGL2, a level played
+// The browser version in headless Chromium, or Firefox ESR (RULO_BROWSER=firefox), against the local server: loading, WebGL2, a level played
 // by touch, progress and switches kept across reloads, sound after the first touch, the picture
 // against the desktop window's, a landscape viewport, a hidden tab, offline play and a browser without
 // storage.
@@ -9,9 +9,12 @@ import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {after, before, beforeEach, describe, test} from 'node:test';
-import {headlessTrace, launchBrowser, levelOnePlan, openGame, playLevelOne, root, serveSite, tracePoints} from './support.mjs';
+import {browserName, followConsole, headlessTrace, inFirefox, launchBrowser, levelOnePlan, openGame, playLevelOne, root, serveSite, tracePoints} from './support.mjs';
 
 const nativeGame = process.env.RULO_NATIVE || path.join(root, 'build/ci-release/rulo');
+// Firefox plays sound only through a sound device or server, which a CI machine has not: its audio
+// contexts stay suspended there, so the checks of running sound are Chromium's (its fake output).
+const soundOut = !inFirefox;
 // The moment both pictures are taken: the board is framed and the tutorial hand is over roll 0.
 const shotSeconds = 3;
 
@@ -113,7 +116,7 @@ function desktopShot(seconds) {
   }
 }
 
-describe('the game in a browser', () => {
+describe(`the game in ${browserName}`, () => {
   test('loads without console errors and draws with WebGL2', async () => {
     const game = await openGame(chromium.browser, server.url);
     try {
@@ -178,7 +181,10 @@ describe('the game in a browser', () => {
         'no sound before the player touches the page');
       // Music is off on a first visit.
       assert.equal(await openSettings(), 0);
-      await game.page.waitForFunction(() => Module.rulo.audioStates().includes('running'), {timeout: 30_000});
+      if (soundOut) {
+        await game.page.waitForFunction(() => Module.rulo.audioStates().includes('running'), {timeout: 30_000})
+          .catch(async () => assert.fail('no sound after the first touch: ' + await game.page.evaluate(() => Module.rulo.audioStates())));
+      }
       await toggleMusic(1);
       await game.reload();
       assert.equal(await openSettings(), 1);
@@ -239,7 +245,7 @@ describe('the game in a browser', () => {
       const step = () => (--left > 0 ? requestAnimationFrame(step) : resolve());
       requestAnimationFrame(step);
     }), n);
-    const audio = (state) => game.page.waitForFunction(
+    const audio = async (state) => soundOut && game.page.waitForFunction(
       (s) => Module.rulo.audioStates().length > 0 && Module.rulo.audioStates().every((a) => a === s), {timeout: 30_000}, state);
     try {
       await game.page.keyboard.press('Shift');  // the first gesture lets sound start
@@ -322,7 +328,8 @@ describe('the game in a browser', () => {
     }
   });
 
-  test('after the first visit a reload without network still starts the game', async () => {
+  // Puppeteer's WebDriver BiDi has no offline mode (setOfflineMode is unsupported there).
+  test('after the first visit a reload without network still starts the game', {skip: inFirefox && 'no offline mode over WebDriver BiDi'}, async () => {
     const game = await openGame(chromium.browser, server.url);
     try {
       // The service worker has the site's files once it controls the page.
@@ -387,14 +394,13 @@ describe('the game in a browser', () => {
       await page.evaluateOnNewDocument(() => {
         Object.defineProperty(window, 'indexedDB', {get() { throw new DOMException('denied', 'SecurityError'); }});
       });
-      const lines = [];
-      page.on('console', (m) => lines.push(m.text()));
+      const lines = await followConsole(page);
       await page.goto(server.url + '?trace', {waitUntil: 'load'});
       await page.waitForFunction(() => document.getElementById('loading').hidden, {timeout: 90_000});
       const notice = await page.$eval('#notice', (e) => ({hidden: e.hidden, text: e.textContent}));
       assert.equal(notice.hidden, false);
       assert.match(notice.text, /progress is not saved/);
-      assert.equal(lines.filter((l) => /progress will not be kept/.test(l)).length, 1);
+      assert.equal((await lines()).filter((l) => /progress will not be kept/.test(l)).length, 1);
     } finally {
       await context.close();
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the browser build needs and builds its C libraries with emcc.
 #
-# Debian's emscripten, chromium (for the browser tests), brotli (the site's compressed copies),
+# Debian's emscripten, chromium and firefox-esr (for the browser tests), brotli (the site's compressed copies),
 # nginx with its static brotli module (the deployment test) and the tools to unpack source packages come from apt;
 # SQLite, FreeType, HarfBuzz and SDL2 (only its WAV reader and sample converter) are built from Debian's
 # source packages into build/web-deps/prefix, each skipped when its stamp is there. The deb-src lists live in
@@ -14,7 +14,7 @@ prefix="$deps/prefix"
 jobs="${RULO_JOBS:-$(nproc)}"
 
 # --- Debian packages ---------------------------------------------------------------------------------------
-packages=(emscripten chromium brotli nginx libnginx-mod-http-brotli-static dpkg-dev tcl python3
+packages=(emscripten chromium firefox-esr brotli nginx libnginx-mod-http-brotli-static dpkg-dev tcl python3
   ca-certificates)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
