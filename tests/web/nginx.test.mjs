@@ -3,7 +3,7 @@
 // copies, types and cache headers, and level 1 played through it in headless Chromium.
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
-import {chownSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {chownSync, cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import {tmpdir} from 'node:os';
@@ -34,9 +34,12 @@ function freePort() {
 async function startNginx() {
   const prefix = mkdtempSync(path.join(tmpdir(), 'rulo-nginx-'));
   const port = await freePort();
+  // A copy of the site inside the prefix: nobody (below) may not reach the checkout's folders.
+  const served = path.join(prefix, 'site');
+  cpSync(site, served, {recursive: true});
   const server = documentedServer()
     .replace(/listen\s+80;/, `listen 127.0.0.1:${port};`)
-    .replace(/root\s+\/srv\/rulo;/, `root ${site};`);
+    .replace(/root\s+\/srv\/rulo;/, `root ${served};`);
   assert.match(server, new RegExp(`listen 127.0.0.1:${port};`));
   const temp = ['body', 'proxy', 'fastcgi', 'uwsgi', 'scgi'];
   for (const name of temp) mkdirSync(path.join(prefix, name));
