@@ -1,4 +1,4 @@
-// The browser version in headless Chromium against the local server: loading, WebGL2, a level played
+// The browser version in headless Chromium, or Firefox ESR (RULO_BROWSER=firefox), against the local server: loading, WebGL2, a level played
 // by touch, progress and switches kept across reloads, sound after the first touch, the picture
 // against the desktop window's, a landscape viewport, a hidden tab, offline play and a browser without
 // storage.
@@ -9,9 +9,12 @@ import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {after, before, beforeEach, describe, test} from 'node:test';
-import {headlessTrace, launchBrowser, openGame, root, serveSite, traceFrame, tracePoints} from './support.mjs';
+import {browserName, followConsole, headlessTrace, inFirefox, launchBrowser, levelOnePlan, openGame, playLevelOne, root, serveSite, tracePoints} from './support.mjs';
 
 const nativeGame = process.env.RULO_NATIVE || path.join(root, 'build/ci-release/rulo');
+// Firefox plays sound only through a sound device or server, which a CI machine has not: its audio
+// contexts stay suspended there, so the checks of running sound are Chromium's (its fake output).
+const soundOut = !inFirefox;
 // The moment both pictures are taken: the board is framed and the tutorial hand is over roll 0.
 const shotSeconds = 3;
 
@@ -113,7 +116,7 @@ function desktopShot(seconds) {
   }
 }
 
-describe('the game in a browser', () => {
+describe(`the game in ${browserName}`, () => {
   test('loads without console errors and draws with WebGL2', async () => {
     const game = await openGame(chromium.browser, server.url);
     try {
@@ -132,29 +135,15 @@ describe('the game in a browser', () => {
   });
 
   test('touches on level 1\'s rolls in order complete it; its next-level button starts level 2, kept after a reload', async () => {
-    // The headless game plays the same level and says where and when it tapped.
-    const plan = headlessTrace(['--autoplay', '--levels', '2', '--before-play', 'wait:2']);
-    const start = traceFrame(plan, /push Game$/);
-    const complete = traceFrame(plan, /GameComplete$/);
-    const taps = tracePoints(plan, /^autoplay tap roll/).filter((t) => t.frame < complete);
-    const [next] = tracePoints(plan, /^autoplay press Button_LevelEndCompleteAnimation_NextLevel/);
-    assert.ok(taps.length >= 2 && next, 'the plan has the taps and the button: ' + plan.join('\n'));
-
+    const plan = levelOnePlan();
     const game = await openGame(chromium.browser, server.url);
     try {
-      // Each tap at the plan's moment, and half a second later for each one before it: a finger that
-      // lifts a frame late must not find the last roll still moving.
-      const started = await game.gameTime();
-      for (const [i, tap] of taps.entries()) {
-        await game.waitForGameTime(started + (tap.frame - start) / 60 + 0.5 * i);
-        await game.tap(tap);
-      }
       const saves = await game.saves();
-      await game.waitForLine(/GameComplete$/);
+      await playLevelOne(game, plan);
       const completedAt = await game.gameTime();
-      await game.waitForGameTime(completedAt + (next.frame - complete) / 60 + 0.25);
+      await game.waitForGameTime(completedAt + (plan.next.frame - plan.complete) / 60 + 0.25);
       const from = game.lines.length;
-      await game.tap(next);
+      await game.tap(plan.next);
       await game.waitForLine(/click Button_LevelEndCompleteAnimation_NextLevel$/, from);
       await game.waitForLine(/push Game$/, from);
       assert.equal((await game.inspect('Container_LevelInfo/Label')).text, 'Level 2');
@@ -192,7 +181,10 @@ describe('the game in a browser', () => {
         'no sound before the player touches the page');
       // Music is off on a first visit.
       assert.equal(await openSettings(), 0);
-      await game.page.waitForFunction(() => Module.rulo.audioStates().includes('running'), {timeout: 30_000});
+      if (soundOut) {
+        await game.page.waitForFunction(() => Module.rulo.audioStates().includes('running'), {timeout: 30_000})
+          .catch(async () => assert.fail('no sound after the first touch: ' + await game.page.evaluate(() => Module.rulo.audioStates())));
+      }
       await toggleMusic(1);
       await game.reload();
       assert.equal(await openSettings(), 1);
@@ -227,8 +219,21 @@ describe('the game in a browser', () => {
     for (const cell of margins) assert.ok(Math.max(...cell) > 40, 'a margin is black: ' + cell);
   });
 
-  test('a hidden tab stops game time and sound and copies the progress; shown again both resume', async () => {
-    const game = await openGame(chromium.browser, server.url);
+  test('a hidden tab stops game time, sound and vibration, lets the screen dim and copies the progress; shown again all resume', async () => {
+    // The page's vibration and wake lock, recorded: headless Chromium has neither a motor nor a screen.
+    const recordDevice = () => {
+      window.device = {vibrations: [], requests: 0, held: 0};
+      navigator.vibrate = (pattern) => (window.device.vibrations.push(pattern), true);
+      Object.defineProperty(navigator, 'wakeLock', {value: {request: async () => {
+        window.device.requests++;
+        window.device.held++;
+        const sentinel = new EventTarget();
+        sentinel.release = async () => { window.device.held--; sentinel.dispatchEvent(new Event('release')); };
+        return sentinel;
+      }}});
+    };
+    const game = await openGame(chromium.browser, server.url, {beforeLoad: (page) => page.evaluateOnNewDocument(recordDevice)});
+    const device = () => game.page.evaluate(() => window.device);
     // Headless Chromium never hides its one tab: the page is told so as a browser tells it.
     const setHidden = (hidden) => game.page.evaluate((h) => {
       Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
@@ -240,11 +245,12 @@ describe('the game in a browser', () => {
       const step = () => (--left > 0 ? requestAnimationFrame(step) : resolve());
       requestAnimationFrame(step);
     }), n);
-    const audio = (state) => game.page.waitForFunction(
+    const audio = async (state) => soundOut && game.page.waitForFunction(
       (s) => Module.rulo.audioStates().length > 0 && Module.rulo.audioStates().every((a) => a === s), {timeout: 30_000}, state);
     try {
       await game.page.keyboard.press('Shift');  // the first gesture lets sound start
       await audio('running');
+      await game.page.waitForFunction(() => window.device.held === 1, {timeout: 30_000});
       const saves = await game.saves();
       await setHidden(true);
       const hiddenAt = await game.gameTime();
@@ -252,17 +258,78 @@ describe('the game in a browser', () => {
       assert.equal(await game.gameTime(), hiddenAt, 'game time ran in a hidden tab');
       await audio('suspended');
       await game.waitForSaved(saves);
+      const hidden = await device();
+      assert.equal(hidden.vibrations.at(-1), 0, 'the vibration is stopped: ' + JSON.stringify(hidden));
+      assert.equal(hidden.held, 0, 'the screen may dim in a hidden tab');
 
       await setHidden(false);
       await game.waitForGameTime(hiddenAt + 10 / 60);
       await audio('running');
+      await game.page.waitForFunction(() => window.device.held === 1 && window.device.requests === 2, {timeout: 30_000});
       assert.deepEqual(game.errors, []);
     } finally {
       await game.close();
     }
   });
 
-  test('after the first visit a reload without network still starts the game', async () => {
+  test('a WebGL context lost mid-level shows a notice and stops the game; restored, the same picture and play go on', async () => {
+    const plan = levelOnePlan();
+    const game = await openGame(chromium.browser, server.url);
+    const animationFrames = (n) => game.page.evaluate((count) => new Promise((resolve) => {
+      let left = count;
+      const step = () => (--left > 0 ? requestAnimationFrame(step) : resolve());
+      requestAnimationFrame(step);
+    }), n);
+    const shot = async () => (await animationFrames(2), game.page.screenshot({type: 'png'}));
+    // A lost context hands out no extension: the one that restores it is taken before.
+    const lose = (what) => game.page.evaluate((w) => {
+      window.loseContext ||= document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+      window.loseContext[w]();
+    }, what);
+    const noticeShown = () => game.page.$eval('#context-lost', (e) => !e.hidden);
+    try {
+      // The first roll opened, then play paused a moment later: the picture to come back to.
+      const started = await game.gameTime();
+      const [first, ...rest] = plan.taps;
+      await game.waitForGameTime(started + (first.frame - plan.start) / 60);
+      await game.tap(first);
+      const pausedAt = (await game.gameTime()) + 0.5;
+      await game.page.evaluate((t) => Module._rulo_web_pause_at(t), pausedAt);
+      await game.waitForGameTime(pausedAt);
+      const before = await shot();
+
+      await lose('loseContext');
+      await game.waitForLine(/the WebGL context is lost/);
+      assert.equal(await noticeShown(), true, 'the notice is shown while the context is lost');
+      await game.page.evaluate(() => Module._rulo_web_pause_at(-1));
+      const lostAt = await game.gameTime();
+      await animationFrames(20);
+      assert.equal(await game.gameTime(), lostAt, 'game time ran without a context');
+
+      await game.page.evaluate((t) => Module._rulo_web_pause_at(t), lostAt);
+      await lose('restoreContext');
+      await game.waitForLine(/the WebGL context is restored/);
+      assert.equal(await noticeShown(), false, 'the notice goes with the restored context');
+      const [was, is] = await gridMeans([before, await shot()], 6, 8);
+      const apart = compareGrids(was, is);
+      assert.ok(apart.largest < 12 && apart.mean < 2, 'the restored picture is not the one before: ' + JSON.stringify(apart));
+
+      // The level goes on from its opened roll: the remaining rolls complete it.
+      assert.equal((await game.inspect('Container_LevelInfo/Label')).text, 'Level 1');
+      await game.page.evaluate(() => Module._rulo_web_pause_at(-1));
+      for (const [i, tap] of rest.entries()) {
+        await game.waitForGameTime(started + (tap.frame - plan.start) / 60 + 0.5 * (i + 1));
+        await game.tap(tap);
+      }
+      await game.waitForLine(/GameComplete$/);
+      assert.deepEqual(game.errors, []);
+    } finally {
+      await game.close();
+    }
+  });
+
+  // Puppeteer's WebDriver BiDi has no offline mode (setOfflineMode is unsupported there).
+  test('after the first visit a reload without network still starts the game', {skip: inFirefox && 'no offline mode over WebDriver BiDi'}, async () => {
     const game = await openGame(chromium.browser, server.url);
     try {
       // The service worker has the site's files once it controls the page.
@@ -279,6 +346,46 @@ describe('the game in a browser', () => {
     }
   });
 
+  test('the loading bar follows the wasm as well as the data file, and never goes back', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    const page = await context.newPage();
+    try {
+      await page.setViewport({width: 540, height: 960});
+      await page.evaluateOnNewDocument(() => {
+        window.barWidths = [];
+        document.addEventListener('DOMContentLoaded', () => {
+          const bar = document.getElementById('progress');
+          new MutationObserver(() => window.barWidths.push(parseFloat(bar.style.width))).observe(bar, {attributes: true});
+        });
+      });
+      // The wasm is held back until the data file is in: the bar then shows the data file's share alone.
+      let releaseWasm;
+      const wasmHeld = new Promise((resolve) => { releaseWasm = resolve; });
+      let dataDone;
+      const dataIn = new Promise((resolve) => { dataDone = resolve; });
+      await page.setRequestInterception(true);
+      page.on('request', async (request) => {
+        if (/\.wasm$/.test(new URL(request.url()).pathname)) await wasmHeld;
+        await request.continue();
+      });
+      page.on('requestfinished', (request) => { if (/\.data$/.test(new URL(request.url()).pathname)) dataDone(); });
+      await page.goto(server.url + '?trace', {waitUntil: 'domcontentloaded'});
+      await dataIn;
+      const files = await page.evaluate(() => JSON.parse(document.getElementById('site-files').textContent));
+      const dataShare = 100 * files['rulo_web.data'].sent / (files['rulo_web.data'].sent + files['rulo_web.wasm'].sent);
+      const width = () => page.evaluate(() => parseFloat(document.getElementById('progress').style.width));
+      await page.waitForFunction((share) => Math.abs(parseFloat(document.getElementById('progress').style.width) - share) < 1,
+        {timeout: 30_000}, dataShare).catch(async () => assert.fail(`the bar shows ${await width()} %, not the data file's ${dataShare} %`));
+      releaseWasm();
+      await page.waitForFunction(() => document.getElementById('loading').hidden, {timeout: 90_000});
+      const widths = await page.evaluate(() => window.barWidths);
+      assert.ok(widths.every((w, i) => i === 0 || w >= widths[i - 1]), 'the bar went back: ' + widths);
+      assert.equal(widths.at(-1), 100);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('where the browser refuses storage the game plays with one notice', async () => {
     const context = await chromium.browser.createBrowserContext();
     const page = await context.newPage();
@@ -287,14 +394,13 @@ describe('the game in a browser', () => {
       await page.evaluateOnNewDocument(() => {
         Object.defineProperty(window, 'indexedDB', {get() { throw new DOMException('denied', 'SecurityError'); }});
       });
-      const lines = [];
-      page.on('console', (m) => lines.push(m.text()));
+      const lines = await followConsole(page);
       await page.goto(server.url + '?trace', {waitUntil: 'load'});
       await page.waitForFunction(() => document.getElementById('loading').hidden, {timeout: 90_000});
       const notice = await page.$eval('#notice', (e) => ({hidden: e.hidden, text: e.textContent}));
       assert.equal(notice.hidden, false);
       assert.match(notice.text, /progress is not saved/);
-      assert.equal(lines.filter((l) => /progress will not be kept/.test(l)).length, 1);
+      assert.equal((await lines()).filter((l) => /progress will not be kept/.test(l)).length, 1);
     } finally {
       await context.close();
     }

@@ -11,6 +11,11 @@ export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const webBuild = process.env.RULO_WEB_BUILD || path.join(root, 'build/web');
 export const site = path.join(webBuild, 'site');
 export const chromium = process.env.RULO_CHROMIUM || '/usr/bin/chromium';
+export const firefox = process.env.RULO_FIREFOX || '/usr/bin/firefox-esr';
+// The browser the page's tests drive: chromium (headless) or firefox (Firefox ESR over WebDriver BiDi,
+// on the display Xvfb gives, for WebGL).
+export const browserName = process.env.RULO_BROWSER || 'chromium';
+export const inFirefox = browserName === 'firefox';
 
 // A wait gives up after this long: only a broken game takes it, a slow machine does not come near it.
 export const patience = 90_000;
@@ -33,6 +38,7 @@ export async function serveSite(folder = site) {
 }
 
 export async function launchBrowser() {
+  if (inFirefox) return launchFirefox();
   const args = ['--headless=new', '--enable-unsafe-swiftshader', '--use-angle=swiftshader',
     '--autoplay-policy=user-gesture-required', '--disable-gpu-vsync', '--mute-audio'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -41,11 +47,47 @@ export async function launchBrowser() {
   return {browser, close: async () => { await browser.close(); rmSync(profile, {recursive: true, force: true}); }};
 }
 
+async function launchFirefox() {
+  const profile = mkdtempSync(path.join(tmpdir(), 'rulo-firefox-'));
+  const browser = await puppeteer.launch({product: 'firefox', protocol: 'webDriverBiDi', executablePath: firefox,
+    headless: false, userDataDir: profile, extraPrefsFirefox: {'webgl.force-enabled': true}});
+  return {browser, close: async () => { await browser.close(); rmSync(profile, {recursive: true, force: true}); }};
+}
+
+// Firefox over BiDi does not report every console message of a page in its own context: there the
+// page's console calls are kept in the page and read from there, and only from there.
+function keepConsole() {
+  window.ruloConsole = [];
+  for (const type of ['log', 'info', 'warn', 'error']) {
+    const original = console[type].bind(console);
+    console[type] = (...args) => {
+      window.ruloConsole.push({type, text: args.map(String).join(' ')});
+      original(...args);
+    };
+  }
+  window.addEventListener('error', (event) => window.ruloConsole.push({type: 'pageerror', text: String(event.message)}));
+}
+
+// The console lines of a page not opened by openGame, from before its first load: returns the
+// function that gives them so far.
+export async function followConsole(page) {
+  const lines = [];
+  if (inFirefox) await page.evaluateOnNewDocument(keepConsole);
+  else page.on('console', (message) => lines.push(message.text()));
+  return async () => {
+    if (inFirefox) lines.push(...await page.evaluate(() => (window.ruloConsole || []).splice(0).map((entry) => entry.text)));
+    return lines;
+  };
+}
+
 // A page of its own browser context (its own storage and service worker), following the console.
-export async function openGame(browser, url, {width = 540, height = 960, ratio = 1, query = 'trace&fixedstep'} = {}) {
+// beforeLoad(page), when given, runs before the page loads (to follow its requests, say).
+export async function openGame(browser, url, {width = 540, height = 960, ratio = 1, query = 'trace&fixedstep', beforeLoad} = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({width, height, deviceScaleFactor: ratio, hasTouch: true, isMobile: false});
+  if (beforeLoad) await beforeLoad(page);
+  if (inFirefox) await page.evaluateOnNewDocument(keepConsole);
   const game = new GamePage(page, context, url + '?' + query);
   await game.load();
   return game;
@@ -58,12 +100,28 @@ export class GamePage {
     this.address = address;
     this.lines = [];
     this.errors = [];
-    page.on('console', (message) => {
-      const text = message.text();
-      this.lines.push(text);
-      if (message.type() === 'error') this.errors.push(text);
-    });
-    page.on('pageerror', (error) => this.errors.push('page error: ' + error.message));
+    if (inFirefox) {
+      this.poller = setInterval(() => this.readKeptLines(), 50);
+    } else {
+      page.on('console', (message) => this.addLine(message.type(), message.text()));
+      page.on('pageerror', (error) => this.errors.push('page error: ' + error.message));
+    }
+  }
+
+  addLine(type, text) {
+    if (type === 'pageerror') {
+      this.errors.push('page error: ' + text);
+      return;
+    }
+    this.lines.push(text);
+    if (type === 'error') this.errors.push(text);
+  }
+
+  // The lines the page kept since the last look (Firefox).
+  async readKeptLines() {
+    if (!inFirefox) return;
+    const kept = await this.page.evaluate(() => (window.ruloConsole ? window.ruloConsole.splice(0) : [])).catch(() => []);
+    for (const {type, text} of kept) this.addLine(type, text);
   }
 
   // Loads (or reloads) the page and waits until the game's first screen of play is pushed.
@@ -83,6 +141,7 @@ export class GamePage {
   async waitForLine(pattern, from = 0) {
     const deadline = Date.now() + patience;
     for (;;) {
+      await this.readKeptLines();
       const found = this.lines.slice(from).find((line) => pattern.test(line));
       if (found) return found;
       if (Date.now() > deadline)
@@ -118,11 +177,16 @@ export class GamePage {
   }
 
   // A finger at a game point (engine pixels, origin bottom left), held for a few frames as a finger is.
+  // Firefox's WebDriver BiDi refuses touch actions on a desktop build (synthesizeTouchAtPoint fails
+  // with NS_ERROR_ILLEGAL_VALUE), so there the finger is the mouse, which the game takes as pointer -1.
   async tap(point) {
     const height = this.page.viewport().height;
-    await this.page.touchscreen.touchStart(point.x, height - point.y);
+    const [down, up] = inFirefox
+      ? [() => this.page.mouse.move(point.x, height - point.y).then(() => this.page.mouse.down()), () => this.page.mouse.up()]
+      : [() => this.page.touchscreen.touchStart(point.x, height - point.y), () => this.page.touchscreen.touchEnd()];
+    await down();
     await this.waitForGameTime((await this.gameTime()) + 3 / 60);
-    await this.page.touchscreen.touchEnd();
+    await up();
   }
 
   // Copies of the settings store to IndexedDB so far.
@@ -141,6 +205,7 @@ export class GamePage {
     const installed = this.page.evaluate(() => ('serviceWorker' in navigator ? navigator.serviceWorker.ready.then(() => true) : true));
     await Promise.race([installed, gaveUp]).catch(() => {});
     clearTimeout(timer);
+    clearInterval(this.poller);
     // A browser lost while the context closes is started again by the next test (browser.test.mjs).
     await this.context.close().catch((error) => { if (this.page.browser().connected) throw error; });
   }
@@ -169,4 +234,27 @@ export function traceFrame(lines, pattern) {
   const line = lines.find((l) => pattern.test(l));
   if (!line) throw new Error('the headless plan has no line matching ' + pattern);
   return Number(/^\[trace\] (\d+)/.exec(line)[1]);
+}
+
+// Where and when the headless game taps level 1's rolls and then its next-level button.
+export function levelOnePlan() {
+  const plan = headlessTrace(['--autoplay', '--levels', '2', '--before-play', 'wait:2']);
+  const start = traceFrame(plan, /push Game$/);
+  const complete = traceFrame(plan, /GameComplete$/);
+  const taps = tracePoints(plan, /^autoplay tap roll/).filter((t) => t.frame < complete);
+  const [next] = tracePoints(plan, /^autoplay press Button_LevelEndCompleteAnimation_NextLevel/);
+  if (taps.length < 2 || !next) throw new Error('the plan lacks the taps or the button: ' + plan.join('\n'));
+  return {start, complete, taps, next};
+}
+
+// Touches on level 1's rolls at the plan's moments, until the level is complete. Each tap comes half a
+// second later for each one before it: a finger that lifts a frame late must not find the last roll
+// still moving.
+export async function playLevelOne(game, plan) {
+  const started = await game.gameTime();
+  for (const [i, tap] of plan.taps.entries()) {
+    await game.waitForGameTime(started + (tap.frame - plan.start) / 60 + 0.5 * i);
+    await game.tap(tap);
+  }
+  await game.waitForLine(/GameComplete$/);
 }

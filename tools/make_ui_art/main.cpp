@@ -3,6 +3,8 @@
 // Usage: make_ui_art [content dir]; writes pictures/ui/*.png.
 //        make_ui_art --desktop-icons DIR; writes the window icon at the sizes desktops ask for,
 //        DIR/hicolor/<N>x<N>/apps/rulo.png (packaging/icons).
+//        make_ui_art --web-icons DIR; writes the browser manifest's icons, DIR/icon-192.png,
+//        DIR/icon-512.png and DIR/icon-maskable-512.png (src/app/web/shell).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -156,9 +158,33 @@ int WriteDesktopIcons(const std::filesystem::path& dir) {
   return ok ? 0 : 1;
 }
 
+// A home screen may cut an icon to any shape within its middle circle (40 % of the size from the
+// centre): the window icon's picture without its rounded corners, full bleed, its content inside that
+// circle.
+Color MaskableIcon(Vec2 p) {
+  constexpr float kSafe = 0.78f;
+  const Vec2 inner = p / kSafe;
+  if (RoundBox(inner, {0, 0}, {0.96f, 0.96f}, 0.36f) <= 0) return AppIcon(inner);
+  return Mix(Hex(0xff9a6b), Hex(0xffcf6b), 0.5f + 0.5f * inner.y);
+}
+
+int WriteWebIcons(const std::filesystem::path& dir) {
+  bool ok = Write(dir / "icon-192.png", Render(192, AppIcon));
+  ok &= Write(dir / "icon-512.png", Render(512, AppIcon));
+  ok &= Write(dir / "icon-maskable-512.png", Render(512, MaskableIcon));
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--web-icons") {
+    if (argc != 3) {
+      std::fprintf(stderr, "usage: make_ui_art --web-icons DIR\n");
+      return 2;
+    }
+    return WriteWebIcons(argv[2]);
+  }
   if (argc > 1 && std::string(argv[1]) == "--desktop-icons") {
     if (argc != 3) {
       std::fprintf(stderr, "usage: make_ui_art --desktop-icons DIR\n");

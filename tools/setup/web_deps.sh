@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the browser build needs and builds its C libraries with emcc.
 #
-# Debian's emscripten, chromium (for the browser tests) and the tools to unpack source packages come from apt;
+# Debian's emscripten, chromium and firefox-esr (for the browser tests), brotli (the site's compressed copies),
+# nginx with its static brotli module (the deployment test), hb-subset (the fallback font's subset) and the tools to
+# unpack source packages come from apt;
 # SQLite, FreeType, HarfBuzz and SDL2 (only its WAV reader and sample converter) are built from Debian's
 # source packages into build/web-deps/prefix, each skipped when its stamp is there. The deb-src lists live in
 # a private apt folder under build/web-deps/apt: the system's lists are never changed.
@@ -13,7 +15,8 @@ prefix="$deps/prefix"
 jobs="${RULO_JOBS:-$(nproc)}"
 
 # --- Debian packages ---------------------------------------------------------------------------------------
-packages=(emscripten chromium dpkg-dev tcl python3 ca-certificates)
+packages=(emscripten chromium firefox-esr brotli nginx libnginx-mod-http-brotli-static libharfbuzz-bin dpkg-dev tcl
+  python3 ca-certificates)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The figures of docs/web.md: what the first frame downloads (gzip), the wasm and native logic time of the
+# The figures of docs/web.md: what the first frame downloads (gzip and brotli), the wasm and native logic time of the
 # 20-level autoplay side by side, the wasm memory at level 1 and after 20 levels, the cost of the
 # browser's frames (frames.mjs) and the browser figures of measure.mjs (with screenshots into
 # docs/images). Run tools/web_test.sh (or tools/web.sh and the native build) first.
@@ -15,24 +15,27 @@ export RULO_WEB_FIGURES="$PWD/build/web/figures.txt"
 native="${RULO_NATIVE:-build/ci-release/rulo}"
 runs="${RUNS:-5}"
 
-transfer() {  # SITE: the bytes of every file the first frame needs, raw and gzip -9
-  local total=0 file raw packed
-  for file in index.html app.js manifest.webmanifest rulo_web.js rulo_web.wasm rulo_web.data; do
-    raw=$(stat -c %s "$1/$file")
-    packed=$(gzip -9 -c "$1/$file" | wc -c)
+transfer() {  # SITE: the bytes of every file the first frame needs: raw, gzip -9 and brotli (the copies served)
+  local total=0 total_br=0 file raw packed br name
+  for file in "$1"/index.html "$1"/app*.js "$1"/manifest.webmanifest "$1"/rulo_web*.js "$1"/rulo_web*.wasm "$1"/rulo_web*.data; do
+    name=$(basename "$file")
+    raw=$(stat -c %s "$file")
+    packed=$(gzip -9 -n -c "$file" | wc -c)
+    if [ -f "$file.br" ]; then br=$(stat -c %s "$file.br"); else br=$(brotli -q 11 -w 24 -c "$file" | wc -c); fi
     total=$((total + packed))
-    printf '%-22s %10d bytes  %10d gzip\n' "$file" "$raw" "$packed"
+    total_br=$((total_br + br))
+    printf '%-34s %10d bytes  %10d gzip  %10d brotli\n' "$name" "$raw" "$packed" "$br"
   done
-  printf '%-22s %10s        %10d gzip\n' "everything" "" "$total"
-  last_transfer=$total
+  printf '%-34s %10s        %10d gzip  %10d brotli\n' "everything" "" "$total" "$total_br"
+  last_transfer=$total_br
 }
 builds=(build/web)
 [ -n "$before" ] && builds=("$before" build/web)
 for build in "${builds[@]}"; do
-  echo "== transfer size of $build/site (gzip -9, as a server that compresses sends it)"
+  echo "== transfer size of $build/site (gzip -9 and brotli -q 11, the copies the site's server sends)"
   transfer "$build/site"
 done
-awk -v b="$last_transfer" 'BEGIN { printf "transfer first_frame_mb %.2f aim 2.5\n", b / 1e6 }' >>"$RULO_WEB_FIGURES"
+awk -v b="$last_transfer" 'BEGIN { printf "transfer first_frame_mb %.2f aim 1.5\n", b / 1e6 }' >>"$RULO_WEB_FIGURES"
 
 echo "== logic time of --headless --autoplay --levels 20 (sum of the frames' logic ms; runs alternate)"
 logic() {  # the sum of the logic column of a profile

@@ -153,6 +153,10 @@ void GlRenderer::Attach(Engine& engine) {
   hook_ = engine.AddFrameHook(FramePhase::Render, 0, [this, &engine] { RenderAttached(engine); });
 }
 
+void GlRenderer::Redraw() {
+  if (attached_) RenderAttached(*attached_);
+}
+
 void GlRenderer::SetPresentSize(int width, int height) { SetPresent(width, height, GameFrame(width, height)); }
 
 void GlRenderer::SetPresent(int width, int height, const PresentRect& frame) {

@@ -29,6 +29,9 @@ class GlRenderer {
   // engine's Screen size, until detached or destroyed.
   void Attach(Engine& engine);
   void Detach();
+  // Draws the attached engine's scene again as its last frame left it, without running a frame (a
+  // restored context shows a paused game).
+  void Redraw();
   // The size of the window's framebuffer and where the game frame (the engine's Screen) lands in it. The
   // stage is drawn over the whole framebuffer (offscreen at the frame's scale and stretched when the frame
   // is rendered smaller), the UI inside the frame at the framebuffer's resolution.

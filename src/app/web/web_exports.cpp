@@ -66,6 +66,10 @@ EMSCRIPTEN_KEEPALIVE void rulo_web_safe_area(double top, double right, double bo
   rulo::app::web::SetPageSafeArea(top, right, bottom, left);
 }
 
+EMSCRIPTEN_KEEPALIVE void rulo_web_set_context_lost(int lost) {
+  if (auto* game = CurrentGame()) game->SetContextLost(lost != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void rulo_web_gesture() {
   if (auto* game = CurrentGame()) game->Gesture();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/shared/letterbox.h"
 #include "app/web/web_page.h"
@@ -37,25 +38,34 @@ bool WebGame::Start() {
     LogError(error);
     return false;
   }
-  renderer_ = GlRenderer::Create(error);
-  if (!renderer_) {
-    LogError(error);
-    return false;
-  }
+  if (!MakeRenderer()) return false;
   Engine& engine = session_.GetEngine();
   engine.Service<Audio>().OpenDevice();
   InstallAudioStates();
   // Held until the player's first gesture on every browser, as a phone's browsers do on their own.
   SetAudioRunning(false);
   engine.Service<Haptics>().SetBackend(MakeVibration());
-  FollowCanvas();
-  renderer_->Attach(engine);
   if (FrameProfile* profile = session_.Profile())
-    profile->ReadRenderCountsWith([&renderer = *renderer_] { return renderer.Counts(); });
+    profile->ReadRenderCountsWith([this] { return renderer_->Counts(); });
   if (!session_.Boot()) return false;
   if (const int levels = CurrentPageOptions().autoplayLevels; levels > 0)
     autoplay_.emplace(AutoplayPlan{std::nullopt, levels, std::nullopt});
   savedChanges_ = Prefs::Current().Changes();
+  return true;
+}
+
+// The renderer makes every GPU resource it draws with: at the start, and again for a restored context,
+// whose old objects are all gone (the meshes and pictures are uploaded again from memory as drawn).
+bool WebGame::MakeRenderer() {
+  renderer_.reset();
+  std::string error;
+  renderer_ = GlRenderer::Create(error);
+  if (!renderer_) {
+    LogError("WebGL2 cannot draw the game: " + error);
+    return false;
+  }
+  FollowCanvas();
+  renderer_->Attach(session_.GetEngine());
   return true;
 }
 
@@ -73,9 +83,13 @@ void WebGame::FollowCanvas() {
 }
 
 void WebGame::Frame() {
-  if (hidden_ || ExitCode()) return;
+  if (Paused() || ExitCode()) return;
   const double pauseAt = CurrentPageOptions().pauseAt;
-  if (pauseAt >= 0 && session_.GetEngine().Time().time >= pauseAt) return;
+  if (pauseAt >= 0 && session_.GetEngine().Time().time >= pauseAt) {
+    if (std::exchange(redraw_, false)) renderer_->Redraw();
+    return;
+  }
+  redraw_ = false;
   const double frameStart = emscripten_get_now();
   FollowCanvas();
   const double seconds = clock_.FrameSeconds(frameStart / 1000.0);
@@ -144,18 +158,50 @@ void WebGame::SetHidden(bool hidden) {
   if (hidden == hidden_) return;
   hidden_ = hidden;
   if (hidden) {
-    SetAudioRunning(false);
+    Pause();
     RequestStorageSync();
     return;
   }
+  Resume();
+}
+
+void WebGame::SetContextLost(bool lost) {
+  if (lost == contextLost_ || !canvas_) return;
+  contextLost_ = lost;
+  if (lost) {
+    LogInfo("the WebGL context is lost: the game waits for it");
+    Pause();
+    return;
+  }
+  if (!MakeRenderer()) {
+    contextLost_ = true;  // stays paused: nothing could draw it
+    ShowNotice("The game cannot draw any more: reload the page.");
+    return;
+  }
+  LogInfo("the WebGL context is restored: the game goes on");
+  redraw_ = true;
+  Resume();
+}
+
+// No sound and no vibration while paused: the device would go on with the continuous haptic (a
+// vibration of its whole duration) with no frame left to stop it.
+void WebGame::Pause() {
+  SetAudioRunning(false);
+  session_.GetEngine().Service<Haptics>().StopContinuous();
+  Vibrate(0);
+}
+
+// After a pause: sound again where the player allowed it, and the time away is not game time (the
+// next frame is one ordinary frame long).
+void WebGame::Resume() {
+  if (Paused()) return;
   if (soundAllowed_) SetAudioRunning(true);
-  // The time away is not game time: the next frame is one ordinary frame long.
   clock_ = FrameClock(CurrentPageOptions().fixedStep);
 }
 
 void WebGame::Gesture() {
   soundAllowed_ = true;
-  if (!hidden_) SetAudioRunning(true);
+  if (!Paused()) SetAudioRunning(true);
 }
 
 namespace {

@@ -45,6 +45,9 @@ class WebGame {
   bool Back();
   // A hidden tab stops game time and sound, and resumes where it was.
   void SetHidden(bool hidden);
+  // The WebGL context lost (nothing is drawn and game time stops) or restored (every GPU resource is
+  // made again and the game goes on where it was).
+  void SetContextLost(bool lost);
   // A user gesture: the first one lets sound start.
   void Gesture();
 
@@ -59,6 +62,10 @@ class WebGame {
 
  private:
   void FollowCanvas();
+  bool MakeRenderer();
+  bool Paused() const { return hidden_ || contextLost_; }
+  void Pause();
+  void Resume();
   void SaveWhenChanged();
   void ProfileFrame(double followMs);
   bool AutoplayFinished();
@@ -71,6 +78,8 @@ class WebGame {
   std::optional<int> autoplayExit_;
   FrameClock clock_{CurrentPageOptions().fixedStep};
   bool hidden_ = false;
+  bool contextLost_ = false;
+  bool redraw_ = false;  // a paused game's picture is drawn again (after a restored context)
   bool soundAllowed_ = false;
   bool firstFrameReported_ = false;
   std::int64_t savedChanges_ = 0;

@@ -40,7 +40,10 @@
       Module._rulo_web_end_profile();
       return Module.FS.readFile(profileFile, {encoding: 'utf8'});
     },
-    firstFrame() { loading.hidden = true; },
+    firstFrame() {
+      loading.hidden = true;
+      screenOn();
+    },
   };
   // The game's lines go to the console: trace and information as logs, warnings and errors as such.
   function log(line) {
@@ -48,8 +51,14 @@
     else if (line.startsWith('[warning]')) console.warn(line);
     else console.log(line);
   }
+  // The site names its files after their content; emscripten asks for them by their plain names.
+  const siteFiles = JSON.parse(document.getElementById('site-files').textContent);
+  const locate = (name) => (siteFiles[name] ? siteFiles[name].name : name);
+  const bar = loadingBar();
   window.Module = {
     arguments: args,
+    locateFile: locate,
+    instantiateWasm: (imports, receive) => instantiateCounted(imports, receive),
     canvas,
     rulo,
     print: log,
@@ -57,7 +66,7 @@
     // Emscripten reports the data file's download as "... (done/total)".
     setStatus(text) {
       const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
-      if (m && Number(m[2]) > 0) progress.style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + '%';
+      if (m && Number(m[2]) > 0) bar.set('rulo_web.data', Number(m[1]) / Number(m[2]));
     },
     onRuntimeInitialized() {
       ready = true;
@@ -148,20 +157,114 @@
     else history.back();
   });
 
-  // A hidden tab pauses the game and its sound, as a phone app sent to the background does.
+  // A hidden tab pauses the game and its sound, as a phone app sent to the background does, and
+  // stops any vibration (the game stops its own too, once it runs).
   document.addEventListener('visibilitychange', () => {
+    if (document.hidden && navigator.vibrate) navigator.vibrate(0);
     if (ready) Module._rulo_web_set_hidden(document.hidden ? 1 : 0);
   });
+  const screenOn = keepScreenOn();
   window.addEventListener('pagehide', () => {
     if (rulo.requestSync) rulo.requestSync();
   });
+
+  followContextLoss();
 
   if ('serviceWorker' in navigator) {
     navigator.serviceWorker.register('sw.js').catch((error) => console.warn('[warning] no offline copy: ' + error));
   }
 
+  // The screen stays on while the game is shown (a phone dims it mid-level otherwise); the lock goes
+  // when the tab hides and is asked for again when it shows. Returns the function that asks for it.
+  function keepScreenOn() {
+    let lock = null, asking = false, wanted = false;
+    const ask = () => {
+      wanted = true;
+      if (!('wakeLock' in navigator) || document.hidden || lock || asking) return;
+      asking = true;
+      navigator.wakeLock.request('screen').then((sentinel) => {
+        lock = sentinel;
+        sentinel.addEventListener('release', () => { if (lock === sentinel) lock = null; });
+        if (document.hidden) sentinel.release();
+      }).catch(() => {}).finally(() => { asking = false; });  // refused: the screen dims as usual
+    };
+    document.addEventListener('visibilitychange', () => {
+      if (!document.hidden) {
+        if (wanted) ask();
+      } else if (lock) {
+        lock.release();
+        lock = null;
+      }
+    });
+    return ask;
+  }
+
+  // The loading bar follows every byte the first frame waits for: the wasm and the data file, each by
+  // its share of the bytes that cross the network (the site build's brotli sizes). Never backwards.
+  function loadingBar() {
+    const parts = ['rulo_web.wasm', 'rulo_web.data'];
+    const done = {};
+    const weight = (name) => (siteFiles[name] ? siteFiles[name].sent : 1);
+    const whole = parts.reduce((sum, name) => sum + weight(name), 0);
+    return {
+      set(name, fraction) {
+        done[name] = Math.max(done[name] || 0, Math.min(1, fraction));
+        const shown = parts.reduce((sum, part) => sum + weight(part) * (done[part] || 0), 0) / whole;
+        progress.style.width = (100 * shown).toFixed(1) + '%';
+      },
+    };
+  }
+
+  // The wasm, compiled as it streams in (as emscripten would), its decoded bytes counted on the way.
+  function instantiateCounted(imports, receive) {
+    const name = 'rulo_web.wasm';
+    const bytes = siteFiles[name] ? siteFiles[name].bytes : 0;
+    const counted = fetch(locate(name), {credentials: 'same-origin'}).then((response) => {
+      if (!response.ok) throw new Error(name + ': ' + response.status);
+      if (!response.body || !bytes) return response;
+      const reader = response.body.getReader();
+      let loaded = 0;
+      const stream = new ReadableStream({
+        async pull(controller) {
+          const {done, value} = await reader.read();
+          if (done) {
+            bar.set(name, 1);
+            controller.close();
+            return;
+          }
+          loaded += value.length;
+          bar.set(name, loaded / bytes);
+          controller.enqueue(value);
+        },
+      });
+      return new Response(stream, {headers: {'Content-Type': 'application/wasm'}});
+    });
+    WebAssembly.instantiateStreaming(counted, imports)
+      .then((result) => receive(result.instance, result.module))
+      .catch((error) => {
+        console.error('[error] the game could not be loaded: ' + error);
+        message.textContent = 'The game could not be loaded. Check the connection and reload.';
+      });
+    return {};  // the exports come later, through receive
+  }
+
+  // A lost WebGL context (a GPU reset, memory short, a phone's tab in the background) is waited out
+  // with a notice; once the browser restores it, the game makes its GPU resources again and goes on.
+  function followContextLoss() {
+    const lost = document.getElementById('context-lost');
+    canvas.addEventListener('webglcontextlost', (event) => {
+      event.preventDefault();  // without it the browser never restores the context
+      lost.hidden = false;
+      if (ready) Module._rulo_web_set_context_lost(1);
+    });
+    canvas.addEventListener('webglcontextrestored', () => {
+      lost.hidden = true;
+      if (ready) Module._rulo_web_set_context_lost(0);
+    });
+  }
+
   const script = document.createElement('script');
-  script.src = 'rulo_web.js';
+  script.src = locate('rulo_web.js');
   script.onerror = () => { message.textContent = 'The game could not be loaded. Check the connection and reload.'; };
   document.body.appendChild(script);
 })();
