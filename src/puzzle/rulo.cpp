@@ -25,8 +25,6 @@ const ComponentRegistration<Rulo> kRegistration("Rulo", [](FieldTable<Rulo>& f) 
 // Rays start this far above the probe and reach this far.
 constexpr float kRayLift = 10;
 constexpr float kRayLength = 50;
-// A draped strip floats this much above what it lies on.
-constexpr float kClearance = 0.01f;
 // The cylinder waits this far above the highest draped strip.
 constexpr float kCylinderClearance = 0.5f;
 // Rays between the keys: at most this far apart, and this close to the strip's ends and edges (fractions of it).
@@ -74,7 +72,7 @@ namespace drape {
 
 float LayerLift(float surface, float face) {
   // The slab's back sinks into the layer below; only the clearance shows as a step.
-  return surface > 0 ? std::max(0.0f, surface + kClearance - face) : 0.0f;
+  return surface > 0 ? std::max(0.0f, surface + drape::kClearance - face) : 0.0f;
 }
 
 std::vector<float> SampleTimes() {
@@ -162,7 +160,7 @@ Routine Rulo::SampleDrapeCurve(float sizeX, float sizeZ) {
       }
     }
     tempCurve.AddKey(Keyframe{t, drape::LayerLift(d, Object().Position().z), 0, 0});
-    m = std::max(m, d + depth + kClearance + kCylinderClearance);
+    m = std::max(m, d + depth + drape::kClearance + kCylinderClearance);
   }
   frame.LeaveAtLastPlace();
   for (const auto& [roll, rotation] : shaken) roll->SetRotation(rotation);

@@ -97,6 +97,9 @@ class Rulo : public Component {
 // The drape curve's arithmetic, apart from the ray casts that feed it.
 namespace drape {
 
+// A draped strip's face floats this much above what it lies on.
+inline constexpr float kClearance = 0.01f;
+
 // Sample positions along the strip: t = 0, 0.04, ... accumulated in single precision while t <= 1.
 std::vector<float> SampleTimes();
 // Fractions of the strip's width probed at each position: s - 0.49 for s = 0, 0.1, ... while s <= 0.9,

@@ -108,9 +108,9 @@ bool Rulo::PositionCheck() {
       const auto first = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit& h) { return !LiesUnder(h.object); });
       if (first == hits.end() || first->object == &Object()) continue;
       const RaycastHit& hit = *first;
-      // Below the strip's own slab: the probe passed beside the strip (the first probes lie on its very end) and met
-      // what the strip is draped over, which lies under it, not on top.
-      if (hit.point.z < ray.origin.z - kProbeLift - 0.5f * depth) continue;
+      // Below the strip's own face: the probe passed beside the strip (the first probes lie on its very end) and met
+      // what the strip is draped over, one clearance under its face, not on top of it.
+      if (hit.point.z < ray.origin.z - kProbeLift - 0.5f * drape::kClearance) continue;
       frame.LeaveAtLastPlace();
       restore();
       // Refused, whatever lies on top; only a roll can be shaken.

@@ -126,12 +126,6 @@ class FingerProofTest : public ::testing::TestWithParam<std::tuple<int, int>> {
     return false;
   }
 
-  // Skips the case for a landscape screen where a roll is out of reach: the headless landscape frame is no frame a
-  // window shows, and the game's one frame rule for every frontend removes it.
-  bool OutOfReachInLandscape(const TapResult& tap) {
-    return !tap.reached && Landscape();
-  }
-
   fs::path dir_ = testing::UniqueTempDir("rulo-finger-proof");
   std::unique_ptr<testing::ProofSession> session_;
 };
@@ -181,7 +175,6 @@ TEST_P(FingerProofTest, TapsWhereTheRollsAreSeenDoWhatTheRulesSayAndTheOrderComp
     // The next roll of the order opens, whatever the tutorial hand is doing to it.
     const std::vector<bool> before = OpenStates();
     const TapResult next = Tap(k, false);
-    if (OutOfReachInLandscape(next)) GTEST_SKIP() << "roll " << k << " cannot be reached in the headless landscape frame";
     ASSERT_TRUE(next.reached) << "roll " << k << " shows nowhere at its turn";
     ASSERT_TRUE(Roll(k).RuloTween.IsActive() || Roll(k).IsOpen != before[static_cast<std::size_t>(k)])
         << "tap on roll " << k << " at its turn did nothing";
