@@ -7,19 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/shared/check_content.h"
-#include "files.h"
-#include "images.h"
-#include "layout.h"
-#include "level_file.h"
-#include "seams.h"
+#include "maker/files.h"
+#include "maker/maker.h"
 
 namespace {
 
-using namespace make_level;
-
-// Candidates either side of a proposal's difficulty that may replace it for quieter seams.
-constexpr int kSeamChoices = 6;
+using namespace rulo::maker;
 
 constexpr const char* kUsage =
     "usage: make_level --picture PNG --name NAME (--layout JSON | --rolls N [--difficulty 1-5] [--seed N])\n"
@@ -74,21 +67,6 @@ std::optional<rulo::Color> HexColour(const std::string& text) {
   return rulo::Color{((value >> 16) & 255) / 255.0f, ((value >> 8) & 255) / 255.0f, (value & 255) / 255.0f, 1};
 }
 
-// "Level_07" -> "level07": the pictures' names in the game's own levels.
-std::string PicturePrefix(const std::string& name) {
-  std::string prefix;
-  for (char c : name)
-    if (c != '_') prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return prefix;
-}
-
-bool SafeName(const std::string& name) {
-  if (name.empty()) return false;
-  for (char c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
-  return true;
-}
-
 int Run(const Arguments& args) {
   const auto& v = args.values;
   const std::string name = v.at("--name");
@@ -129,9 +107,7 @@ int Run(const Arguments& args) {
       PrintError("--rolls takes 1 to 16, --difficulty 1 to 5, --seed a whole number");
       return kBadCommandLine;
     }
-    // Among proposals of nearly the same difficulty, the one whose seams cut the least of the picture.
-    const std::vector<Layout> near = ProposeAround(picture, *rolls, *difficulty, static_cast<unsigned>(*seed), kSeamChoices);
-    const std::optional<Layout> proposed = near.empty() ? std::nullopt : std::optional<Layout>(QuietestSeams(near, fitted, picture));
+    const std::optional<Layout> proposed = ProposeLayout(fitted, picture, *rolls, *difficulty, static_cast<unsigned>(*seed));
     if (!proposed) {
       PrintError("no playable layout of " + std::to_string(*rolls) +
                  " strips found on this picture; try fewer rolls or give a layout");
@@ -165,8 +141,7 @@ int Run(const Arguments& args) {
       return kRefused;
     }
   }
-  rulo::Color board = MeanColour(fitted);
-  board = {0.8f * (0.5f * board.r + 0.25f), 0.8f * (0.5f * board.g + 0.25f), 0.8f * (0.5f * board.b + 0.25f), 1};
+  rulo::Color board = DefaultBoardColour(fitted);
   if (v.count("--board-color")) {
     const std::optional<rulo::Color> colour = HexColour(v.at("--board-color"));
     if (!colour) {
@@ -177,28 +152,12 @@ int Run(const Arguments& args) {
   }
 
   const std::filesystem::path content = v.count("--content") ? v.at("--content") : RULO_DEFAULT_CONTENT_DIR;
-  if (!LevelFiles::PrepareFolders(content, error) || !LevelFiles::FinishInterruptedRuns(content, error)) {
+  if (!WriteLevel(content, LevelNames{name, prefix}, layout, fitted, picture, mask, board, error)) {
     PrintError(error);
     return kNotWritten;
   }
-  const LevelNames names{name, prefix};
-  const std::filesystem::path pictures = content / "pictures";
-  // Every file is written beside its old version first; they replace the old ones together, or none does.
-  LevelFiles files;
-  bool staged = files.AddImage(pictures / (prefix + ".png"), fitted) &&
-                files.AddImage(pictures / (prefix + "_siluet.png"), RenderSilhouette(mask, picture));
-  for (std::size_t i = 0; staged && i < layout.strips.size(); ++i)
-    staged = files.AddImage(pictures / (prefix + "_rulo_" + std::to_string(i) + ".png"),
-                            RenderStrip(layout, i, fitted, picture));
-  staged = staged &&
-           files.AddText(content / "materials" / (prefix + "_board.json"), BoardMaterial(names, board).dump() + "\n") &&
-           files.AddText(content / "levels" / (name + ".json"), Pretty(LevelTemplate(layout, picture, names)));
-  if (!staged || !files.Commit(LevelFiles::Journal(content, name))) {
-    PrintError(files.Error());
-    return kNotWritten;
-  }
   // What was written must load as the game loads it, the new level included even before a scene names it.
-  return rulo::app::CheckContent(content.string(), {"levels/" + name + ".json"});
+  return ProveLevel(content, name);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "hud_safe_area.h"
+#include "maker/hud_safe_area.h"
 
 #include <vector>
 
-namespace make_level {
+namespace rulo::maker {
 namespace {
 
 struct SafeArea {
@@ -30,4 +30,4 @@ std::optional<std::string> RolledUnderHud(const Strip& strip) {
   return std::nullopt;
 }
 
-}  // namespace make_level
+}  // namespace rulo::maker

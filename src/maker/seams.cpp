@@ -1,9 +1,9 @@
-#include "seams.h"
+#include "maker/seams.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace make_level {
+namespace rulo::maker {
 namespace {
 
 constexpr float kStep = 0.02f;       // board units between samples
@@ -48,4 +48,4 @@ const Layout& QuietestSeams(const std::vector<Layout>& layouts, const Image& fit
   return layouts[best];
 }
 
-}  // namespace make_level
+}  // namespace rulo::maker

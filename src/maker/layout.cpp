@@ -1,6 +1,6 @@
-#include "layout.h"
+#include "maker/layout.h"
 
-#include "hud_safe_area.h"
+#include "maker/hud_safe_area.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 
 #include "platform/base/log.h"
 
-namespace make_level {
+namespace rulo::maker {
 namespace {
 
 // The rolled-up roll stands on a band this deep along its rolled edge (a 6-unit strip rolls to about 0.36 across).
@@ -408,4 +408,4 @@ std::optional<Layout> Propose(const Picture& picture, int rolls, int difficulty,
   return near.front();
 }
 
-}  // namespace make_level
+}  // namespace rulo::maker

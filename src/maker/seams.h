@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "images.h"
-#include "layout.h"
+#include "maker/images.h"
+#include "maker/layout.h"
 
-namespace make_level {
+namespace rulo::maker {
 
 // Mean colour step (0 to 1 per channel) across the seams between neighbouring strips as opened in order, for
 // the shift of one slab's step seen at the play camera's slant.
@@ -17,4 +17,4 @@ double SeamDetail(const Layout& layout, const Image& fitted, const Picture& pict
 // Of layouts that are all playable and of nearly the same difficulty, the one whose seams cut the least detail.
 const Layout& QuietestSeams(const std::vector<Layout>& layouts, const Image& fitted, const Picture& picture);
 
-}  // namespace make_level
+}  // namespace rulo::maker

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "layout.h"
+#include "maker/layout.h"
 
-namespace make_level {
+namespace rulo::maker {
 
 // The name of the HUD button whose safe area the strip's rolled end reaches into, or none.
 std::optional<std::string> RolledUnderHud(const Strip& strip);
 
-}  // namespace make_level
+}  // namespace rulo::maker

@@ -1,4 +1,4 @@
-#include "files.h"
+#include "maker/files.h"
 
 #include <cstdio>
 #include <system_error>
@@ -7,7 +7,7 @@
 #include "platform/base/log.h"
 #include "platform/data/resources.h"
 
-namespace make_level {
+namespace rulo::maker {
 namespace {
 
 namespace fs = std::filesystem;
@@ -137,4 +137,4 @@ std::string LevelFiles::Error() const {
   return (error_.empty() ? update_.Error() : error_) + "; no file was changed";
 }
 
-}  // namespace make_level
+}  // namespace rulo::maker

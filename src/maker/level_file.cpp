@@ -1,9 +1,9 @@
-#include "level_file.h"
+#include "maker/level_file.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace make_level {
+namespace rulo::maker {
 namespace {
 
 using nlohmann::json;
@@ -165,4 +165,4 @@ json BoardMaterial(const LevelNames& names, rulo::Color c) {
   return {{"name", names.pictures + "_board"}, {"color", {Round(c.r), Round(c.g), Round(c.b), 1}}, {"lit", true}};
 }
 
-}  // namespace make_level
+}  // namespace rulo::maker

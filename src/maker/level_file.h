@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "layout.h"
+#include "maker/layout.h"
 #include "platform/base/math.h"
 
-namespace make_level {
+namespace rulo::maker {
 
 struct LevelNames {
   std::string level;     // template and file name: levels/<level>.json
@@ -22,4 +22,4 @@ nlohmann::json BoardMaterial(const LevelNames& names, rulo::Color colour);
 // JSON laid out for reading: short arrays and objects on one line, longer ones one member a line.
 std::string Pretty(const nlohmann::json& json);
 
-}  // namespace make_level
+}  // namespace rulo::maker

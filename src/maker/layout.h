@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace make_level {
+namespace rulo::maker {
 
 // Picture units: world units on the board, the picture centred on the origin, +y up.
 struct Box {
@@ -71,4 +71,4 @@ std::optional<Layout> Propose(const Picture& picture, int rolls, int difficulty,
 // The proposal above and up to `around` candidates of nearly the same difficulty either side of it, nearest first.
 std::vector<Layout> ProposeAround(const Picture& picture, int rolls, int difficulty, unsigned seed, int around);
 
-}  // namespace make_level
+}  // namespace rulo::maker

@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "images.h"
+#include "maker/images.h"
 #include "platform/base/file_update.h"
 
-namespace make_level {
+namespace rulo::maker {
 
 // Exit statuses besides 0: a layout or picture refused, a bad command line, files that could not be written.
 constexpr int kRefused = 1, kBadCommandLine = 2, kNotWritten = 3;
@@ -59,4 +59,4 @@ class LevelFiles {
   std::string error_;
 };
 
-}  // namespace make_level
+}  // namespace rulo::maker

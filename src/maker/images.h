@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/shared/screenshot.h"
-#include "layout.h"
+#include "maker/layout.h"
 
-namespace make_level {
+namespace rulo::maker {
 
 using rulo::app::Image;  // rows bottom up
 
@@ -32,4 +32,4 @@ Image RenderSilhouette(const std::optional<Image>& mask, const Picture& picture)
 // The mean colour, for a board that goes with the picture.
 rulo::Color MeanColour(const Image& image);
 
-}  // namespace make_level
+}  // namespace rulo::maker

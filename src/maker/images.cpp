@@ -1,11 +1,11 @@
-#include "images.h"
+#include "maker/images.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 
-namespace make_level {
+namespace rulo::maker {
 namespace {
 
 using rulo::Color;
@@ -159,4 +159,4 @@ Image RenderSilhouette(const std::optional<Image>& mask, const Picture& picture)
 
 Color MeanColour(const Image& image) { return image.Mean(0, 0, image.width, image.height); }
 
-}  // namespace make_level
+}  // namespace rulo::maker

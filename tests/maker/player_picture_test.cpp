@@ -1,0 +1,135 @@
+// A player's own photo becomes a level through the maker's steps and passes the game's proof (autoplay's finger
+// taps through the gesture layer, then the look from above); pictures the maker cannot use get one clear line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "maker/maker.h"
+#include "maker/player_picture.h"
+#include "support/level_proof.h"
+#include "support/temp_dir.h"
+
+namespace rulo {
+namespace {
+
+namespace fs = std::filesystem;
+using maker::Image;
+
+const fs::path kPhotos = fs::path(RULO_SOURCE_DIR) / "tests/fixtures/photos";
+constexpr double kShowsThePicture = 3;  // the limit of the game's own levels
+
+class PlayerPictureTest : public ::testing::Test {
+ protected:
+  ~PlayerPictureTest() override { fs::remove_all(dir); }
+  fs::path File(const std::string& name, const std::string& bytes) {
+    fs::create_directories(dir);
+    const fs::path file = dir / name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+  std::string Refusal(const fs::path& file) {
+    std::string error;
+    EXPECT_FALSE(maker::ReadPlayerPicture(file.string(), error)) << file;
+    return error;
+  }
+  // A copy of the game's content whose level list ends with the made level; its index.
+  int AddToGame(const fs::path& content, const std::string& templatePath) {
+    const fs::path scene = content / "scenes/game.json";
+    nlohmann::json game = nlohmann::json::parse(std::ifstream(scene));
+    int index = -1;
+    for (nlohmann::json& object : game.at("objects")) {
+      if (!object.contains("components")) continue;
+      for (nlohmann::json& component : object.at("components"))
+        if (component.at("type") == "M_Level") {
+          nlohmann::json& list = component.at("LevelPrefabs");
+          list.push_back({{"template", templatePath}});
+          index = static_cast<int>(list.size()) - 1;
+        }
+    }
+    std::ofstream(scene) << game.dump(1);
+    return index;
+  }
+  fs::path dir = testing::UniqueTempDir("rulo-player-picture");
+};
+
+Image Filled(int width, int height, std::uint8_t alpha) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.rgba.assign(static_cast<std::size_t>(width) * height * 4, 200);
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = alpha;
+  return image;
+}
+
+// A PNG whose header says 6000 x 5000: refused from the header, before any pixel is decoded.
+std::string ThirtyMegapixelPngHeader() {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  png += std::string("\0\0\0\x0dIHDR", 8);
+  png += std::string("\0\0\x17\x70\0\0\x13\x88\x08\x06\0\0\0", 13);  // 6000 x 5000, 8-bit RGBA
+  png += std::string(4, '\0');                                          // CRC, not checked by the reader
+  png += std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+  return png;
+}
+
+TEST_F(PlayerPictureTest, PicturesTheMakerCannotUseGetOneLineNamingTheFileAndWhy) {
+  std::string meadow;
+  {
+    std::ifstream in(fs::path(RULO_SOURCE_DIR) / "tests/fixtures/levels/meadow_photo.png", std::ios::binary);
+    meadow.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const struct {
+    std::string name, bytes, expected;
+  } kCases[] = {
+      {"notes.txt", "a shopping list", "expected a PNG or JPEG picture, found data that is neither"},
+      {"damaged.png", meadow.substr(0, meadow.size() / 3), "expected a picture, found a damaged one"},
+      {"huge.png", ThirtyMegapixelPngHeader(),
+       "expected a picture of at most 24.0 megapixels, found 6000 x 5000 pixels (30.0)"},
+      {"tiny.png", app::EncodePng(Filled(100, 300, 255), app::PngAlpha::Opaque),
+       "expected a picture of at least 160 pixels a side, found 100 x 300 pixels"},
+      {"clear.png", app::EncodePng(Filled(300, 300, 0), app::PngAlpha::Keep),
+       "expected a picture that shows something, found one wholly transparent"},
+  };
+  for (const auto& c : kCases) {
+    const fs::path file = File(c.name, c.bytes);
+    const std::string error = Refusal(file);
+    EXPECT_EQ(error.rfind(file.string() + ": " + c.expected, 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+  EXPECT_NE(Refusal(dir / "missing.jpg").find("found no readable file"), std::string::npos);
+}
+
+TEST_F(PlayerPictureTest, ThreePhotographsBecomeLevelsThatPlayByFingerAndShowThePhoto) {
+  const fs::path content = dir / "content";
+  fs::create_directories(dir);
+  fs::copy(fs::path(RULO_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+  for (const std::string photo : {"freshflower", "greenmeadow", "aqua"}) {
+    SCOPED_TRACE(photo);
+    std::string error;
+    const std::optional<Image> source = maker::ReadPlayerPicture((kPhotos / (photo + ".jpg")).string(), error);
+    ASSERT_TRUE(source) << error;
+    maker::Picture picture;
+    const Image fitted = maker::FitToBoard(*source, picture);
+    const std::optional<maker::Layout> layout = maker::ProposeLayout(fitted, picture, 5, 3, 1);
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(maker::Check(*layout, picture).refusal, "");
+    const maker::LevelNames names{"Photo_" + photo, photo};
+    ASSERT_TRUE(maker::WriteLevel(content, names, *layout, fitted, picture, std::nullopt,
+                                  maker::DefaultBoardColour(fitted), error))
+        << error;
+    const int index = AddToGame(content, "levels/" + names.level + ".json");
+    EXPECT_EQ(maker::ProveLevel(content, names.level), 0);
+
+    const testing::ProofPlay play =
+        testing::PlayAndLook(content.string(), dir / ("data-" + photo), index, "pictures/" + photo + ".png");
+    EXPECT_EQ(play.result, "autoplay level " + std::to_string(index) + ": complete after 5 taps");
+    EXPECT_TRUE(play.allOpen);
+    EXPECT_LE(play.difference, kShowsThePicture);
+  }
+}
+
+}  // namespace
+}  // namespace rulo
