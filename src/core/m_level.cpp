@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "core/level_index.h"
 #include "core/m_level_loading.h"
@@ -19,6 +20,16 @@ namespace {
 
 constexpr const char* kLevelNumberKey = "LevelNumber";
 constexpr const char* kLevelNumberFakeKey = "LevelNumberFake";
+
+// The renderer's copies of the pictures of a level left go now instead of a level later, but for those
+// the next level shows too.
+void HandBackCopiesOf(const Template& left, const Template& next) {
+  std::unordered_set<const void*> kept;
+  for (const UsedAsset& used : next.Assets()) kept.insert(used.asset.get());
+  for (const UsedAsset& used : left.Assets())
+    if (used.type == typeid(Texture) && !kept.contains(used.asset.get()))
+      static_cast<Texture*>(used.asset.get())->HandBackCopy();
+}
 
 const ComponentRegistration<M_Level> kRegistration("M_Level", [](FieldTable<M_Level>& f) {
   f.Add("LevelPrefabs", &M_Level::LevelPrefabs);
@@ -153,6 +164,8 @@ Routine M_Level::CreateLevel() {
   if (LevelPrefabs.empty()) throw SetupError("M_Level has no LevelPrefabs");
   const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(LevelNumber(), LevelPrefabs.size())];
   if (!prefab) throw SetupError("M_Level has an empty entry in LevelPrefabs");
+  if (builtPrefab_ && builtPrefab_ != prefab) HandBackCopiesOf(*builtPrefab_, *prefab);
+  builtPrefab_ = prefab;
   GameObject* clone = CloneLevel(*prefab);
   if (!built_.level || built_.object.Get() != clone)
     throw SetupError("level template \"" + clone->Name() + "\" has no Level component");

@@ -77,6 +77,7 @@ class M_Level : public Component {
   bool cloning_ = false;
   BuiltLevel built_;                      // reported while cloning
   Handle<GameObject> currentLevelObject_;  // the scene object of CurrentLevel
+  std::shared_ptr<Template> builtPrefab_;   // the template CurrentLevel was cloned from
 };
 
 }  // namespace rulo

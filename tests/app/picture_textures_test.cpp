@@ -1,15 +1,26 @@
 // A loaded picture's GPU copy follows its pixels: handed back by a level start when nothing drew or
-// asked for it since the one before, and uploaded again, with the file's pixels, when next drawn.
+// asked for it since the one before, or when its level was left, and uploaded again, with the file's
+// pixels, when next drawn.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <vector>
 
 #include "app/desktop/sdl_gl_window.h"
+#include "app/desktop/sdl_window_events.h"
 #include "app/gl/gl_renderer.h"
+#include "app/shared/autoplay.h"
+#include "app/shared/options.h"
+#include "app/shared/session.h"
+#include "core/m_level.h"
+#include "platform/data/scene_data.h"
 #include "platform/base/log.h"
 #include "platform/data/resources.h"
 #include "platform/render/render.h"
+#include "support/temp_dir.h"
 
 // The window system's message bus keeps a buffer for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -83,6 +94,59 @@ TEST(PictureTextures, AHandedBackPictureIsUploadedAgainWhenNextDrawn) {
   expectPicture("drawn again");
   EXPECT_EQ(cache.Stats().textureUploads, uploads + 1);
   SetLogToStderr(true);
+}
+
+std::size_t PicturesOf(const Template& level) {
+  std::size_t pictures = 0;
+  for (const UsedAsset& used : level.Assets()) pictures += used.type == typeid(Texture);
+  return pictures;
+}
+
+// Levels played in a row in a window: the GPU holds the game's own textures and the pictures of the
+// level in play, not those of the levels left.
+TEST(PictureTextures, TheGpuHoldsOnlyThePicturesOfTheLevelInPlay) {
+  std::string error;
+  const auto window = SdlGlWindow::Create({.title = "level textures", .width = 270, .height = 480, .hidden = true}, error);
+  if (!window) GTEST_SKIP() << "no OpenGL context: " << error;
+  const auto renderer = GlRenderer::Create(error);
+  ASSERT_NE(renderer, nullptr) << error;
+  const std::filesystem::path dir = rulo::testing::UniqueTempDir("rulo-level-textures");
+  Options options;
+  options.autoplay = true;
+  options.levels = 3;
+  options.dataDir = dir.string();
+  SetLogToStderr(false);
+  {
+    Session session(options);
+    Engine& engine = session.GetEngine();
+    FollowWindow(engine.Screen(), *window);
+    renderer->Attach(engine);
+    renderer->SetPresentSize(270, 480);
+    ASSERT_TRUE(session.Boot());
+    Autoplay autoplay(AutoplayPlan{options.taps, options.levels, options.levelEnd});
+    // After each level: the renderer's textures, and how many pictures that level's template has.
+    std::vector<std::size_t> textures, pictures;
+    for (int frame = 0; frame < 60 * 120 && !session.ExitCode() && !autoplay.Finished(); ++frame) {
+      autoplay.BeforeFrame(engine);
+      if (!autoplay.TakeLines().empty()) {
+        // A new save starts at the first level.
+        const auto& prefabs = M_Level::I()->LevelPrefabs;
+        textures.push_back(renderer->Resources().TextureCount());
+        pictures.push_back(PicturesOf(*prefabs[textures.size() - 1]));
+      }
+      session.Frame(1.0f / 60.0f);
+    }
+    renderer->Detach();
+    ASSERT_TRUE(autoplay.Finished());
+    ASSERT_EQ(textures.size(), 3u);
+    // The first level's count less its pictures is what the game itself draws.
+    ASSERT_GE(textures[0], pictures[0]);
+    const std::size_t own = textures[0] - pictures[0];
+    for (std::size_t level = 1; level < textures.size(); ++level)
+      EXPECT_LE(textures[level], own + pictures[level]) << "after level " << level + 1;
+  }
+  SetLogToStderr(true);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

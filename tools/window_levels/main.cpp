@@ -1,6 +1,6 @@
 // Memory of a window run over many levels: autoplay plays LEVELS levels in a row in a 540x960 window,
 // the renderer drawing every frame (fixed 1/60 s steps, unpaced), and after each level one line gives
-// the process's resident memory now and at its peak and the textures the renderer holds.
+// the process's resident memory now and at its peak and the textures (count and pixel bytes) and meshes the renderer holds.
 //   window_levels LEVELS DATA_DIR
 // Exits 1 when a level did not complete.
 #include <cstdio>
@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
   for (int frame = 0; frame < 60 * 60 * options.levels && !session.ExitCode(); ++frame) {
     autoplay.BeforeFrame(engine);
     for (const std::string& line : autoplay.TakeLines())
-      std::printf("%s; %s, %zu textures\n", line.c_str(), Memory().c_str(), renderer->Resources().TextureCount());
+      std::printf("%s; %s, %zu textures, %.1f MB of them, %zu meshes\n", line.c_str(), Memory().c_str(),
+                  renderer->Resources().TextureCount(), static_cast<double>(renderer->Resources().TextureBytes()) / 1e6,
+                  renderer->Resources().MeshCount());
     std::fflush(stdout);
     if (autoplay.Finished()) return autoplay.Failed() || autoplay.LevelsNotComplete() > 0 ? 1 : 0;
     session.Frame(1.0f / 60.0f);

@@ -129,6 +129,7 @@ GLuint GlResourceCache::Texture(const std::shared_ptr<rulo::Texture>& texture) {
     if (entry.name) glDeleteTextures(1, &entry.name);
     entry = TextureEntry{};
     entry.source = texture;
+    entry.copyHandBacks = texture->CopyHandBacks();
     glGenTextures(1, &entry.name);
   }
   if (entry.version != texture->version) UploadTexture(*texture, entry);
@@ -158,6 +159,7 @@ void GlResourceCache::UploadTexture(const rulo::Texture& texture, TextureEntry& 
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
+  entry.bytes = needed;
   ++stats_.textureUploads;
   stats_.textureBytes += needed;
 }
@@ -172,14 +174,24 @@ void GlResourceCache::DropUnused() {
     }
   }
   for (auto it = textures_.begin(); it != textures_.end();) {
-    const std::shared_ptr<rulo::Texture> source = it->second.source.lock();
-    if (!source || source->HandBacks() != it->second.handBacks) {
+    if (Unused(it->second)) {
       glDeleteTextures(1, &it->second.name);
       it = textures_.erase(it);
     } else {
       ++it;
     }
   }
+}
+
+std::size_t GlResourceCache::TextureBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& [key, entry] : textures_) bytes += entry.bytes;
+  return bytes;
+}
+
+bool GlResourceCache::Unused(const TextureEntry& entry) {
+  const std::shared_ptr<rulo::Texture> source = entry.source.lock();
+  return !source || source->HandBacks() != entry.handBacks || source->CopyHandBacks() != entry.copyHandBacks;
 }
 
 void GlResourceCache::Free(MeshEntry& entry) {

@@ -1,6 +1,6 @@
 // GPU copies of meshes and textures, keyed by the scene's objects: uploaded once, uploaded again
 // when their versions change, and dropped once the mesh or texture itself is gone, or, for a
-// picture, once a level start has handed it back (uploaded again when next drawn).
+// picture, once a level start has handed it back or its level was left (uploaded again when next drawn).
 #pragma once
 
 #include "app/gl/gl_api.h"
@@ -51,6 +51,8 @@ class GlResourceCache {
 
   std::size_t MeshCount() const { return meshes_.size(); }
   std::size_t TextureCount() const { return textures_.size(); }
+  // Pixel bytes the GPU holds for the cached textures (the white texel not counted).
+  std::size_t TextureBytes() const;
   const GlUploadStats& Stats() const { return stats_; }
 
  private:
@@ -65,13 +67,17 @@ class GlResourceCache {
     std::weak_ptr<rulo::Texture> source;
     GLuint name = 0;
     std::uint64_t version = 0;
-    std::uint64_t handBacks = 0;  // the picture's hand-backs when this copy was last drawn
+    std::uint64_t handBacks = 0;      // the picture's hand-backs when this copy was last drawn
+    std::uint64_t copyHandBacks = 0;  // the picture's copy hand-backs when this copy was made
+    std::size_t bytes = 0;            // what the GPU holds of it
     bool valid = false;
   };
 
   void UploadVertices(const rulo::Mesh& mesh, MeshEntry& entry);
   void UploadIndices(const rulo::Mesh& mesh, MeshEntry& entry);
   void UploadTexture(const rulo::Texture& texture, TextureEntry& entry);
+  // Its texture is gone, or handed back since the copy was drawn, or its level was left since it was made.
+  static bool Unused(const TextureEntry& entry);
   static void Free(MeshEntry& entry);
 
   std::unordered_map<const rulo::Mesh*, MeshEntry> meshes_;

@@ -41,6 +41,10 @@ struct Texture : std::enable_shared_from_this<Texture> {
   // Level starts that handed the picture back whole, neither asked for nor drawn since the one
   // before: a renderer's copy older than the last of them is given up too.
   std::uint64_t HandBacks() const { return handBacks_; }
+  // The level that showed it was left: a renderer's copy made before this goes at the frame's end,
+  // drawn in that frame or not, and is made again if the picture is drawn later.
+  void HandBackCopy() { ++copyHandBacks_; }
+  std::uint64_t CopyHandBacks() const { return copyHandBacks_; }
 
   Color Pixel(int x, int y) const;
   void SetPixel(int x, int y, Color c);
@@ -55,6 +59,7 @@ struct Texture : std::enable_shared_from_this<Texture> {
   mutable std::uint64_t lastAsked_ = 0;
   mutable std::uint64_t lastDrawn_ = 0;
   std::uint64_t handBacks_ = 0;
+  std::uint64_t copyHandBacks_ = 0;
 };
 
 // Every loaded picture whose pixels were not asked for since the last call gives its decoded
