@@ -30,7 +30,7 @@ constexpr std::size_t kMaxSourcesPerPlayer = 16;
 class OpenAlAudio : public AudioBackend {
  public:
   OpenAlAudio(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {}
-  using RenderSamples = void(ALC_APIENTRY*)(ALCdevice*, ALCvoid*, ALCsizei);
+  using RenderSamples = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
   // A loopback device: Advance mixes into `out` through `render`.
   OpenAlAudio(ALCdevice* device, ALCcontext* context, RenderSamples render, std::shared_ptr<MixedSound> out)
       : device_(device), context_(context), render_(render), mixed_(std::move(out)) {}
@@ -243,6 +243,7 @@ std::shared_ptr<AudioBackend> OpenOpenAlAudio(const std::string& deviceName) {
 
 std::shared_ptr<AudioBackend> OpenOpenAlMixer(std::shared_ptr<MixedSound> out) {
 #if defined(__EMSCRIPTEN__)
+  (void)out;
   LogWarning("audio: this build's OpenAL cannot mix without a device; sound is off for this run");
   return nullptr;
 #else
