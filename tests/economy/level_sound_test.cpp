@@ -1,18 +1,16 @@
-// The first level played by autoplay, in-process, with OpenAL writing what a player would hear to a
-// WAV file: the add-part sounds at their climbing pitches and the confetti with sound effects on,
-// silence with them off, and the music while its switch is on.
+// The first level played by autoplay, in-process, with OpenAL mixing what a player would hear: the
+// add-part sounds at their climbing pitches and the confetti with sound effects on, silence with them
+// off, and the music while its switch is on.
 //
-// OpenAL's wave writer runs in real time, so the game steps at real-time pace while a sound plays and
-// skips ahead through the silences between them: game time and every rule of play stay exactly as in
-// a headless run, and the test takes seconds, not the level's full length.
+// The mixer has no device: each frame mixes exactly its 1/60 s, so the recording holds the samples the
+// played game time made, whatever the machine's load, and a sound a frame starts begins at the sample
+// where that frame's time begins.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/shared/autoplay.h"
@@ -27,26 +25,24 @@
 #include "platform/media/audio.h"
 #include "puzzle/level.h"
 #include "puzzle/rulo_control.h"
+#include "support/sound_measures.h"
 #include "support/temp_dir.h"
-#include "support/wave_output.h"
 
 namespace rulo {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using testing::kWaveRate;
 
-const fs::path kWaveOut = testing::WaveOutputFile();
 const std::string kContent = std::string(RULO_SOURCE_DIR) + "/content";
-
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::shared_ptr<AudioClip> ContentClip(const std::string& name) { return LoadWav(kContent + "/sounds/" + name + ".wav"); }
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-// One sound the game started: its clip, the pitch it was heard at and when, in seconds since the device opened.
+std::size_t Index(double seconds) { return static_cast<std::size_t>(seconds * kWaveRate); }
+
+// One sound the game started: its clip, the pitch it was heard at and when, in seconds of the recording.
 struct Heard {
   std::string clip;
   float pitch = 1;
@@ -57,7 +53,8 @@ struct Listened {
   std::vector<Heard> sounds;
   std::map<std::string, double> loops;  // "loop <clip> start" / "... stop" lines and when they came
   std::size_t rolls = 0;                // of the level played
-  testing::Recorded recording;
+  int frames = 0;                       // played with the mixer
+  MixedSound recording;
 };
 
 class LevelSoundTest : public ::testing::Test {
@@ -74,7 +71,7 @@ class LevelSoundTest : public ::testing::Test {
   }
 
   // Plays the first level with the two switches stored as given; afterwards runs `seconds` more of game
-  // time with the music switch turned off after `musicOffAfter` of them.
+  // time with the music switch turned off after `musicOffAfter` of them, and on until the last sound rang out.
   Listened Play(int soundSwitch, int musicSwitch, bool untilLevelEnds, double seconds, double musicOffAfter = 1e9) {
     auto store = Prefs::Open(dir.string());
     store->SetInt("IsSoundFxActive", soundSwitch);
@@ -89,78 +86,59 @@ class LevelSoundTest : public ::testing::Test {
     app::Session session(options);
     EXPECT_TRUE(session.Boot());
     Audio& audio = session.GetEngine().Service<Audio>();
-    fs::remove(kWaveOut);
-    EXPECT_TRUE(audio.OpenDevice());
-    opened_ = anchorClock_ = Clock::now();
-    anchorGame_ = session.GetEngine().Time().time;
+    auto mixed = std::make_shared<MixedSound>();
+    mixed->rate = kWaveRate;
+    auto mixer = OpenOpenAlMixer(mixed);
+    EXPECT_NE(mixer, nullptr);
+    audio.SetBackend(mixer);
 
     Listened run;
     app::Autoplay autoplay(app::AutoplayPlan{});
     double extra = 0;
     bool musicOff = false;
     for (int frame = 0; frame < 20000 && !session.ExitCode(); ++frame) {
+      const double frameStarts = static_cast<double>(mixed->samples.size()) / kWaveRate;
       if (untilLevelEnds && !autoplay.Finished()) {
         autoplay.BeforeFrame(session.GetEngine());
       } else {
-        if (extra >= seconds) break;
+        if (extra >= seconds && frameStarts >= ringsUntil_) break;
         if (!musicOff && extra >= musicOffAfter) {
           M_Audio::I()->IsMusicActive(false);
           musicOff = true;
         }
         extra += 1.0 / 60;
       }
-      Pace(session.GetEngine().Time().time);
       session.Frame(1.0f / 60.0f);
-      Collect(run, session.GetEngine().Time().time);
+      ++run.frames;
+      Collect(run, frameStarts);
     }
     if (const Level* level = M_Level::I()->CurrentLevel.Get())
       if (const RuloControl* control = level->RuloControl.Get()) run.rolls = control->AllRulo.size();
-    // Closing the device finishes the file (the pacing let the last sound ring out).
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     audio.SetBackend(nullptr);
-    run.recording = testing::ReadWaveOutput(kWaveOut);
-    EXPECT_EQ(run.recording.rate, kWaveRate);
+    run.recording = *mixed;
     return run;
   }
 
-  // While a sound plays (and a little after), frames follow the clock; otherwise they run at once and
-  // the clock is taken up again from where the game stands.
-  void Pace(double gameTime) {
-    if (paceAll || gameTime < paceUntil_) {
-      std::this_thread::sleep_until(anchorClock_ + std::chrono::duration_cast<Clock::duration>(
-                                                       std::chrono::duration<double>(gameTime - anchorGame_)));
-    } else {
-      anchorClock_ = Clock::now();
-      anchorGame_ = gameTime;
-    }
-  }
-
-  // Turns this frame's trace lines into heard sounds. The device starts a frame's sounds at the frame's
-  // end, at the pitch the frame left (M_Audio sets its player's pitch after it plays a clip): so they are
-  // stamped now, just after the frame.
-  void Collect(Listened& run, double gameTime) {
-    const double at = Since(opened_);
+  // Turns this frame's trace lines into heard sounds. The mixer starts a frame's sounds where the frame's
+  // time begins, at the pitch the frame left (M_Audio sets its player's pitch after it plays a clip).
+  void Collect(Listened& run, double frameStarts) {
     for (const std::string& line : traced) {
-      if (StartsWith(line, "loop ")) run.loops[line] = at;
+      if (StartsWith(line, "loop ")) run.loops[line] = frameStarts;
       if (!StartsWith(line, "sound ")) continue;
       const std::string clip = line.substr(6, line.find(' ', 6) - 6);
       float pitch = std::stof(line.substr(line.rfind(' ') + 1));
       if (StartsWith(clip, "add_") || StartsWith(clip, "confetti_")) pitch = M_Audio::I()->SoundSource->pitch;
-      run.sounds.push_back({clip, pitch, at});
-      paceUntil_ = std::max(paceUntil_, gameTime + ContentClip(clip)->Length() / pitch + 0.15);
+      run.sounds.push_back({clip, pitch, frameStarts});
+      ringsUntil_ = std::max(ringsUntil_, frameStarts + ContentClip(clip)->Length() / pitch + 0.15);
     }
     traced.clear();
   }
 
   fs::path dir = testing::UniqueTempDir("rulo-level-sound");
   std::vector<std::string> traced;  // this frame's trace lines
-  bool paceAll = false;  // the music plays all the time: every frame follows the clock
 
  private:
-  Clock::time_point opened_;
-  Clock::time_point anchorClock_;
-  double anchorGame_ = 0;
-  double paceUntil_ = 0;
+  double ringsUntil_ = 0;  // seconds of the recording by which every sound started has ended
 };
 
 // The first difference: a plain high-pass.
@@ -169,8 +147,6 @@ std::vector<float> Changes(const std::vector<float>& s) {
   for (std::size_t i = 1; i < s.size(); ++i) out[i] = s[i] - s[i - 1];
   return out;
 }
-
-std::size_t Index(double seconds) { return static_cast<std::size_t>(seconds * kWaveRate); }
 
 TEST_F(LevelSoundTest, WithSoundOnTheLevelClimbsInPitchAndEndsInConfetti) {
   const Listened run = Play(1, 0, true, 0);
@@ -187,10 +163,11 @@ TEST_F(LevelSoundTest, WithSoundOnTheLevelClimbsInPitchAndEndsInConfetti) {
     EXPECT_FLOAT_EQ(addParts[k].pitch, 1 + 0.25f * static_cast<float>(std::min<std::size_t>(k, 3))) << k;
 
   const std::vector<float>& recorded = run.recording.samples;
-  // Nothing sounds before the first roll opens: its onset ties the clock to the recording.
+  // Nothing sounds before the first roll opens, and then at once.
   const std::size_t firstOnset = testing::FirstLouder(recorded, 0.01f);
   ASSERT_LT(firstOnset, recorded.size()) << "the recording is silent";
-  const auto expectedAt = [&](const Heard& h) { return firstOnset + Index(h.at - addParts[0].at); };
+  EXPECT_NEAR(static_cast<double>(firstOnset), static_cast<double>(Index(addParts[0].at)), Index(0.005));
+  const auto expectedAt = [&](const Heard& h) { return Index(h.at); };
 
   for (std::size_t k = 0; k < addParts.size(); ++k) {
     SCOPED_TRACE("add-part sound " + std::to_string(k) + ", " + addParts[k].clip);
@@ -198,7 +175,7 @@ TEST_F(LevelSoundTest, WithSoundOnTheLevelClimbsInPitchAndEndsInConfetti) {
     const float heard = addParts[k].pitch;
     // Found at its own step of the climb; there, every other step matches worse.
     const testing::Match found =
-        testing::BestMatch(recorded, testing::Resampled(*clip, heard), Index(0.04), expectedAt(addParts[k]), Index(0.04));
+        testing::BestMatch(recorded, testing::Resampled(*clip, heard), Index(0.04), expectedAt(addParts[k]), Index(0.005));
     EXPECT_GT(found.correlation, 0.9);
     for (float other : {1.0f, 1.25f, 1.5f, 1.75f}) {
       if (other == heard) continue;
@@ -213,7 +190,7 @@ TEST_F(LevelSoundTest, WithSoundOnTheLevelClimbsInPitchAndEndsInConfetti) {
     // level-complete chime that rings under it, whose bells lie far lower.
     const testing::Match match =
         testing::BestMatch(Changes(recorded), Changes(testing::Resampled(*ContentClip(burst.clip), burst.pitch)),
-                           Index(0.1), expectedAt(burst), Index(0.04));
+                           Index(0.1), expectedAt(burst), Index(0.005));
     EXPECT_GT(match.correlation, 0.8);
   }
 }
@@ -221,7 +198,9 @@ TEST_F(LevelSoundTest, WithSoundOnTheLevelClimbsInPitchAndEndsInConfetti) {
 TEST_F(LevelSoundTest, WithSoundOffTheLevelIsSilent) {
   const Listened run = Play(0, 0, true, 0);
   EXPECT_TRUE(run.sounds.empty());
-  ASSERT_GT(run.recording.samples.size(), Index(0.2));
+  // The whole level's game time, sample for sample.
+  ASSERT_GT(run.frames, 60);
+  EXPECT_NEAR(static_cast<double>(run.recording.samples.size()), run.frames * 735.0, 1.0);
   EXPECT_LT(testing::Peak(run.recording.samples, 0, run.recording.samples.size()), 1e-4f);
 }
 
@@ -238,13 +217,12 @@ double GainAgainst(const std::vector<float>& recorded, const std::vector<float>&
 }
 
 TEST_F(LevelSoundTest, WithMusicOnTheLoopPlaysAndFadesOutWhenSwitchedOff) {
-  paceAll = true;
   const Listened run = Play(0, 1, false, 2.1, 0.8);
   ASSERT_TRUE(run.loops.count("loop music_loop start"));
   ASSERT_TRUE(run.loops.count("loop music_loop stop"));
   const double started = run.loops.at("loop music_loop start");
   const double stopped = run.loops.at("loop music_loop stop");
-  EXPECT_NEAR(stopped - started, 1.75, 0.2);  // on for 0.75 s, then a second of fade
+  EXPECT_NEAR(stopped - started, 1.75, 0.02);  // on for 0.75 s, then a second of fade, to the frame
 
   // After its half-second fade-in the recording is the track itself.
   const std::vector<float> track = testing::Resampled(*ContentClip("music_loop"), 1);

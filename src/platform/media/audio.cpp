@@ -67,7 +67,9 @@ Audio::Audio(Engine& engine) : engine_(engine), backend_(std::make_shared<Record
   // After updates, routines and tweens: whatever the frame set a player's pitch to is what it sounds at.
   hook_ = engine_.AddFrameHook(FramePhase::Render, -100, [this] {
     SyncPlayers();
-    if (backend_) backend_->Update();
+    if (!backend_) return;
+    backend_->Update();
+    backend_->Advance(engine_.Time().unscaledDeltaTime);
   });
 }
 

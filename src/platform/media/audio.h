@@ -54,6 +54,9 @@ class AudioBackend {
   virtual int PlayingCount(std::uint64_t player) const = 0;
   // Once a frame: reclaim what finished.
   virtual void Update() {}
+  // Once a frame, after Update, with the frame's unscaled seconds: a device plays by its own clock and
+  // ignores them; a mixer without a device mixes exactly that much sound.
+  virtual void Advance(double /*seconds*/) {}
 };
 
 // Keeps a list of what was played: the default backend, and the one the headless frontend and tests use.
@@ -95,6 +98,17 @@ class RecordingAudio : public AudioBackend {
 // Opens an OpenAL output device ("" for the default one). Returns nullptr, after one warning line,
 // when there is no device; callers then stay silent.
 std::shared_ptr<AudioBackend> OpenOpenAlAudio(const std::string& deviceName = "");
+
+// What a mixer without a device made: mono samples, -1 to 1, as many as the game's time asked for.
+struct MixedSound {
+  int rate = 44100;
+  std::vector<float> samples;
+};
+
+// An OpenAL mixer with no device behind it: it mixes only when the frame clock advances it, appending
+// to `out` exactly the samples of the played time, however fast or busy the machine (tests and offline
+// recordings). Returns nullptr, after one warning line, when OpenAL cannot mix without a device.
+std::shared_ptr<AudioBackend> OpenOpenAlMixer(std::shared_ptr<MixedSound> out);
 
 // The engine service through which every AudioSource plays: engine.Service<Audio>().
 class Audio {

@@ -4,10 +4,17 @@
 // sound of that frame: what the frame left in its player's pitch and volume is what it starts with, so
 // game code that plays a clip and then sets the pitch never lets the mixer sound a few milliseconds of
 // it at the old pitch.
+//
+// Without a device (the loopback extension), the same backend mixes on demand: each frame advances it by
+// the frame's time, so what it mixed follows the game's clock and never the wall clock.
 #include <AL/al.h>
 #include <AL/alc.h>
+#if !defined(__EMSCRIPTEN__)
+#include <AL/alext.h>
+#endif
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -23,6 +30,10 @@ constexpr std::size_t kMaxSourcesPerPlayer = 16;
 class OpenAlAudio : public AudioBackend {
  public:
   OpenAlAudio(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {}
+  using RenderSamples = void (*)(ALCdevice*, ALCvoid*, ALCsizei);
+  // A loopback device: Advance mixes into `out` through `render`.
+  OpenAlAudio(ALCdevice* device, ALCcontext* context, RenderSamples render, std::shared_ptr<MixedSound> out)
+      : device_(device), context_(context), render_(render), mixed_(std::move(out)) {}
 
   ~OpenAlAudio() override {
     MakeCurrent();
@@ -84,6 +95,19 @@ class OpenAlAudio : public AudioBackend {
     alSourcePlayv(static_cast<ALsizei>(pending_.size()), pending_.data());
 #endif
     pending_.clear();
+  }
+
+  void Advance(double seconds) override {
+    if (!render_) return;
+    // Counted from the total, so rounding never drifts: after T seconds the sound holds round(T * rate) samples.
+    mixedSeconds_ += seconds;
+    const auto target = static_cast<std::size_t>(std::llround(mixedSeconds_ * mixed_->rate));
+    std::vector<float>& samples = mixed_->samples;
+    if (target <= samples.size()) return;
+    const std::size_t from = samples.size();
+    samples.resize(target);
+    MakeCurrent();
+    render_(device_, samples.data() + from, static_cast<ALCsizei>(target - from));
   }
 
  private:
@@ -193,6 +217,9 @@ class OpenAlAudio : public AudioBackend {
   std::vector<ALuint> pending_;  // started this frame; they play from the frame's end
   std::uint64_t playCount_ = 0;
   bool warnedSources_ = false;
+  RenderSamples render_ = nullptr;
+  std::shared_ptr<MixedSound> mixed_;
+  double mixedSeconds_ = 0;
 };
 
 }  // namespace
@@ -212,6 +239,41 @@ std::shared_ptr<AudioBackend> OpenOpenAlAudio(const std::string& deviceName) {
     return nullptr;
   }
   return std::make_shared<OpenAlAudio>(device, context);
+}
+
+std::shared_ptr<AudioBackend> OpenOpenAlMixer(std::shared_ptr<MixedSound> out) {
+#if defined(__EMSCRIPTEN__)
+  (void)out;
+  LogWarning("audio: this build's OpenAL cannot mix without a device; sound is off for this run");
+  return nullptr;
+#else
+  const auto cannot = [](const std::string& why) {
+    LogWarning("audio: cannot mix without a device (" + why + "); sound is off for this run");
+    return std::shared_ptr<AudioBackend>();
+  };
+  if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return cannot("OpenAL has no loopback devices");
+  const auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  const auto supported =
+      reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+  const auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  if (!open || !supported || !render) return cannot("OpenAL has no loopback devices");
+  ALCdevice* device = open(nullptr);
+  if (!device) return cannot("no loopback device opened");
+  if (!supported(device, out->rate, ALC_MONO_SOFT, ALC_FLOAT_SOFT)) {
+    alcCloseDevice(device);
+    return cannot("mono float samples at " + std::to_string(out->rate) + " Hz are not supported");
+  }
+  // Mono floats at the asked rate; no limiter, so the mix is the plain sum of the sounds at their gains.
+  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_MONO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                               ALC_FREQUENCY, out->rate, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+  ALCcontext* context = alcCreateContext(device, attributes);
+  if (!context || !alcMakeContextCurrent(context)) {
+    if (context) alcDestroyContext(context);
+    alcCloseDevice(device);
+    return cannot("no context on the loopback device");
+  }
+  return std::make_shared<OpenAlAudio>(device, context, render, std::move(out));
+#endif
 }
 
 }  // namespace rulo

@@ -77,5 +77,20 @@ TEST_F(FileUpdateTest, WhatIsNotARegularFileIsNeverReplaced) {
   EXPECT_EQ(EntriesIn(dir), 1);
 }
 
+// One refused file fails the whole update: the good one beside it is not put in place either.
+TEST_F(FileUpdateTest, ARefusedFileKeepsTheOthersOfItsUpdateFromBeingCommitted) {
+  std::ofstream(dir / "a") << "old a";
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  {
+    FileUpdate update;
+    ASSERT_TRUE(update.Add((dir / "a").string(), "new a"));
+    EXPECT_FALSE(update.Add((dir / "fifo").string(), "bytes"));
+    EXPECT_FALSE(update.Commit());
+    EXPECT_EQ(update.Error().rfind((dir / "fifo").string() + ": cannot write it (", 0), 0u) << update.Error();
+  }
+  EXPECT_EQ(ReadAll(dir / "a"), "old a");
+  EXPECT_EQ(EntriesIn(dir), 2) << "a and the FIFO, no new version left beside them";
+}
+
 }  // namespace
 }  // namespace rulo

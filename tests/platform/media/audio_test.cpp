@@ -3,19 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <thread>
 
 #include "platform/base/log.h"
 #include "platform/data/resources.h"
 #include "platform/data/scene_data.h"
-#include "support/wave_output.h"
+#include "support/sound_measures.h"
 
 namespace rulo {
 namespace {
@@ -32,10 +30,6 @@ fs::path TempDir() {
   }();
   return dir;
 }
-
-// OpenAL reads its configuration once, at its first use in the process: point it at the wave
-// writer before any test runs.
-const fs::path kWaveOut = testing::WaveOutputFile();
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -302,10 +296,7 @@ TEST(AudioSource, ALoopIsRecordedAndTracedUntilItsPlayerStops) {
   EXPECT_EQ(capture.traces, (std::vector<std::string>{"[trace] 0 loop tone_440 start", "[trace] 1 loop tone_440 stop"}));
 }
 
-// --- OpenAL, written to a wave file ---
-
-using testing::Recorded;
-using testing::ReadWaveOutput;
+// --- OpenAL, mixed on demand ---
 
 // Indices of the first and last sample louder than the threshold.
 std::pair<std::size_t, std::size_t> Audible(const std::vector<float>& s, float threshold = 0.05f) {
@@ -344,10 +335,9 @@ double Magnitude(const std::vector<float>& s, std::size_t from, std::size_t to, 
   return 2 * std::hypot(re, im) / static_cast<double>(to - from);
 }
 
-void WaitRealtime(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
-// One engine with one player on the wave writer; closing it finishes the file.
-class WaveOutput : public ::testing::Test {
+// One engine with one player on OpenAL's mixer without a device: every frame mixes its 1/60 s, so the
+// sound holds exactly what the frames played, however busy the machine.
+class MixedOutput : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLogToStderr(false);
@@ -356,29 +346,44 @@ class WaveOutput : public ::testing::Test {
     Open();
   }
   void Open() {
-    fs::remove(kWaveOut);
-    ASSERT_TRUE(engine.Service<Audio>().OpenDevice());
+    out = std::make_shared<MixedSound>();
+    auto mixer = OpenOpenAlMixer(out);
+    ASSERT_NE(mixer, nullptr);
+    engine.Service<Audio>().SetBackend(mixer);
   }
   void TearDown() override { SetLogToStderr(true); }
-  Recorded Finish() {
+  // Frames of game time: the first one starts what the test played before it.
+  void Play(double seconds) {
+    for (int frame = 0; frame < static_cast<int>(std::lround(seconds * 60)); ++frame) engine.Step(1 / 60.0f);
+  }
+  const MixedSound& Finish() {
     engine.Service<Audio>().SetBackend(nullptr);
-    return ReadWaveOutput(kWaveOut);
+    return *out;
   }
 
   Engine engine;
   AudioSource* source = nullptr;
   std::shared_ptr<AudioClip> tone;
+  std::shared_ptr<MixedSound> out;
 };
 
-TEST_F(WaveOutput, ToneFrequencyFollowsPitch) {
+TEST_F(MixedOutput, HoldsExactlyTheSamplesOfThePlayedFrames) {
+  Play(1.0);
+  EXPECT_EQ(out->samples.size(), 44100u);
+  Play(0.5);
+  EXPECT_EQ(Finish().samples.size(), 66150u);
+  EXPECT_LT(testing::Peak(out->samples, 0, out->samples.size()), 1e-6f);
+}
+
+TEST_F(MixedOutput, ToneFrequencyFollowsPitch) {
   for (float pitch : {1.0f, 1.5f}) {
     SCOPED_TRACE(pitch);
     if (pitch != 1.0f) Open();
     source->pitch = pitch;
     source->PlayOneShot(tone);
     engine.Step(1 / 60.0f);
-    WaitRealtime(0.5 / pitch + 0.25);
-    const Recorded out = Finish();
+    Play(0.5 / pitch + 0.25);
+    const MixedSound& out = Finish();
     ASSERT_EQ(out.rate, 44100);
     const auto [first, last] = Audible(out.samples);
     ASSERT_LT(first, last) << "nothing audible in " << out.samples.size() << " samples";
@@ -387,14 +392,14 @@ TEST_F(WaveOutput, ToneFrequencyFollowsPitch) {
   }
 }
 
-TEST_F(WaveOutput, PitchChangeReachesTheSoundAlreadyPlaying) {
+TEST_F(MixedOutput, PitchChangeReachesTheSoundAlreadyPlaying) {
   source->PlayOneShot(tone);
   engine.Step(1 / 60.0f);
-  WaitRealtime(0.2);
+  Play(0.2);
   source->pitch = 1.5f;
   engine.Step(1 / 60.0f);
-  WaitRealtime(0.4);
-  const Recorded out = Finish();
+  Play(0.4);
+  const MixedSound& out = Finish();
   const auto [first, last] = Audible(out.samples);
   ASSERT_LT(first, last);
   const std::size_t tenth = static_cast<std::size_t>(out.rate / 10);
@@ -404,13 +409,13 @@ TEST_F(WaveOutput, PitchChangeReachesTheSoundAlreadyPlaying) {
 
 // Game code may play a clip and then set the pitch (the add-part climb); however long the rest of the
 // frame takes, the sound starts at the end of the frame, at the pitch the frame left.
-TEST_F(WaveOutput, ASoundStartsWithThePitchItsFrameEndsWith) {
+TEST_F(MixedOutput, ASoundStartsWithThePitchItsFrameEndsWith) {
   source->PlayOneShot(tone);
-  WaitRealtime(0.05);  // a slow frame
+  engine.Service<Audio>().Backend()->Advance(0.05);  // a slow frame: a device's mixer goes on meanwhile
   source->pitch = 1.5f;
   engine.Step(1 / 60.0f);
-  WaitRealtime(0.5);
-  const Recorded out = Finish();
+  Play(0.5);
+  const MixedSound& out = Finish();
   const auto [first, last] = Audible(out.samples);
   ASSERT_LT(first, last);
   EXPECT_NEAR(static_cast<double>(last - first) / out.rate, 0.5 / 1.5, 0.02);
@@ -418,20 +423,20 @@ TEST_F(WaveOutput, ASoundStartsWithThePitchItsFrameEndsWith) {
   EXPECT_NEAR(ZeroCrossingHz(out.samples, first, first + twentieth, out.rate), 660, 13);
 }
 
-TEST_F(WaveOutput, OneShotsOverlap) {
+TEST_F(MixedOutput, OneShotsOverlap) {
   auto high = std::make_shared<AudioClip>();
   high->name = "tone_660";
   for (int i = 0; i < 22050; ++i)
     high->samples.push_back(static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * 660 * i / 44100))));
   source->PlayOneShot(tone);
   engine.Step(1 / 60.0f);
-  WaitRealtime(0.1);
+  Play(0.1);
   source->PlayOneShot(high);
   EXPECT_EQ(source->PlayingCount(), 2);  // the second waits for the frame's end, and counts
   engine.Step(1 / 60.0f);
-  WaitRealtime(0.7);
+  Play(0.7);
   EXPECT_EQ(source->PlayingCount(), 0);
-  const Recorded out = Finish();
+  const MixedSound& out = Finish();
   const auto [first, last] = Audible(out.samples);
   ASSERT_LT(first, last);
   // Both tones sound between 0.15 s and 0.45 s after the first began; the sum holds each at full strength.
@@ -444,7 +449,7 @@ TEST_F(WaveOutput, OneShotsOverlap) {
 
 // A quarter second of 440 Hz holds exactly 110 cycles, so the loop's end leads into its start as any
 // two samples do: a gap or a jump at a seam would show as a quiet stretch or a step no sine makes.
-TEST_F(WaveOutput, ALoopRepeatsWithoutAGapOrAStepAtItsSeams) {
+TEST_F(MixedOutput, ALoopRepeatsWithoutAGapOrAStepAtItsSeams) {
   auto loop = std::make_shared<AudioClip>();
   loop->name = "loop_440";
   const double amplitude = 0.4;
@@ -453,11 +458,11 @@ TEST_F(WaveOutput, ALoopRepeatsWithoutAGapOrAStepAtItsSeams) {
         static_cast<std::int16_t>(std::lround(32767 * amplitude * std::sin(2 * std::numbers::pi * 440 * i / 44100))));
   source->PlayLooping(loop);
   engine.Step(1 / 60.0f);
-  WaitRealtime(1.0);
+  Play(1.0);
   EXPECT_EQ(source->PlayingCount(), 1);
   source->Stop();
-  WaitRealtime(0.1);
-  const Recorded out = Finish();
+  Play(0.1);
+  const MixedSound& out = Finish();
   const auto [first, last] = Audible(out.samples);
   ASSERT_LT(first, last);
   // At least three seams went by, and it ended when stopped.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/log.h"
@@ -68,6 +70,32 @@ TEST_F(PictureDecoderTest, AskingWhileTheWorkerRunsDecodesEachPictureOnce) {
   for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) EXPECT_EQ((*it)->Pixels(), expected_);
   Decoder().WaitUntilIdle();
   EXPECT_EQ(Decodes() - before, pictures.size());
+}
+
+// The worker's part played by the test, so no thread's luck decides it: a picture being decoded when it is
+// asked for is waited for, and comes back with the worker's pixels.
+TEST(TakeDecodedAhead, WaitsForTheDecodeInFlight) {
+  PictureDecode decode;
+  decode.state = PictureDecode::State::Decoding;
+  const std::uint64_t waitsBefore = DecodeCounts().waitedFor;
+  std::vector<std::uint8_t> taken;
+  std::string error;
+  std::future<bool> asked = std::async(std::launch::async, [&] { return TakeDecodedAhead(decode, taken, error); });
+  // Either the asker returns without waiting (the fault), or it counts its wait, holding the lock until it waits.
+  while (asked.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+         DecodeCounts().waitedFor == waitsBefore)
+    std::this_thread::yield();
+  const bool returnedBeforeTheDecodeEnded = asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  {
+    const std::lock_guard lock(decode.mutex);  // free once the asker waits
+    decode.rgba = {1, 2, 3, 4};
+    decode.state = PictureDecode::State::Done;
+  }
+  decode.finished.notify_all();
+  EXPECT_TRUE(asked.get());
+  EXPECT_FALSE(returnedBeforeTheDecodeEnded);
+  EXPECT_EQ(taken, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(decode.state, PictureDecode::State::Taken);
 }
 
 // The engine going away joins the worker; what it had not started is decoded when asked.
