@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/checked_files.h"
 #include "platform/base/log.h"
 #include "platform/data/prefs.h"
 
@@ -33,16 +34,6 @@ std::string UtcNow() {
   return text;
 }
 
-std::string KindOf(mode_t mode) {
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a file";
-}
-
 // One warning per file and run: a report that cannot be kept is no reason to fill the log.
 void WarnOnce(const std::string& path, const std::string& reason) {
   static std::set<std::string> warned;
@@ -55,7 +46,7 @@ void WarnOnce(const std::string& path, const std::string& reason) {
 int OpenReportFile(const std::string& path, std::string& reason) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    reason = "it is " + KindOf(info.st_mode) + ", not a regular file";
+    reason = NotARegularFileReason(info.st_mode);
     return -1;
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
@@ -65,7 +56,7 @@ int OpenReportFile(const std::string& path, std::string& reason) {
     return -1;
   }
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    reason = "it is " + KindOf(info.st_mode) + ", not a regular file";
+    reason = NotARegularFileReason(info.st_mode);
     ::close(fd);
     return -1;
   }

@@ -15,6 +15,7 @@ namespace {
 constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
 
 std::string KindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISCHR(mode)) return "a character device";
@@ -24,6 +25,12 @@ std::string KindOf(mode_t mode) {
 }
 
 std::string Refusal(mode_t mode) { return "it is " + KindOf(mode) + ", not a regular file"; }
+
+}  // namespace
+
+std::string NotARegularFileReason(unsigned mode) { return Refusal(static_cast<mode_t>(mode)); }
+
+namespace {
 
 std::string SystemReason() { return std::strerror(errno); }
 

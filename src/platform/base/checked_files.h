@@ -10,6 +10,9 @@
 
 namespace rulo {
 
+// Why a file of this mode is no regular file: "it is a FIFO, not a regular file" (a link as lstat sees it too).
+std::string NotARegularFileReason(unsigned mode);
+
 // Why `path` is no regular file to read or write ("it is a FIFO, not a regular file"), or "" when it is one or
 // does not exist.
 std::string NotARegularFile(const std::string& path);

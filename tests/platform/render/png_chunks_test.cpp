@@ -8,41 +8,12 @@
 
 #include "platform/data/resources.h"
 #include "platform/render/png_texture.h"
+#include "support/png_bytes.h"
 
 namespace rulo {
 namespace {
 
-void Put32(std::string& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xff));
-}
-
-std::string Chunk(const std::string& type, const std::string& data) {
-  std::string out;
-  Put32(out, static_cast<std::uint32_t>(data.size()));
-  out += type + data;
-  Put32(out, 0);  // the decoder does not read the checksum
-  return out;
-}
-
-// Stored (uncompressed) deflate blocks in a zlib stream.
-std::string Zlib(const std::string& raw) {
-  std::string out = "\x78\x01";
-  std::size_t at = 0;
-  do {
-    const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
-    out.push_back(at + n == raw.size() ? 1 : 0);
-    out.push_back(static_cast<char>(n & 0xff));
-    out.push_back(static_cast<char>(n >> 8));
-    out.push_back(static_cast<char>(~n & 0xff));
-    out.push_back(static_cast<char>((~n >> 8) & 0xff));
-    out.append(raw, at, n);
-    at += n;
-  } while (at < raw.size());
-  std::uint32_t a = 1, b = 0;
-  for (unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
-  Put32(out, (b << 16) | a);
-  return out;
-}
+using testing::PutBe32;
 
 struct Picture {
   int width = 2, height = 1, depth = 8, colourType = 3;
@@ -54,18 +25,18 @@ struct Picture {
 
 std::string Png(const Picture& p) {
   std::string header;
-  Put32(header, static_cast<std::uint32_t>(p.width));
-  Put32(header, static_cast<std::uint32_t>(p.height));
+  PutBe32(header, static_cast<std::uint32_t>(p.width));
+  PutBe32(header, static_cast<std::uint32_t>(p.height));
   header += static_cast<char>(p.depth);
   header += static_cast<char>(p.colourType);
   header += std::string(3, '\0');
   std::string raw;
   for (const std::string& row : p.rows) raw += '\0' + row;
-  std::string png = "\x89PNG\r\n\x1a\n" + Chunk("IHDR", header);
-  if (!p.palette.empty()) png += Chunk("PLTE", p.palette);
-  if (!p.transparency.empty()) png += Chunk("tRNS", p.transparency);
-  if (!p.padding.empty()) png += Chunk("tEXt", p.padding) + Chunk("zTXt", p.padding);
-  return png + Chunk("IDAT", Zlib(raw)) + Chunk("IEND", "");
+  std::string png = "\x89PNG\r\n\x1a\n" + testing::PngChunk("IHDR", header);
+  if (!p.palette.empty()) png += testing::PngChunk("PLTE", p.palette);
+  if (!p.transparency.empty()) png += testing::PngChunk("tRNS", p.transparency);
+  if (!p.padding.empty()) png += testing::PngChunk("tEXt", p.padding) + testing::PngChunk("zTXt", p.padding);
+  return png + testing::PngChunk("IDAT", testing::StoredZlib(raw)) + testing::PngChunk("IEND", "");
 }
 
 const std::string kRedGreen = std::string("\xff\x00\x00\x00\xff\x00", 6);

@@ -13,52 +13,12 @@
 #include "platform/base/log.h"
 #include "platform/render/png_texture.h"
 #include "platform/render/render.h"
+#include "support/png_bytes.h"
 
 namespace rulo {
 namespace {
 
-void PutBe32(std::string& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xff));
-}
-
-std::uint32_t Crc32(const std::string& bytes) {
-  std::uint32_t crc = 0xffffffffu;
-  for (unsigned char b : bytes) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-// A zlib stream of stored (uncompressed) blocks.
-std::string Stored(const std::string& raw) {
-  std::string out("\x78\x01", 2);
-  std::size_t at = 0;
-  do {
-    const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
-    out.push_back(at + n == raw.size() ? 1 : 0);
-    out.push_back(static_cast<char>(n & 0xff));
-    out.push_back(static_cast<char>(n >> 8));
-    out.push_back(static_cast<char>(~n & 0xff));
-    out.push_back(static_cast<char>((~n >> 8) & 0xff));
-    out.append(raw, at, n);
-    at += n;
-  } while (at < raw.size());
-  std::uint32_t a = 1, b = 0;
-  for (unsigned char c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  PutBe32(out, (b << 16) | a);
-  return out;
-}
-
-void PutChunk(std::string& png, const char* type, const std::string& body) {
-  PutBe32(png, static_cast<std::uint32_t>(body.size()));
-  const std::string typed = std::string(type, 4) + body;
-  png += typed;
-  PutBe32(png, Crc32(typed));
-}
+using testing::PutBe32;
 
 struct Picture {
   int width, height;
@@ -92,7 +52,7 @@ std::string Png(const Picture& p, bool interlaced) {
   PutBe32(header, static_cast<std::uint32_t>(p.width));
   PutBe32(header, static_cast<std::uint32_t>(p.height));
   header += std::string{8, static_cast<char>(p.colourType), 0, 0, static_cast<char>(interlaced ? 1 : 0)};
-  PutChunk(png, "IHDR", header);
+  png += testing::PngChunk("IHDR", header);
   std::string raw;
   if (!interlaced) {
     AppendPass(raw, p, 0, 0, 1, 1);
@@ -101,8 +61,8 @@ std::string Png(const Picture& p, bool interlaced) {
         {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
     for (const auto& [x0, y0, dx, dy] : kPasses) AppendPass(raw, p, x0, y0, dx, dy);
   }
-  PutChunk(png, "IDAT", Stored(raw));
-  PutChunk(png, "IEND", "");
+  png += testing::PngChunk("IDAT", testing::StoredZlib(raw));
+  png += testing::PngChunk("IEND", "");
   return png;
 }
 
