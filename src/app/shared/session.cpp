@@ -7,6 +7,7 @@
 #include "app/shared/content_dir.h"
 #include "app/shared/letterbox.h"
 #include "core/m_config.h"
+#include "core/m_level.h"
 #include "platform/base/log.h"
 #include "platform/data/prefs.h"
 #include "platform/data/resources.h"
@@ -98,6 +99,7 @@ bool Session::Boot() {
   }
   return Guarded([&] {
     engine_->Service<Content>().SetRoot(content.dir);
+    QueuePlayerLevel();
     SceneManager& scenes = engine_->Service<SceneManager>();
     scenes.CheckAll();
     if (options_.scene >= scenes.SceneCount())
@@ -107,6 +109,12 @@ bool Session::Boot() {
     Trace("seed " + std::to_string(options_.seed.value_or(1)));
     scenes.LoadSceneNow(options_.scene);
   });
+}
+
+void Session::QueuePlayerLevel() {
+  if (options_.playerLevelTemplate.empty()) return;
+  engine_->Service<Content>().SetOverlay(options_.playerLevelFolder);
+  M_Level::QueuedPlayerLevel = options_.playerLevelTemplate;
 }
 
 void Session::Frame(float seconds) {

@@ -41,6 +41,8 @@ class Session {
   // Runs one step of the session, turning the run's errors into exit statuses.
   template <class F>
   bool Guarded(F&& step);
+  // The made level of the options, if any: its folder laid over the content, and queued as the first level.
+  void QueuePlayerLevel();
 
   Options options_;
   std::shared_ptr<Prefs> prefs_;
