@@ -32,6 +32,7 @@ Session::Session(const Options& options) : options_(options) {
     prefs_ = Prefs::InMemory();
   } else {
     prefs_ = Prefs::Open(dataDir);
+    dataDir_ = dataDir;
   }
   Prefs::SetCurrent(prefs_);
   engine_ = std::make_unique<Engine>();
@@ -99,7 +100,9 @@ bool Session::Boot() {
   }
   return Guarded([&] {
     engine_->Service<Content>().SetRoot(content.dir);
-    QueuePlayerLevel();
+    // --picture's level, made before the boot, is the first level played.
+    if (!options_.playerLevelTemplate.empty())
+      QueuePlayerLevel(options_.playerLevelFolder, options_.playerLevelTemplate);
     SceneManager& scenes = engine_->Service<SceneManager>();
     scenes.CheckAll();
     if (options_.scene >= scenes.SceneCount())
@@ -111,10 +114,9 @@ bool Session::Boot() {
   });
 }
 
-void Session::QueuePlayerLevel() {
-  if (options_.playerLevelTemplate.empty()) return;
-  engine_->Service<Content>().SetOverlay(options_.playerLevelFolder);
-  M_Level::QueuedPlayerLevel = options_.playerLevelTemplate;
+void Session::QueuePlayerLevel(const std::string& folder, const std::string& templatePath) {
+  engine_->Service<Content>().SetOverlay(folder);
+  M_Level::QueuedPlayerLevel = templatePath;
 }
 
 void Session::Frame(float seconds) {
