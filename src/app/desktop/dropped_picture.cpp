@@ -51,7 +51,7 @@ void DroppedPicture::Drop(Session& session, const std::string& file) {
   }
   const std::string dataDir = session.DataDir().empty() ? TemporaryDataDir() : session.DataDir();
   std::error_code error;
-  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  const fs::path program = program_.empty() ? fs::read_symlink("/proc/self/exe", error) : fs::path(program_);
   if (dataDir.empty() || error) {
     LogWarning(file + ": no level can be made of it here (no folder for made levels or no program path)");
     return;

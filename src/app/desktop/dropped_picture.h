@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 
 #include "app/shared/options.h"
 #include "app/shared/session.h"
@@ -14,7 +15,9 @@ namespace rulo::app {
 
 class DroppedPicture {
  public:
-  explicit DroppedPicture(const Options& options) : options_(options) {}
+  // `program`: the game's program that makes the level (empty: this one).
+  explicit DroppedPicture(const Options& options, std::string program = {})
+      : options_(options), program_(std::move(program)) {}
   ~DroppedPicture();
   DroppedPicture(const DroppedPicture&) = delete;
   DroppedPicture& operator=(const DroppedPicture&) = delete;
@@ -23,9 +26,11 @@ class DroppedPicture {
   void Drop(Session& session, const std::string& file);
   // Each frame: once the making ends well, its level is queued in the session.
   void Poll(Session& session);
+  bool Making() const { return maker_ > 0; }
 
  private:
   Options options_;
+  std::string program_;
   pid_t maker_ = -1;
   std::string madeFolder_;  // <data dir>/levels of the maker's run
 };
