@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "core/level_index.h"
 #include "core/m_level_loading.h"
@@ -11,6 +12,7 @@
 #include "core/manager_lookup.h"
 #include "platform/base/log.h"
 #include "platform/data/prefs.h"
+#include "platform/data/resources.h"
 #include "platform/data/scene_data.h"
 #include "platform/render/picture_decoder.h"
 #include "platform/render/render.h"
@@ -161,9 +163,7 @@ Routine M_Level::CreateLevel() {
   // Pictures of levels before the last give their pixels back: 20 levels would hold them all. Those
   // sent ahead for this level are kept.
   ForgetDecodedPictures();
-  if (LevelPrefabs.empty()) throw SetupError("M_Level has no LevelPrefabs");
-  const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(LevelNumber(), LevelPrefabs.size())];
-  if (!prefab) throw SetupError("M_Level has an empty entry in LevelPrefabs");
+  const std::shared_ptr<Template> prefab = NextLevelTemplate();
   if (builtPrefab_ && builtPrefab_ != prefab) HandBackCopiesOf(*builtPrefab_, *prefab);
   builtPrefab_ = prefab;
   GameObject* clone = CloneLevel(*prefab);
@@ -171,8 +171,22 @@ Routine M_Level::CreateLevel() {
     throw SetupError("level template \"" + clone->Name() + "\" has no Level component");
   CurrentLevel = built_.level;
   currentLevelObject_ = built_.object;
-  // The next level's pictures decode while this one is played and ends.
-  DecodeAheadPicturesOf(std::int64_t{LevelNumber()} + 1);
+  // The next level's pictures decode while this one is played and ends (after a player's level, the same one).
+  DecodeAheadPicturesOf(std::int64_t{LevelNumber()} + (playerLevel_.empty() ? 1 : 0));
+}
+
+std::shared_ptr<Template> M_Level::NextLevelTemplate() {
+  if (!QueuedPlayerLevel.empty()) playerLevel_ = std::exchange(QueuedPlayerLevel, {});
+  if (!playerLevel_.empty()) return GetEngine().Service<Content>().LoadTemplate(playerLevel_);
+  if (LevelPrefabs.empty()) throw SetupError("M_Level has no LevelPrefabs");
+  const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(LevelNumber(), LevelPrefabs.size())];
+  if (!prefab) throw SetupError("M_Level has an empty entry in LevelPrefabs");
+  return prefab;
+}
+
+bool M_Level::PlayingPlayerLevel() {
+  const M_Level* self = II.Get();
+  return self && !self->playerLevel_.empty();
 }
 
 void M_Level::LevelBuilt(Handle<Level> level, GameObject& object) {
@@ -191,11 +205,17 @@ GameObject* M_Level::CloneLevel(const Template& prefab) {
   return Instantiate(prefab);
 }
 
-void M_Level::GameCreate() { StartRoutine(CreateLevel()); }
-void M_Level::GameRetry() { GameCreate(); }
+void M_Level::GameCreate() {
+  // A new level: a player's one queued, else the game's own where the player left it.
+  playerLevel_.clear();
+  StartRoutine(CreateLevel());
+}
+// The same level again, a player's own included.
+void M_Level::GameRetry() { StartRoutine(CreateLevel()); }
 void M_Level::GameNextLevel() { GameCreate(); }
 
 void M_Level::GameComplete() {
+  if (!playerLevel_.empty()) return;  // a player's level is played apart from the game's sequence
   AdvanceBothLevelNumbers();
   // Sent at the level's start already, unless the number moved otherwise.
   DecodeAheadPicturesOf(LevelNumber());

@@ -25,6 +25,12 @@ class M_Level : public Component {
   static inline Event<int, std::string> LevelNumberChanged;
   static inline Event<int, std::string> FakeLevelNumberChanged;
 
+  // A player's own level to play as the next level created, apart from the game's sequence: its template's path
+  // in the content (a made level in the content's overlay). Taken when that level is created.
+  static inline std::string QueuedPlayerLevel;
+  // Whether the level in play is a player's own: it moves neither level number, and keeps no money.
+  static bool PlayingPlayerLevel();
+
   static inline Handle<M_Level> II;
   // The scene must hold "M_Level": a setup error otherwise.
   static M_Level* I();
@@ -59,6 +65,8 @@ class M_Level : public Component {
  private:
   Routine CreateLevel();
   GameObject* CloneLevel(const Template& prefab);
+  // The template of the level to create: a queued player's level, the player's level retried, else the game's own.
+  std::shared_ptr<Template> NextLevelTemplate();
   // Sends the pictures of that level's template to be decoded on a worker before it is built.
   void DecodeAheadPicturesOf(std::int64_t levelNumber);
   void GameCreate();
@@ -78,6 +86,7 @@ class M_Level : public Component {
   BuiltLevel built_;                      // reported while cloning
   Handle<GameObject> currentLevelObject_;  // the scene object of CurrentLevel
   std::shared_ptr<Template> builtPrefab_;   // the template CurrentLevel was cloned from
+  std::string playerLevel_;                // the player's level in play, or empty
 };
 
 }  // namespace rulo

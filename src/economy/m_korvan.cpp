@@ -35,17 +35,18 @@ void M_Korvan::OnDestroyed() {
 
 void M_Korvan::GameCreate() {
   LogInfo("zest_GameCreate");
-  Zestkit::OnGameStarted(LevelNumberText());
+  // The level is created after this report: a player's level queued for it is the one that starts.
+  Zestkit::OnGameStarted(LevelNumberText(), !M_Level::QueuedPlayerLevel.empty());
 }
 
 void M_Korvan::GameFail() {
   LogInfo("zest_GameFail");
-  Zestkit::OnGameFinished(false, 0, LevelNumberText());
+  Zestkit::OnGameFinished(false, 0, LevelNumberText(), {}, M_Level::PlayingPlayerLevel());
 }
 
 void M_Korvan::GameComplete() {
   LogInfo("zest_GameComplete");
-  Zestkit::OnGameFinished(true, 0, LevelNumberText());
+  Zestkit::OnGameFinished(true, 0, LevelNumberText(), {}, M_Level::PlayingPlayerLevel());
 }
 
 }  // namespace rulo

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/m_level.h"
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
 #include "economy/money_math.h"
@@ -25,6 +26,7 @@ int M_Money::TotalMoney() { return Prefs::Current().GetInt(kTotalMoneyKey, 0); }
 void M_Money::TotalMoney(int value) { Prefs::Current().SetInt(kTotalMoneyKey, value, Merge::Add); }
 
 void M_Money::AddMoneyCollectedInTheGame(int _addedMoney) {
+  if (M_Level::PlayingPlayerLevel()) return;  // a player's own level keeps no money
   MoneyCollectedInTheGame = AddMoney(MoneyCollectedInTheGame, _addedMoney);
   SetTotalMoney(AddMoney(TotalMoney(), _addedMoney));
 }

@@ -155,15 +155,18 @@ std::string Zestkit::OutputPath() {
   return (std::filesystem::path(prefs.Path()).parent_path() / "analytics.jsonl").string();
 }
 
-void Zestkit::OnGameStarted(const std::string& levelNumber) {
-  Report({{"event", "GameStarted"}, {"level", levelNumber}});
+void Zestkit::OnGameStarted(const std::string& levelNumber, bool customLevel) {
+  nlohmann::json report{{"event", "GameStarted"}, {"level", levelNumber}};
+  if (customLevel) report["customLevel"] = true;
+  Report(report);
 }
 
 void Zestkit::OnGameFinished(bool levelComplete, float score, const std::string& levelNumber,
-                             const std::map<std::string, std::string>& eventProperties) {
+                             const std::map<std::string, std::string>& eventProperties, bool customLevel) {
   nlohmann::json report{{"event", "GameFinished"}, {"level", levelNumber}, {"levelComplete", levelComplete},
                         {"score", score}};
   if (!eventProperties.empty()) report["properties"] = eventProperties;
+  if (customLevel) report["customLevel"] = true;
   Report(report);
 }
 

@@ -11,9 +11,10 @@ namespace rulo {
 
 class Zestkit {
  public:
-  static void OnGameStarted(const std::string& levelNumber);
+  // A player's own level (customLevel) is reported with "customLevel": true; the game's own without the field.
+  static void OnGameStarted(const std::string& levelNumber, bool customLevel = false);
   static void OnGameFinished(bool levelComplete, float score, const std::string& levelNumber,
-                             const std::map<std::string, std::string>& eventProperties = {});
+                             const std::map<std::string, std::string>& eventProperties = {}, bool customLevel = false);
 
   // Where the reports go; empty (the default) means analytics.jsonl beside the persistent settings
   // store, and nowhere for an in-memory store.

@@ -37,6 +37,12 @@ TEST(Options, GoodCommandLines) {
          EXPECT_EQ(o.frames, 120);
        }},
       {{"--frames", "0"}, [](const Options& o) { EXPECT_EQ(o.frames, 0); }},
+      {{"--picture", "me.jpg"},
+       [](const Options& o) {
+         EXPECT_EQ(o.pictureFile, "me.jpg");
+         EXPECT_EQ(o.rolls, 5);
+       }},
+      {{"--picture", "me.jpg", "--rolls", "10"}, [](const Options& o) { EXPECT_EQ(o.rolls, 10); }},
       {{"--seed", "18446744073709551615"}, [](const Options& o) { EXPECT_EQ(o.seed, 18446744073709551615ull); }},
       {{"--data-dir", "/tmp/d", "--content", "c", "--log", "run.log", "--script", "s.txt", "--profile", "p.csv"},
        [](const Options& o) {
@@ -113,6 +119,11 @@ struct BadCase {
 TEST(Options, BadCommandLinesAreRefusedWithTheReason) {
   const BadCase cases[] = {
       {{"--fullscreen"}, "unknown option: --fullscreen"},
+      {{"--picture"}, "--picture needs a PNG or JPEG file"},
+      {{"--picture", "a.jpg", "--rolls", "0"}, "--rolls needs a count of rolls from 1 to 10"},
+      {{"--picture", "a.jpg", "--rolls", "11"}, "--rolls needs a count of rolls from 1 to 10"},
+      {{"--picture", "a.jpg", "--rolls", "three"}, "--rolls needs a count of rolls from 1 to 10"},
+      {{"--rolls", "5"}, "--rolls needs --picture FILE"},
       {{"level1.json"}, "unknown option: level1.json"},
       {{"--frames"}, "--frames needs a count of frames"},
       {{"--frames", "-1"}, "--frames needs a count of frames"},
@@ -187,7 +198,7 @@ TEST(Options, UsageListsEveryOption) {
   const std::string usage = Usage();
   for (const char* option : {"--headless", "--frames", "--data-dir", "--content", "--seed", "--trace", "--debug",
                              "--log", "--window", "--safe-area", "--screenshot", "--at", "--script", "--autoplay", "--taps", "--levels",
-                             "--level-end", "--before-play", "--scene", "--profile", "--help"})
+                             "--level-end", "--before-play", "--scene", "--profile", "--picture", "--rolls", "--help"})
     EXPECT_THAT(usage, HasSubstr(option));
 }
 

@@ -6,7 +6,7 @@
 namespace rulo::app {
 
 bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const PointerEvent&)>& onPointer,
-                      const std::function<void()>& onBack) {
+                      const std::function<void()>& onBack, const std::function<void(const std::string&)>& onDrop) {
   bool open = true;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -22,6 +22,13 @@ bool PumpWindowEvents(SdlGlWindow& window, const std::function<void(const Pointe
         if ((event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) && !event.key.repeat &&
             onBack)
           onBack();
+        break;
+      case SDL_DROPFILE:
+        if (event.drop.file) {
+          const std::string file = event.drop.file;
+          SDL_free(event.drop.file);  // the event's copy is ours to free
+          if (onDrop) onDrop(file);
+        }
         break;
       default:
         if (auto pointer = PointerFromSdlEvent(event, window.WindowSize(), window.DrawableSize())) onPointer(*pointer);

@@ -15,6 +15,7 @@
 #include "app/shared/screenshot.h"
 #include "app/shared/script.h"
 #include "app/shared/frame_clock.h"
+#include "app/desktop/dropped_picture.h"
 #include "app/desktop/sdl_gl_window.h"
 #include "app/desktop/sdl_rumble.h"
 #include "app/desktop/sdl_window_events.h"
@@ -114,6 +115,7 @@ int Play(Session& session, const Options& options) {
 
   // A script steps fixed frames, so that window and headless runs give the same trace.
   FrameClock clock(script.has_value());
+  DroppedPicture dropped(options);
   for (int frame = 0; !options.frames || frame < *options.frames; ++frame) {
     const double frameStart = NowSeconds();
     // Chosen again every frame: a resize or a turn to landscape keeps the level as it is, in a new frame.
@@ -122,7 +124,9 @@ int Play(Session& session, const Options& options) {
       p.position = DrawableToFrame(p.position, gameFrame);
       engine.Service<PointerInput>().Push(p);
     };
-    if (!PumpWindowEvents(*window, pushPointer, [] { PressBackScreen(); })) return 0;
+    const auto dropPicture = [&](const std::string& file) { dropped.Drop(session, file); };
+    if (!PumpWindowEvents(*window, pushPointer, [] { PressBackScreen(); }, dropPicture)) return 0;
+    dropped.Poll(session);
     gameFrame = FollowWindow(engine.Screen(), *window, options.safeArea);
     const PixelSize drawable = window->DrawableSize();
     renderer->SetPresent(drawable.width, drawable.height, gameFrame.present);

@@ -22,10 +22,12 @@ namespace fs = std::filesystem;
 // One pass over a folder's files: each problem once, in the order found.
 class ContentCheck {
  public:
-  explicit ContentCheck(const std::string& folder) : content_(engine_.Service<Content>()) {
+  explicit ContentCheck(const std::string& folder, const std::string& overlay = {})
+      : content_(engine_.Service<Content>()), overlay_(overlay) {
     content_.SetProblemSink([this](const std::string& problem) { Note(problem); });
     // Layer names first: without them every later file would fail on its layers.
     readable_ = Guard([&] { content_.SetRoot(folder); });
+    content_.SetOverlay(overlay);
   }
 
   std::vector<std::string> Run(const std::vector<std::string>& templates) {
@@ -43,7 +45,10 @@ class ContentCheck {
     Guard([&] { engine_.Service<TextService>().LoadFonts(); });
     // Files that read well may still make a level no one can complete: each is played as a player would.
     if (problems_.empty())
-      for (const std::string& problem : LevelsThatCannotBeCompleted(content_.Root(), templates)) Note(problem);
+      for (const std::string& problem : overlay_.empty()
+                                            ? LevelsThatCannotBeCompleted(content_.Root(), templates)
+                                            : PlayerLevelCannotBeCompleted(content_.Root(), overlay_, templates.at(0)))
+        Note(problem);
     return problems_;
   }
 
@@ -120,6 +125,7 @@ class ContentCheck {
 
   Engine engine_;
   Content& content_;
+  std::string overlay_;  // a player's made levels laid over the folder, or empty
   bool readable_ = false;
   std::vector<std::string> problems_;
   std::deque<std::string> templates_;
@@ -130,6 +136,11 @@ class ContentCheck {
 
 std::vector<std::string> ContentProblems(const std::string& folder, const std::vector<std::string>& templates) {
   return ContentCheck(folder).Run(templates);
+}
+
+std::vector<std::string> PlayerLevelProblems(const std::string& folder, const std::string& overlay,
+                                             const std::string& templatePath) {
+  return ContentCheck(folder, overlay).Run({templatePath});
 }
 
 int CheckContent(const std::string& folder, const std::vector<std::string>& templates) {

@@ -15,6 +15,11 @@ namespace rulo::app {
 // just written).
 std::vector<std::string> ContentProblems(const std::string& folder, const std::vector<std::string>& templates = {});
 
+// The same check of the content folder with a player's made level laid over it (`overlay`, a folder laid out as
+// content): its template among the checked ones, then played as a player's own level instead of the game's.
+std::vector<std::string> PlayerLevelProblems(const std::string& folder, const std::string& overlay,
+                                             const std::string& templatePath);
+
 // Prints each problem as an error line, else a summary; the exit status: 2 when there are problems.
 int CheckContent(const std::string& folder, const std::vector<std::string>& templates = {});
 

@@ -85,7 +85,7 @@ const char* Usage() {
   return "usage: rulo [--headless] [--frames N] [--data-dir DIR] [--content DIR] [--seed N] [--trace]\n"
          "            [--debug] [--log FILE] [--window WxH] [--safe-area T,R,B,L] [--screenshot FILE --at SECONDS]\n"
          "            [--overdraw FILE --at SECONDS] [--script FILE] [--scene N] [--profile FILE] [--autoplay [--taps I,J,K] [--levels N]\n"
-         "            [--level-end NAME,...] [--before-play NAME,...]] [--check-content [DIR]]\n"
+         "            [--level-end NAME,...] [--before-play NAME,...]] [--picture FILE [--rolls N]] [--check-content [DIR]]\n"
          "            [--help]\n";
 }
 
@@ -96,7 +96,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     result.error = std::move(message);
     return result;
   };
-  bool levelsGiven = false;
+  bool levelsGiven = false, rollsGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -146,6 +146,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(o.scriptFile) || o.scriptFile.empty()) return fail("--script needs a file");
     } else if (a == "--scene") {
       if (!value(v) || !ParseNumber(v, o.scene) || o.scene < 0) return fail("--scene needs a scene's build index");
+    } else if (a == "--picture") {
+      if (!value(o.pictureFile) || o.pictureFile.empty()) return fail("--picture needs a PNG or JPEG file");
+    } else if (a == "--rolls") {
+      if (!value(v) || !ParseNumber(v, o.rolls) || o.rolls < 1 || o.rolls > 10)
+        return fail("--rolls needs a count of rolls from 1 to 10");
+      rollsGiven = true;
     } else if (a == "--check-content") {
       o.checkContent = true;
       if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
@@ -185,6 +191,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   if (levelsGiven && !o.autoplay) return fail("--levels needs --autoplay");
   if (o.levelEnd && !o.autoplay) return fail("--level-end needs --autoplay");
   if (o.beforePlay && !o.autoplay) return fail("--before-play needs --autoplay");
+  if (rollsGiven && o.pictureFile.empty()) return fail("--rolls needs --picture FILE");
   if (o.autoplay && !o.headless) return fail("--autoplay needs --headless");
   return result;
 }

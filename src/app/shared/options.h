@@ -33,6 +33,12 @@ struct Options {
   int levels = 1;                          // autoplay: levels to play in a row, through the level-end flow
   std::optional<std::vector<std::string>> levelEnd;  // autoplay: buttons to press after each level, in order
   std::optional<std::vector<std::string>> beforePlay;  // autoplay: objects to press (or "wait:S") before the first tap
+  std::string pictureFile;  // --picture: a player's picture made into the first level
+  int rolls = 5;            // --rolls: the made level's roll count
+  // A made level to play first, apart from the game's sequence: the folder of made levels, laid over the content,
+  // and its template's path there. Set by the frontend once the picture is made into a level.
+  std::string playerLevelFolder;
+  std::string playerLevelTemplate;
   bool checkContent = false;  // --check-content [DIR]: check the content folder (DIR, else --content) and exit
   bool help = false;
 };

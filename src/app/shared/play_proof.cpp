@@ -36,9 +36,12 @@ void ResetLifecycleFlags() {
 // A headless run of the folder's game on a store of its own, at the given level.
 class ProofRun {
  public:
-  ProofRun(const std::string& folder, int levelNumber) {
+  ProofRun(const std::string& folder, int levelNumber, const std::string& overlay = {},
+           const std::string& playerLevel = {}) {
     ResetLifecycleFlags();
     Options options;
+    options.playerLevelFolder = overlay;
+    options.playerLevelTemplate = playerLevel;
     options.headless = true;
     options.autoplay = true;
     options.memoryStore = true;
@@ -50,7 +53,10 @@ class ProofRun {
     Prefs::Current().SetInt("LevelNumberFake", levelNumber);
     booted_ = session_->Boot();
   }
-  ~ProofRun() { ResetLifecycleFlags(); }
+  ~ProofRun() {
+    ResetLifecycleFlags();
+    M_Level::QueuedPlayerLevel.clear();  // a run that stopped before its first level leaves none for the next
+  }
 
   bool Running() const { return booted_ && !session_->ExitCode(); }
   Session& GetSession() { return *session_; }
@@ -122,6 +128,18 @@ std::vector<std::string> LevelsThatCannotBeCompleted(const std::string& folder, 
     problems.push_back(Problem(folder, path, firstError.empty() ? play.result : "an error in play: " + firstError));
   }
   return problems;
+}
+
+std::vector<std::string> PlayerLevelCannotBeCompleted(const std::string& folder, const std::string& overlay,
+                                                      const std::string& templatePath) {
+  std::string firstError;
+  const LogDiversion quiet([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Error && firstError.empty()) firstError = text;
+  });
+  ProofRun run(folder, 0, overlay, templatePath);
+  const LevelPlay play = run.Play();
+  if (play.complete && firstError.empty()) return {};
+  return {Problem(overlay, templatePath, firstError.empty() ? play.result : "an error in play: " + firstError)};
 }
 
 }  // namespace rulo::app

@@ -16,4 +16,9 @@ namespace rulo::app {
 // problem's found part, even when play still completes.
 std::vector<std::string> LevelsThatCannotBeCompleted(const std::string& folder, const std::vector<std::string>& only);
 
+// The same proof for a made level of `overlay` (a folder laid over the content folder `folder`), played as a
+// player's own level: none, or its one problem line.
+std::vector<std::string> PlayerLevelCannotBeCompleted(const std::string& folder, const std::string& overlay,
+                                                      const std::string& templatePath);
+
 }  // namespace rulo::app

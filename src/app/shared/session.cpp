@@ -7,6 +7,7 @@
 #include "app/shared/content_dir.h"
 #include "app/shared/letterbox.h"
 #include "core/m_config.h"
+#include "core/m_level.h"
 #include "platform/base/log.h"
 #include "platform/data/prefs.h"
 #include "platform/data/resources.h"
@@ -31,6 +32,7 @@ Session::Session(const Options& options) : options_(options) {
     prefs_ = Prefs::InMemory();
   } else {
     prefs_ = Prefs::Open(dataDir);
+    dataDir_ = dataDir;
   }
   Prefs::SetCurrent(prefs_);
   engine_ = std::make_unique<Engine>();
@@ -98,6 +100,9 @@ bool Session::Boot() {
   }
   return Guarded([&] {
     engine_->Service<Content>().SetRoot(content.dir);
+    // --picture's level, made before the boot, is the first level played.
+    if (!options_.playerLevelTemplate.empty())
+      QueuePlayerLevel(options_.playerLevelFolder, options_.playerLevelTemplate);
     SceneManager& scenes = engine_->Service<SceneManager>();
     scenes.CheckAll();
     if (options_.scene >= scenes.SceneCount())
@@ -107,6 +112,11 @@ bool Session::Boot() {
     Trace("seed " + std::to_string(options_.seed.value_or(1)));
     scenes.LoadSceneNow(options_.scene);
   });
+}
+
+void Session::QueuePlayerLevel(const std::string& folder, const std::string& templatePath) {
+  engine_->Service<Content>().SetOverlay(folder);
+  M_Level::QueuedPlayerLevel = templatePath;
 }
 
 void Session::Frame(float seconds) {

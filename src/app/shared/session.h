@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/shared/frame_profile.h"
 #include "app/shared/options.h"
@@ -33,6 +34,11 @@ class Session {
   int Finish(int exitCode);
 
   Engine& GetEngine() { return *engine_; }
+  // The folder of the persistent store, or empty for an in-memory one.
+  const std::string& DataDir() const { return dataDir_; }
+  // A made level (its folder laid over the content, its template's path there) to play as the next level created,
+  // apart from the game's sequence.
+  void QueuePlayerLevel(const std::string& folder, const std::string& templatePath);
   // The frame profile of --profile, or none.
   FrameProfile* Profile() { return profile_.get(); }
   const Options& GetOptions() const { return options_; }
@@ -43,6 +49,7 @@ class Session {
   bool Guarded(F&& step);
 
   Options options_;
+  std::string dataDir_;
   std::shared_ptr<Prefs> prefs_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<FrameProfile> profile_;

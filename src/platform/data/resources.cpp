@@ -174,7 +174,12 @@ std::optional<std::string> Content::Normalize(std::string_view path) {
 }
 
 std::string Content::FullPath(std::string_view normalizedPath) const {
-  return root_ + "/" + std::string(normalizedPath);
+  return FolderOf(normalizedPath) + "/" + std::string(normalizedPath);
+}
+
+const std::string& Content::FolderOf(std::string_view normalizedPath) const {
+  if (!overlay_.empty() && LocateInFolder(overlay_, normalizedPath) == ContentPlace::File) return overlay_;
+  return root_;
 }
 
 bool Content::Exists(std::string_view normalizedPath) const { return Locate(normalizedPath) == ContentPlace::File; }
@@ -204,7 +209,7 @@ std::string Content::Confined(std::string_view path) const {
 
 std::string Content::ReadText(std::string_view path) const {
   const std::string normal = Confined(path);
-  RequireFileInFolder(root_, normal, "a content file");
+  RequireFileInFolder(FolderOf(normal), normal, "a content file");
   return ReadBoundedFile(FullPath(normal), kMaxJsonBytes, "a content file");
 }
 
@@ -311,7 +316,7 @@ std::shared_ptr<void> Content::LoadAsset(std::type_index type, std::string_view 
   if (!loader)
     throw ContentError(full + ": /: expected a " + data::TypeLabel(type) + " asset (" + AssetExtensions(type) +
                        "), found another kind of file");
-  RequireFileInFolder(root_, normal, "a content file");
+  RequireFileInFolder(FolderOf(normal), normal, "a content file");
   // A ceiling for every kind, whatever its loader reads (each also reads within the limit of its kind).
   std::error_code error;
   if (fs::file_size(full, error) > kMaxAssetBytes && !error)

@@ -110,6 +110,10 @@ class Content {
   // The folder in use: the one set, else the built-in one.
   const std::string& Root() const { return root_; }
 
+  // A folder laid out as content whose files are read in place of the folder's (a player's made levels): a path
+  // that names a regular file there is read from there, every other from the folder. Empty: none.
+  void SetOverlay(std::string folder) { overlay_ = std::move(folder); }
+
   // The path under the content folder in normal form ("a/b.png"), or none when it is absolute,
   // empty or leaves the folder.
   static std::optional<std::string> Normalize(std::string_view path);
@@ -117,7 +121,9 @@ class Content {
   std::string FullPath(std::string_view normalizedPath) const;
   // Whether a normalised path names a regular file inside the folder (links may not lead out).
   bool Exists(std::string_view normalizedPath) const;
-  ContentPlace Locate(std::string_view normalizedPath) const { return LocateInFolder(root_, normalizedPath); }
+  ContentPlace Locate(std::string_view normalizedPath) const {
+    return LocateInFolder(FolderOf(normalizedPath), normalizedPath);
+  }
   // The text of a content file; ContentError when it cannot be read.
   std::string ReadText(std::string_view path) const;
 
@@ -151,12 +157,14 @@ class Content {
  private:
   class ReadingFile;
   std::string Confined(std::string_view path) const;  // normalised, else ContentError
+  const std::string& FolderOf(std::string_view normalizedPath) const;  // the overlay when it holds the file
   void ReadLayers();
   // Notes an asset, and what it uses, as used by every file being read.
   void NoteUsed(const UsedAsset& asset, const std::vector<UsedAsset>& itsUses);
 
   Engine& engine_;
   std::string root_;
+  std::string overlay_;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets_;
   std::map<std::string, std::shared_ptr<Template>> templates_;
   // What loading each asset used in turn (a material's picture), for files that find it loaded.
