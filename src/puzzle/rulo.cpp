@@ -34,8 +34,7 @@ constexpr float kEndFraction = 0.998f;
 // The highest surface a ray meets that this strip lies on. A roll still rolled that comes later in the opening
 // order is passed through: it will unroll over this strip and lie on top of it.
 std::optional<float> SurfaceBelow(Physics& physics, const Ray& ray, std::uint32_t mask, const Rulo& self) {
-  for (const RaycastHit& hit : physics.RaycastAll(ray, kRayLength, mask))
-    if (!self.LiesUnder(hit.object)) return hit.point.z;
+  if (const std::optional<RaycastHit> hit = self.FirstHitNotUnder(physics, ray, kRayLength, mask)) return hit->point.z;
   return std::nullopt;
 }
 
@@ -105,6 +104,13 @@ bool Rulo::LiesUnder(const GameObject* other) const {
   if (!roll || roll == this || roll->IsOpen) return false;
   const GameObject* cont = Object().Parent();
   return cont && other->Parent() == cont && other->SiblingIndex() > Object().SiblingIndex();
+}
+
+std::optional<RaycastHit> Rulo::FirstHitNotUnder(Physics& physics, const Ray& ray, float maxDistance,
+                                                 std::uint32_t mask) const {
+  for (const RaycastHit& hit : physics.RaycastAll(ray, maxDistance, mask))
+    if (!LiesUnder(hit.object)) return hit;
+  return std::nullopt;
 }
 
 std::vector<std::pair<GameObject*, Quat>> Rulo::RestShakenRolls(bool includingThis) {

@@ -4,6 +4,7 @@
 // curve and the collider refresh are in rulo.cpp; touching and toggling are in rulo_toggle.cpp.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,9 @@ class Rulo : public Component {
   // Whether this strip, opened now, goes under `other`: a roll still rolled that comes later in the opening
   // order (it will unroll over this one). The drape passes through it and it blocks no rolling back.
   bool LiesUnder(const GameObject* other) const;
+  // The first thing a ray meets that this strip does not lie under, or none.
+  std::optional<RaycastHit> FirstHitNotUnder(Physics& physics, const Ray& ray, float maxDistance,
+                                             std::uint32_t mask) const;
   // A copy of the curve that runs straight between its keys and stays flat outside them.
   static Curve SetCurveLineer(const Curve& curve);
   // Gives the collider the deformed mesh: at once when the host has it, else as soon as it does.

@@ -104,9 +104,8 @@ bool Rulo::PositionCheck() {
       ray.origin = frame.Place({fraction * size.x, lift + kProbeLift, size.z * (t - 0.5f)});
       ray.direction = {0, 0, -1};
       // The first thing hit that this strip does not lie under; a later roll still rolled was draped under.
-      const std::vector<RaycastHit> hits = physics.RaycastAll(ray, kInfiniteDistance, mask);
-      const auto first = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit& h) { return !LiesUnder(h.object); });
-      if (first == hits.end() || first->object == &Object()) continue;
+      const std::optional<RaycastHit> first = FirstHitNotUnder(physics, ray, kInfiniteDistance, mask);
+      if (!first || first->object == &Object()) continue;
       const RaycastHit& hit = *first;
       // Below the strip's own face: the probe passed beside the strip (the first probes lie on its very end) and met
       // what the strip is draped over, one clearance under its face, not on top of it.

@@ -84,9 +84,7 @@ class ProofRun {
     }
     for (std::string& line : autoplay.TakeLines()) play.result = std::move(line);
     if (!autoplay.Finished() && play.result.empty()) play.result = "play that did not end in 10 minutes";
-    play.complete = autoplay.Finished() && !autoplay.Failed() &&
-                    play.result.find(": complete after ") != std::string::npos &&
-                    play.result.find(" (") == std::string::npos;
+    play.complete = autoplay.Finished() && !autoplay.Failed() && autoplay.LevelsNotComplete() == 0;
     return play;
   }
 
