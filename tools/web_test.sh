@@ -17,6 +17,8 @@ case "$native" in /*) ;; *) native="$PWD/$native" ;; esac
 export RULO_NATIVE="$native"
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 # The desktop window's picture is one of the references: the window needs a display, and Firefox one
-# for WebGL. Everything in Chromium, then the page's tests again in Firefox ESR (over WebDriver BiDi).
+# for WebGL. Everything in Chromium, then the page's and the screen shapes' tests again in Firefox ESR (over
+# WebDriver BiDi).
 xvfb-run -a -s '-screen 0 1280x1024x24' node --test --test-concurrency=1 tests/web/
-RULO_BROWSER=firefox xvfb-run -a -s '-screen 0 1280x1024x24' node --test --test-concurrency=1 tests/web/browser.test.mjs
+RULO_BROWSER=firefox xvfb-run -a -s '-screen 0 1280x1024x24' node --test --test-concurrency=1 tests/web/browser.test.mjs \
+  tests/web/shapes.test.mjs

@@ -1,4 +1,4 @@
-// A phone's viewport in headless Chromium: the game fills the tall screen without bars, keeps its HUD whole,
+// A phone's viewport in headless Chromium (and Firefox ESR, where the finger is the mouse): the game fills the tall screen without bars, keeps its HUD whole,
 // apart and clear of a notch the page reports, and a phone turned to landscape and back during play keeps its
 // level: the roll opened before the turns stays open, and the next tap completes the level.
 // Every wait is on the game's own console lines or its own clock.
@@ -94,11 +94,7 @@ async function tapFramePoint(game, point) {
   const [px, py, pw, ph] = frame.present;
   const viewport = game.page.viewport();
   const toCss = viewport.width / frame.canvas[0];
-  const x = (px + point.x * pw / frame.width) * toCss;
-  const y = viewport.height - (py + point.y * ph / frame.height) * toCss;
-  await game.page.touchscreen.touchStart(x, y);
-  await frames(game, 3);
-  await game.page.touchscreen.touchEnd();
+  await game.tap({x: (px + point.x * pw / frame.width) * toCss, y: (py + point.y * ph / frame.height) * toCss});
 }
 
 describe('the game on a phone', () => {
