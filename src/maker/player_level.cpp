@@ -85,6 +85,11 @@ std::optional<PlayerLevel> MakePlayerLevel(const std::string& picturePath, int r
   return level;
 }
 
+std::string NewestMadeLevel(const fs::path& made) {
+  const std::vector<int> numbers = MadeNumbers(made);
+  return numbers.empty() ? std::string() : "levels/" + NamesOf(numbers.back()).level + ".json";
+}
+
 fs::path MadeLevelsFolder(const std::string& dataDir) {
   if (!dataDir.empty()) return fs::path(dataDir) / "levels";
   std::string pattern = (fs::temp_directory_path() / "rulo-levels-XXXXXX").string();

@@ -26,4 +26,7 @@ std::optional<PlayerLevel> MakePlayerLevel(const std::string& picture, int rolls
 // The folder of made levels of a data folder: <data dir>/levels; for a run without one, a fresh temporary folder.
 std::filesystem::path MadeLevelsFolder(const std::string& dataDir);
 
+// The newest made level of the folder as a template path ("levels/Player_0007.json"), or empty.
+std::string NewestMadeLevel(const std::filesystem::path& made);
+
 }  // namespace rulo::maker

@@ -6,11 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <vector>
 
+#include "maker/player_level.h"
 #include "platform/base/log.h"
 
 extern char** environ;
@@ -19,18 +18,6 @@ namespace rulo::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The newest made level of the folder ("levels/Player_0007.json"), or empty.
-std::string NewestMadeLevel(const fs::path& made) {
-  std::string newest;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(made / "levels", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("Player_", 0) != 0 || entry.path().extension() != ".json") continue;
-    if (name.size() > newest.size() || (name.size() == newest.size() && name > newest)) newest = name;
-  }
-  return newest.empty() ? std::string() : "levels/" + newest;
-}
 
 // A data folder for a run without one: made levels still need a place.
 std::string TemporaryDataDir() {
@@ -85,7 +72,7 @@ void DroppedPicture::Poll(Session& session) {
   maker_ = -1;
   // A refused picture has said why in its one line; the game goes on as it was.
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return;
-  const std::string level = NewestMadeLevel(madeFolder_);
+  const std::string level = maker::NewestMadeLevel(madeFolder_);
   if (level.empty()) return;
   session.QueuePlayerLevel(madeFolder_, level);
   LogInfo("the level of the dropped picture is played next: " + level);
