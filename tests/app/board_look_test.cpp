@@ -30,9 +30,9 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 540, kHeight = 960;
 // GameComplete comes half a second after the level is complete; the frame is taken 0.1 s before it.
 constexpr float kLookAfterComplete = 0.4f;
-// Hairlines of a pixel at a few seams remain (levels 5, 6, 9, 11, 14, 19, 20: 1 to 14 pixels, where they fall
-// moves with the camera's framing of the board); up to 3067 with open strips stacked a slab apart.
-constexpr int kMostGaps = 20;
+// Up to 3067 with open strips stacked a slab apart; 1 to 14 on seven levels while the sides of two stacked strips
+// cut along one line tied in depth and the earlier strip's card side showed through as a hairline.
+constexpr int kMostGaps = 0;
 constexpr double kMostOffset = 2;
 constexpr int kMostSpecks = 1;
 
