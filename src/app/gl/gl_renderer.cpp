@@ -150,6 +150,7 @@ GlRenderer::~GlRenderer() {
 
 void GlRenderer::Attach(Engine& engine) {
   Detach();
+  ui_->ForgetAtlas();
   attached_ = &engine;
   hook_ = engine.AddFrameHook(FramePhase::Render, 0, [this, &engine] { RenderAttached(engine); });
 }
