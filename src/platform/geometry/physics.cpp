@@ -423,6 +423,43 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::u
   return found;
 }
 
+bool Physics::RaycastSkipping(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask,
+                              const std::function<bool(const GameObject&)>& skip) {
+  Vec3 direction;
+  if (!UnitDirection(ray, maxDistance, direction)) return false;
+  const PreparedRay worldRay(ray.origin, direction);
+  RefreshBroadPhase();
+  GatherCandidates(worldRay, maxDistance, layerMask);
+  // Nearest entry first, stopping at the first box beyond the best hit; RaycastAll lists equal
+  // distances in registration order, which is the broad phase's.
+  bool found = false;
+  const BroadEntry* foundEntry = nullptr;
+  float limit = maxDistance;
+  const std::size_t count = candidates_.size();
+  for (std::size_t taken = 0; taken < count; ++taken) {
+    std::size_t next = count;
+    float nearest = kInfiniteDistance;
+    for (std::size_t i = 0; i < count; ++i)
+      if (candidates_[i].broad && (next == count || candidates_[i].entry < nearest)) {
+        next = i;
+        nearest = candidates_[i].entry;
+      }
+    if (nearest > limit) break;
+    const BroadEntry& entry = *candidates_[next].broad;
+    candidates_[next].broad = nullptr;  // taken
+    if (skip(entry.collider->Object())) continue;
+    RaycastHit candidate;
+    if (!HitCollider(entry, worldRay, limit, candidate)) continue;
+    if (found && (candidate.distance > hit.distance || (candidate.distance == hit.distance && &entry > foundEntry)))
+      continue;
+    hit = candidate;
+    foundEntry = &entry;
+    found = true;
+    limit = hit.distance;
+  }
+  return found;
+}
+
 std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance) {
   return RaycastAll(ray, maxDistance, engine_.DefaultRaycastMask());
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -220,6 +221,10 @@ class Physics {
   // The closest 3D hit within maxDistance on the mask (default: every layer but "Ignore Raycast").
   bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfiniteDistance);
   bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask);
+  // The first hit RaycastAll would list whose object `skip` does not pass over, without searching
+  // the passed-over colliders: the closest of the others, on a tie the one registered first.
+  bool RaycastSkipping(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask,
+                       const std::function<bool(const GameObject&)>& skip);
   // The closest hit of every collider the ray meets, nearest first.
   std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfiniteDistance);
   std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance, std::uint32_t layerMask);
