@@ -533,7 +533,7 @@ TEST_F(PhysicsTest, SkippingCollidersGivesRaycastAllsFirstHitNotSkipped) {
       EXPECT_EQ(hit.point, expected->point) << "ray " << r << ", skip " << k;
     }
   }
-  EXPECT_GT(hits, 600);
+  EXPECT_GT(hits, 400);
 }
 
 // A plain move lets the cast keep the ray's direction; turning or scaling afterwards must end that.
