@@ -54,3 +54,18 @@ add_custom_target(rulo_site ALL
     -DCOMPRESSED=${CMAKE_BINARY_DIR}/compressed -DLATE=${rulo_split}/late -P ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
   DEPENDS rulo_web ${rulo_shell_files} ${CMAKE_SOURCE_DIR}/cmake/web_site.cmake
   COMMENT "Assembling the site in ${CMAKE_BINARY_DIR}/site")
+
+# After the link's own -O2, binaryen's size passes (Debian's binaryen): the wasm is 9 % smaller raw
+# (1 % in brotli) and the 20-level logic measured as fast (docs/web.md, Figures).
+find_program(WASM_OPT wasm-opt)
+if(NOT WASM_OPT)
+  message(FATAL_ERROR "wasm-opt is missing (Debian's package binaryen; tools/setup/web_deps.sh installs it)")
+endif()
+foreach(program rulo rulo_web)
+  add_custom_command(TARGET ${program} POST_BUILD
+    COMMAND ${WASM_OPT} -Oz --enable-exception-handling --enable-sign-ext --enable-mutable-globals
+      $<TARGET_FILE_DIR:${program}>/${program}.wasm -o $<TARGET_FILE_DIR:${program}>/${program}.small.wasm
+    COMMAND ${CMAKE_COMMAND} -E rename $<TARGET_FILE_DIR:${program}>/${program}.small.wasm
+      $<TARGET_FILE_DIR:${program}>/${program}.wasm
+    COMMENT "Optimising ${program}.wasm for size (wasm-opt -Oz)")
+endforeach()
