@@ -295,8 +295,8 @@ Inflater::Source ImageDataOf(std::string_view bytes, const std::string& file) {
   };
 }
 
-// A little past the rows is tolerated, as other decoders do; a stream that runs on for much longer (a
-// gigabyte behind a small header) is refused once it passes four times the picture's own data.
+// A little past the rows is tolerated, as other decoders tolerate it; a stream that runs on for much longer (a
+// gigabyte behind a small header) is refused once what follows passes three times the rows' own size.
 void CheckNothingMuchFollows(Inflater& inflater, std::vector<std::uint8_t>& scratch, const Header& header,
                              const std::string& file) {
   const std::uint64_t allowed = InflatedSize(header);
