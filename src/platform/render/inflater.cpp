@@ -207,9 +207,17 @@ std::size_t Inflater::CopyStored(unsigned char* out, std::size_t size) {
   return done;
 }
 
+// In runs that neither wrap around the window nor reach the bytes they make (at most the distance long).
 std::size_t Inflater::CopyMatch(unsigned char* out, std::size_t size) {
   const std::size_t n = std::min<std::size_t>(size, matchLeft_);
-  for (std::size_t i = 0; i < n; ++i) Put(out + i, window_[(written_ - matchDistance_) & (kWindowSize - 1)]);
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t from = (written_ - matchDistance_) & (kWindowSize - 1), to = written_ & (kWindowSize - 1);
+    const std::size_t run = std::min({n - done, std::size_t{matchDistance_}, kWindowSize - from, kWindowSize - to});
+    std::memcpy(out + done, window_.data() + from, run);
+    std::memcpy(window_.data() + to, out + done, run);
+    written_ += run;
+    done += run;
+  }
   matchLeft_ -= static_cast<std::uint32_t>(n);
   return n;
 }

@@ -222,6 +222,10 @@ class RowPainter {
   void Paint(const std::uint8_t* row, std::uint32_t columns, std::uint32_t y, const Pass& pass) const {
     // Files store the top row first; textures keep the bottom row first.
     std::uint8_t* line = rgba_ + std::size_t{header_.height - 1 - y} * header_.width * 4;
+    if (header_.colourType == kRgba && header_.depth == 8 && pass.dx == 1) {
+      std::memcpy(line, row, std::size_t{columns} * 4);  // the common case: already what a texture holds
+      return;
+    }
     for (std::uint32_t i = 0; i < columns; ++i) Pixel(row, i, line + std::size_t{pass.x0 + i * pass.dx} * 4);
   }
 

@@ -109,6 +109,7 @@ struct Variant {
   bool transparency = false;
   Deflate deflate = Deflate::Stored;
   std::size_t chunkBytes = 0;  // the image data split into chunks of this size; 0: one chunk
+  bool bareDeflate = false;    // the phones' byte order chunk, and deflate without zlib's header
 };
 
 int Channels(int colourType) {
@@ -189,6 +190,7 @@ std::string Png(const Variant& v) {
   header += std::string{static_cast<char>(v.depth), static_cast<char>(v.colourType), 0, 0,
                         static_cast<char>(v.interlaced ? 1 : 0)};
   std::string png = "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header);
+  if (v.bareDeflate) png += PngChunk("CgBI", std::string("\x50\x00\x20\x02", 4));
   if (v.colourType == 3) {
     std::string palette;
     for (int i = 0; i < (1 << v.depth); ++i)
@@ -208,7 +210,9 @@ std::string Png(const Variant& v) {
     }
     png += PngChunk("tRNS", key);
   }
-  const std::string data = ImageData(v);
+  std::string data = ImageData(v);
+  // Without the header; the checksum after the last block stays, which stb_image needs to see that block end.
+  if (v.bareDeflate) data = data.substr(2);
   const std::size_t chunk = v.chunkBytes ? v.chunkBytes : data.size();
   for (std::size_t at = 0; at < data.size(); at += chunk) png += PngChunk("IDAT", data.substr(at, chunk));
   return png + PngChunk("IEND", "");
@@ -218,7 +222,7 @@ std::string Name(const Variant& v) {
   return std::to_string(v.width) + "x" + std::to_string(v.height) + " type " + std::to_string(v.colourType) + " " +
          std::to_string(v.depth) + " bits" + (v.interlaced ? " interlaced" : "") +
          (v.transparency ? " keyed" : "") + (v.deflate == Deflate::FixedCodes ? " fixed codes" : " stored") +
-         (v.chunkBytes ? " in chunks of " + std::to_string(v.chunkBytes) : "");
+         (v.chunkBytes ? " in chunks of " + std::to_string(v.chunkBytes) : "") + (v.bareDeflate ? " bare" : "");
 }
 
 TEST(PngDecoderTest, EveryKindOfPictureDecodesAsTheReferenceDoes) {
@@ -239,6 +243,8 @@ TEST(PngDecoderTest, EveryKindOfPictureDecodesAsTheReferenceDoes) {
   variants.push_back({64, 17, 8, 6, false, false, Deflate::Stored, 1});
   variants.push_back({64, 17, 8, 3, true, true, Deflate::FixedCodes, 7});
   variants.push_back({640, 40, 16, 6, false, false, Deflate::FixedCodes, 8192});
+  variants.push_back({30, 20, 8, 2, false, false, Deflate::FixedCodes, 0, true});
+  variants.push_back({30, 20, 8, 6, true, false, Deflate::Stored, 5, true});
   for (const Variant& v : variants) {
     SCOPED_TRACE(Name(v));
     const std::string png = Png(v);
