@@ -138,6 +138,11 @@ bool Session::QueuePlayerLevel(const std::string& folder, const std::string& tem
   return true;
 }
 
+void Session::FileArrived(const std::string& path) {
+  if (exitCode_) return;
+  Guarded([&] { engine_->Service<Content>().FileArrived(path); });
+}
+
 void Session::Frame(float seconds) {
   if (exitCode_) return;
   if (profile_) profile_->BeginStep();

@@ -40,6 +40,9 @@ class Session {
   // apart from the game's sequence. Its folder's files that a killed run left half in place are finished first;
   // false, with one error line and nothing queued, when they cannot be.
   bool QueuePlayerLevel(const std::string& folder, const std::string& templatePath);
+  // A file the content listed as coming later is now in its folder (the browser page wrote it): checked and
+  // taken in, or the run ends with 2 as for any bad content.
+  void FileArrived(const std::string& path);
   // The frame profile of --profile, or none.
   FrameProfile* Profile() { return profile_.get(); }
   const Options& GetOptions() const { return options_; }

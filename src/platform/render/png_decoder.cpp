@@ -14,8 +14,6 @@ namespace rulo {
 
 namespace {
 
-constexpr std::uint32_t kMaxSide = 8192;
-
 std::uint32_t BigEndian32(const unsigned char* at) {
   return (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16) | (std::uint32_t{at[2]} << 8) | at[3];
 }
@@ -326,7 +324,7 @@ PngSize ReadPngSize(std::string_view bytes, const std::string& file) {
   if (bytes.size() < 24 || std::memcmp(header + 12, "IHDR", 4) != 0) Damaged(file);
   const PngSize size{BigEndian32(header + 16), BigEndian32(header + 20)};
   // Checked before decoding, so a tampered header cannot ask for gigabytes.
-  if (size.width > kMaxSide || size.height > kMaxSide)
+  if (size.width > kMaxPngSide || size.height > kMaxPngSide)
     throw ContentError(file + ": expected a PNG image at most 8192 pixels a side, found " +
                        std::to_string(size.width) + "x" + std::to_string(size.height));
   return size;

@@ -9,6 +9,9 @@
 
 namespace rulo {
 
+// The most pixels a side of a picture the game decodes.
+constexpr std::uint32_t kMaxPngSide = 8192;
+
 struct PngSize {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
