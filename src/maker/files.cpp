@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "app/shared/level_journal.h"
 #include "platform/base/checked_files.h"
 #include "platform/base/log.h"
 #include "platform/data/resources.h"
@@ -11,9 +12,6 @@ namespace rulo::maker {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kJournalPrefix = ".make_level-";
-constexpr const char* kJournalSuffix = ".journal";
 
 void PrintLine(std::FILE* stream, const std::string& line) {
   const std::string escaped = rulo::EscapeControls(line) + "\n";
@@ -88,28 +86,11 @@ bool LevelFiles::PrepareFolders(const fs::path& content, std::string& error) {
 }
 
 fs::path LevelFiles::Journal(const fs::path& content, const std::string& name) {
-  return content / (std::string(kJournalPrefix) + name + kJournalSuffix);
+  return rulo::app::LevelJournal(content, name);
 }
 
 bool LevelFiles::FinishInterruptedRuns(const fs::path& content, std::string& error) {
-  std::error_code code;
-  for (const auto& item : fs::directory_iterator(content, code)) {
-    const std::string file = item.path().filename().string();
-    if (!file.starts_with(kJournalPrefix) || !file.ends_with(kJournalSuffix)) continue;
-    switch (rulo::FileUpdate::FinishInterrupted(item.path().string(), error)) {
-      case rulo::FileUpdate::Finished::NothingToDo: break;
-      case rulo::FileUpdate::Finished::RolledForward:
-        PrintWarning(item.path().string() + ": a run was killed while it put its level's files in place; they are " +
-                     "now all in place");
-        break;
-      case rulo::FileUpdate::Finished::Failed: return false;
-    }
-  }
-  for (const fs::path& folder : {content, content / "pictures", content / "materials", content / "levels"})
-    if (const int removed = rulo::FileUpdate::RemoveLeftoversOfEndedRuns(folder.string()))
-      PrintWarning(folder.string() + ": removed " + std::to_string(removed) + " unfinished " +
-                   (removed == 1 ? "file" : "files") + " that killed runs left");
-  return true;
+  return rulo::app::FinishInterruptedLevelRuns(content, PrintWarning, error);
 }
 
 bool LevelFiles::AddImage(const fs::path& path, const Image& image) {

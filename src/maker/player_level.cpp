@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/shared/check_content.h"
+#include "maker/files.h"
 #include "maker/maker.h"
 #include "maker/player_picture.h"
 
@@ -69,6 +70,8 @@ std::optional<PlayerLevel> MakePlayerLevel(const std::string& picturePath, int r
             " rolls can cover playably, found none; try fewer rolls";
     return std::nullopt;
   }
+  // A level a killed run left half in place is finished first, so that the new one is numbered after it.
+  if (!LevelFiles::PrepareFolders(made, error) || !LevelFiles::FinishInterruptedRuns(made, error)) return std::nullopt;
   const std::vector<int> numbers = MadeNumbers(made);
   const LevelNames names = NamesOf(numbers.empty() ? 1 : numbers.back() + 1);
   if (!WriteLevel(made, names, *layout, fitted, picture, std::nullopt, DefaultBoardColour(fitted), error))

@@ -73,8 +73,7 @@ void DroppedPicture::Poll(Session& session) {
   // A refused picture has said why in its one line; the game goes on as it was.
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return;
   const std::string level = maker::NewestMadeLevel(madeFolder_);
-  if (level.empty()) return;
-  session.QueuePlayerLevel(madeFolder_, level);
+  if (level.empty() || !session.QueuePlayerLevel(madeFolder_, level)) return;
   LogInfo("the level of the dropped picture is played next: " + level);
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/shared/content_dir.h"
 #include "app/shared/letterbox.h"
+#include "app/shared/level_journal.h"
 #include "core/m_config.h"
 #include "core/m_level.h"
 #include "platform/base/log.h"
@@ -72,6 +73,15 @@ Session::~Session() {
   if (!options_.logFile.empty()) SetLogFile({});
 }
 
+namespace {
+
+// A level another run was killed putting in place is finished (or its leftovers removed) before any is read.
+bool FinishMadeLevels(const std::string& folder, std::string& error) {
+  return FinishInterruptedLevelRuns(folder, [](const std::string& line) { LogWarning(line); }, error);
+}
+
+}  // namespace
+
 template <class F>
 bool Session::Guarded(F&& step) {
   try {
@@ -101,8 +111,11 @@ bool Session::Boot() {
   return Guarded([&] {
     engine_->Service<Content>().SetRoot(content.dir);
     // --picture's level, made before the boot, is the first level played.
-    if (!options_.playerLevelTemplate.empty())
+    if (!options_.playerLevelTemplate.empty()) {
+      std::string error;
+      if (!FinishMadeLevels(options_.playerLevelFolder, error)) throw SetupError(error);
       QueuePlayerLevel(options_.playerLevelFolder, options_.playerLevelTemplate);
+    }
     SceneManager& scenes = engine_->Service<SceneManager>();
     scenes.CheckAll();
     if (options_.scene >= scenes.SceneCount())
@@ -114,9 +127,15 @@ bool Session::Boot() {
   });
 }
 
-void Session::QueuePlayerLevel(const std::string& folder, const std::string& templatePath) {
+bool Session::QueuePlayerLevel(const std::string& folder, const std::string& templatePath) {
+  std::string error;
+  if (!FinishMadeLevels(folder, error)) {
+    LogError(error);
+    return false;
+  }
   engine_->Service<Content>().SetOverlay(folder);
   M_Level::QueuedPlayerLevel = templatePath;
+  return true;
 }
 
 void Session::FileArrived(const std::string& path) {

@@ -37,8 +37,9 @@ class Session {
   // The folder of the persistent store, or empty for an in-memory one.
   const std::string& DataDir() const { return dataDir_; }
   // A made level (its folder laid over the content, its template's path there) to play as the next level created,
-  // apart from the game's sequence.
-  void QueuePlayerLevel(const std::string& folder, const std::string& templatePath);
+  // apart from the game's sequence. Its folder's files that a killed run left half in place are finished first;
+  // false, with one error line and nothing queued, when they cannot be.
+  bool QueuePlayerLevel(const std::string& folder, const std::string& templatePath);
   // A file the content listed as coming later is now in its folder (the browser page wrote it): checked and
   // taken in, or the run ends with 2 as for any bad content.
   void FileArrived(const std::string& path);

@@ -68,6 +68,12 @@ std::optional<long> SideNameProcess(const std::string& name) {
   return std::nullopt;
 }
 
+// A side file of a process other than this one that is still running.
+bool HeldByALiveRun(const std::string& name) {
+  const std::optional<long> pid = SideNameProcess(name);
+  return pid && *pid != ::getpid() && (::kill(static_cast<pid_t>(*pid), 0) == 0 || errno != ESRCH);
+}
+
 // An old version to keep aside: anything there but a folder (no file can be renamed over a folder anyway).
 bool HasOldVersion(const std::string& path) {
   struct stat info {};
@@ -174,6 +180,10 @@ FileUpdate::Finished FileUpdate::FinishInterrupted(const std::string& journal, s
     error = journal + ": expected the journal of an interrupted update, found something else; it is left as it is";
     return Finished::Failed;
   }
+  // A run still alive is putting its files in place itself (another game or maker on the same folder): the
+  // journal is left to it, as its side files are.
+  if (!fields.empty() && HeldByALiveRun(std::filesystem::path(fields[1]).filename().string()))
+    return Finished::NothingToDo;
   // Roll forward: every new version still beside its file goes in place; those already moved are not there.
   for (std::size_t i = 0; i < fields.size(); i += 3) {
     const std::string &path = fields[i], &temporary = fields[i + 1];
@@ -192,8 +202,9 @@ int FileUpdate::RemoveLeftoversOfEndedRuns(const std::string& folder) {
   int removed = 0;
   std::error_code code;
   for (const auto& item : std::filesystem::directory_iterator(folder, code)) {
-    const std::optional<long> pid = SideNameProcess(item.path().filename().string());
-    if (!pid || *pid == ::getpid() || ::kill(static_cast<pid_t>(*pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string name = item.path().filename().string();
+    const std::optional<long> pid = SideNameProcess(name);
+    if (!pid || *pid == ::getpid() || HeldByALiveRun(name)) continue;
     if (::unlink(item.path().c_str()) == 0) ++removed;
   }
   return removed;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -90,6 +92,33 @@ TEST_F(FileUpdateTest, ARefusedFileKeepsTheOthersOfItsUpdateFromBeingCommitted) 
   }
   EXPECT_EQ(ReadAll(dir / "a"), "old a");
   EXPECT_EQ(EntriesIn(dir), 2) << "a and the FIFO, no new version left beside them";
+}
+
+// A journal is finished by the next run only once the run that wrote it has ended: one still alive (another
+// game or maker on the same folder) is putting its files in place itself, and racing it would mix them.
+TEST_F(FileUpdateTest, AJournalIsFinishedOnlyOnceItsRunHasEnded) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const auto field = [](const std::string& value) { return std::to_string(value.size()) + ":" + value + "\n"; };
+  for (const auto& [writer, finished] : {std::pair{::getppid(), false}, std::pair{ended, true}}) {
+    SCOPED_TRACE(finished ? "its run ended" : "its run still alive");
+    const fs::path file = dir / "level.json", journal = dir / ".journal";
+    const fs::path temporary = dir / (".level.json.new-" + std::to_string(writer) + "-0");
+    std::ofstream(file) << "old";
+    std::ofstream(temporary) << "new";
+    std::ofstream(journal) << "rulo file update 1\n" + field(file.string()) + field(temporary.string()) + field("");
+    std::string error;
+    EXPECT_EQ(FileUpdate::FinishInterrupted(journal.string(), error),
+              finished ? FileUpdate::Finished::RolledForward : FileUpdate::Finished::NothingToDo) << error;
+    EXPECT_EQ(ReadAll(file), finished ? "new" : "old");
+    EXPECT_EQ(fs::exists(journal), !finished);
+    EXPECT_EQ(FileUpdate::RemoveLeftoversOfEndedRuns(dir.string()), 0);
+    EXPECT_EQ(fs::exists(temporary), !finished) << "an alive run's file is its own";
+    fs::remove(temporary);
+    fs::remove(journal);
+  }
 }
 
 }  // namespace
