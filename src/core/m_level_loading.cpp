@@ -33,9 +33,7 @@ void M_LevelLoading::OnCreated() {
   }
 }
 
-void M_LevelLoading::OnFirstFrame() { M_Observer::OnGameReady.Add(this, &M_LevelLoading::GameReady); }
-
-void M_LevelLoading::OnDestroyed() { M_Observer::OnGameReady.Remove(this, &M_LevelLoading::GameReady); }
+void M_LevelLoading::OnFirstFrame() { Subscribe(M_Observer::OnGameReady, &M_LevelLoading::GameReady); }
 
 void M_LevelLoading::On() {
   const MeshRenderer* renderer = CylinderMeshrRenderer.Get();
