@@ -60,7 +60,6 @@ class M_Camera : public Component {
  protected:
   void OnCreated() override;
   void OnAfterUpdate() override;
-  void OnDestroyed() override;
 
  private:
   void GameReady();
