@@ -11,6 +11,7 @@
 #include "core/m_config.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
+#include "core/settings.h"
 #include "economy/feedback_moments.h"
 #include "economy/m_ads.h"
 #include "economy/m_money.h"
@@ -96,7 +97,8 @@ std::vector<std::pair<const char*, std::size_t>> StaticEventHandlers() {
           {"OnUpgradeSuccessful", M_Upgrade::OnUpgradeSuccessful.Count()},
           {"OnRewardedAvaileableChanged", M_Ads::OnRewardedAvaileableChanged.Count()},
           {"FakeLevelNumberChanged", M_Level::FakeLevelNumberChanged.Count()},
-          {"Raised", FeedbackMoments::Raised.Count()}};
+          {"Raised", FeedbackMoments::Raised.Count()},
+          {"Music.Changed", Settings::Music.Changed.Count()}};
 }
 
 TEST_F(GameBootTest, EverySubscriptionOfTheGameEndsWithTheSession) {
