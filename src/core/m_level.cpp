@@ -132,27 +132,16 @@ void M_Level::OnCreated() {
   Prefs::Current().SetInts({{kLevelNumberKey, real.value}, {kLevelNumberFakeKey, fake.value != 0 ? fake.value : real.value}},
                            Merge::KeepHigher);
 
-  M_Observer::OnGameCreate.Add(this, &M_Level::GameCreate);
-  M_Observer::OnGameReady.Add(this, &M_Level::GameReady);
-  M_Observer::OnGameStart.Add(this, &M_Level::GameStart);
-  M_Observer::OnGameFail.Add(this, &M_Level::GameFail);
-  M_Observer::OnGameComplete.Add(this, &M_Level::GameComplete);
-  M_Observer::OnGameRetry.Add(this, &M_Level::GameRetry);
-  M_Observer::OnGameContinue.Add(this, &M_Level::GameContinue);
-  M_Observer::OnGameNextLevel.Add(this, &M_Level::GameNextLevel);
+  Subscribe(M_Observer::OnGameCreate, &M_Level::GameCreate);
+  Subscribe(M_Observer::OnGameReady, &M_Level::GameReady);
+  Subscribe(M_Observer::OnGameStart, &M_Level::GameStart);
+  Subscribe(M_Observer::OnGameFail, &M_Level::GameFail);
+  Subscribe(M_Observer::OnGameComplete, &M_Level::GameComplete);
+  Subscribe(M_Observer::OnGameRetry, &M_Level::GameRetry);
+  Subscribe(M_Observer::OnGameContinue, &M_Level::GameContinue);
+  Subscribe(M_Observer::OnGameNextLevel, &M_Level::GameNextLevel);
   // The first level's pictures decode while the game boots and its curtain runs.
   DecodeAheadPicturesOf(LevelNumber());
-}
-
-void M_Level::OnDestroyed() {
-  M_Observer::OnGameCreate.Remove(this, &M_Level::GameCreate);
-  M_Observer::OnGameReady.Remove(this, &M_Level::GameReady);
-  M_Observer::OnGameStart.Remove(this, &M_Level::GameStart);
-  M_Observer::OnGameFail.Remove(this, &M_Level::GameFail);
-  M_Observer::OnGameComplete.Remove(this, &M_Level::GameComplete);
-  M_Observer::OnGameRetry.Remove(this, &M_Level::GameRetry);
-  M_Observer::OnGameContinue.Remove(this, &M_Level::GameContinue);
-  M_Observer::OnGameNextLevel.Remove(this, &M_Level::GameNextLevel);
 }
 
 Routine M_Level::CreateLevel() {

@@ -60,7 +60,6 @@ class M_Level : public Component {
 
  protected:
   void OnCreated() override;
-  void OnDestroyed() override;
 
  private:
   Routine CreateLevel();

@@ -35,9 +35,7 @@ void M_LevelLoading::OnCreated() {
   }
 }
 
-void M_LevelLoading::OnFirstFrame() { M_Observer::OnGameReady.Add(this, &M_LevelLoading::GameReady); }
-
-void M_LevelLoading::OnDestroyed() { M_Observer::OnGameReady.Remove(this, &M_LevelLoading::GameReady); }
+void M_LevelLoading::OnFirstFrame() { Subscribe(M_Observer::OnGameReady, &M_LevelLoading::GameReady); }
 
 void M_LevelLoading::On() {
   StopRoutine(lowering_);  // a lowering still waiting for its holds would bare the swap

@@ -35,7 +35,6 @@ class M_LevelLoading : public Component {
  protected:
   void OnCreated() override;
   void OnFirstFrame() override;
-  void OnDestroyed() override;
 
  private:
   void GameReady() { Off(); }

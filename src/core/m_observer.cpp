@@ -21,27 +21,16 @@ void M_Observer::SetOnly(bool& flag) {
 
 void M_Observer::OnCreated() {
   II = Handle<M_Observer>(this);
-  OnGameCreate.Add(this, &M_Observer::GameCreate);
-  OnGameReady.Add(this, &M_Observer::GameReady);
-  OnGameStart.Add(this, &M_Observer::GameStart);
-  OnGameFail.Add(this, &M_Observer::GameFail);
-  OnGameComplete.Add(this, &M_Observer::GameComplete);
-  OnGameRetry.Add(this, &M_Observer::GameRetry);
-  OnGameContinue.Add(this, &M_Observer::GameContinue);
-  OnGameNextLevel.Add(this, &M_Observer::GameNextLevel);
+  Subscribe(OnGameCreate, &M_Observer::GameCreate);
+  Subscribe(OnGameReady, &M_Observer::GameReady);
+  Subscribe(OnGameStart, &M_Observer::GameStart);
+  Subscribe(OnGameFail, &M_Observer::GameFail);
+  Subscribe(OnGameComplete, &M_Observer::GameComplete);
+  Subscribe(OnGameRetry, &M_Observer::GameRetry);
+  Subscribe(OnGameContinue, &M_Observer::GameContinue);
+  Subscribe(OnGameNextLevel, &M_Observer::GameNextLevel);
 }
 
 void M_Observer::OnFirstFrame() { RaiseIfHandled(OnGameCreate); }
-
-void M_Observer::OnDestroyed() {
-  OnGameCreate.Remove(this, &M_Observer::GameCreate);
-  OnGameReady.Remove(this, &M_Observer::GameReady);
-  OnGameStart.Remove(this, &M_Observer::GameStart);
-  OnGameFail.Remove(this, &M_Observer::GameFail);
-  OnGameComplete.Remove(this, &M_Observer::GameComplete);
-  OnGameRetry.Remove(this, &M_Observer::GameRetry);
-  OnGameContinue.Remove(this, &M_Observer::GameContinue);
-  OnGameNextLevel.Remove(this, &M_Observer::GameNextLevel);
-}
 
 }  // namespace rulo

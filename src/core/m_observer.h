@@ -55,7 +55,6 @@ class M_Observer : public Component {
  protected:
   void OnCreated() override;
   void OnFirstFrame() override;
-  void OnDestroyed() override;
 
  private:
   static void SetOnly(bool& flag);

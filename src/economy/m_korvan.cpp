@@ -22,15 +22,9 @@ M_Korvan* M_Korvan::I() { return LookUpManager(II, "M_Korvan", WhenMissing::Retu
 
 void M_Korvan::OnCreated() {
   II = Handle<M_Korvan>(this);
-  M_Observer::OnGameCreate.Add(this, &M_Korvan::GameCreate);
-  M_Observer::OnGameFail.Add(this, &M_Korvan::GameFail);
-  M_Observer::OnGameComplete.Add(this, &M_Korvan::GameComplete);
-}
-
-void M_Korvan::OnDestroyed() {
-  M_Observer::OnGameCreate.Remove(this, &M_Korvan::GameCreate);
-  M_Observer::OnGameFail.Remove(this, &M_Korvan::GameFail);
-  M_Observer::OnGameComplete.Remove(this, &M_Korvan::GameComplete);
+  Subscribe(M_Observer::OnGameCreate, &M_Korvan::GameCreate);
+  Subscribe(M_Observer::OnGameFail, &M_Korvan::GameFail);
+  Subscribe(M_Observer::OnGameComplete, &M_Korvan::GameComplete);
 }
 
 void M_Korvan::GameCreate() {

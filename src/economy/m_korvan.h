@@ -14,7 +14,6 @@ class M_Korvan : public Component {
 
  protected:
   void OnCreated() override;
-  void OnDestroyed() override;
 
  private:
   void GameCreate();

@@ -58,25 +58,14 @@ void M_Money::OnCreated() {
     total = 0;
   }
   TotalMoney(total);
-  M_Observer::OnGameCreate.Add(this, &M_Money::GameCreate);
-  M_Observer::OnGameReady.Add(this, &M_Money::GameReady);
-  M_Observer::OnGameStart.Add(this, &M_Money::GameStart);
-  M_Observer::OnGameFail.Add(this, &M_Money::GameFail);
-  M_Observer::OnGameComplete.Add(this, &M_Money::GameComplete);
-  M_Observer::OnGameRetry.Add(this, &M_Money::GameRetry);
-  M_Observer::OnGameContinue.Add(this, &M_Money::GameContinue);
-  M_Observer::OnGameNextLevel.Add(this, &M_Money::GameNextLevel);
-}
-
-void M_Money::OnDestroyed() {
-  M_Observer::OnGameCreate.Remove(this, &M_Money::GameCreate);
-  M_Observer::OnGameReady.Remove(this, &M_Money::GameReady);
-  M_Observer::OnGameStart.Remove(this, &M_Money::GameStart);
-  M_Observer::OnGameFail.Remove(this, &M_Money::GameFail);
-  M_Observer::OnGameComplete.Remove(this, &M_Money::GameComplete);
-  M_Observer::OnGameRetry.Remove(this, &M_Money::GameRetry);
-  M_Observer::OnGameContinue.Remove(this, &M_Money::GameContinue);
-  M_Observer::OnGameNextLevel.Remove(this, &M_Money::GameNextLevel);
+  Subscribe(M_Observer::OnGameCreate, &M_Money::GameCreate);
+  Subscribe(M_Observer::OnGameReady, &M_Money::GameReady);
+  Subscribe(M_Observer::OnGameStart, &M_Money::GameStart);
+  Subscribe(M_Observer::OnGameFail, &M_Money::GameFail);
+  Subscribe(M_Observer::OnGameComplete, &M_Money::GameComplete);
+  Subscribe(M_Observer::OnGameRetry, &M_Money::GameRetry);
+  Subscribe(M_Observer::OnGameContinue, &M_Money::GameContinue);
+  Subscribe(M_Observer::OnGameNextLevel, &M_Money::GameNextLevel);
 }
 
 }  // namespace rulo

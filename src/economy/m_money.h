@@ -37,7 +37,6 @@ class M_Money : public Component {
 
  protected:
   void OnCreated() override;
-  void OnDestroyed() override;
 
  private:
   void GameCreate() { MoneyCollectedInTheGame = 0; }

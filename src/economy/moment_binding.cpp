@@ -12,9 +12,7 @@ const ComponentRegistration<MomentBinding> kRegistration("MomentBinding", [](Fie
 
 }  // namespace
 
-void MomentBinding::OnShown() { FeedbackMoments::Raised.Add(this, &MomentBinding::MomentRaised); }
-
-void MomentBinding::OnHidden() { FeedbackMoments::Raised.Remove(this, &MomentBinding::MomentRaised); }
+void MomentBinding::OnShown() { SubscribeWhileShown(FeedbackMoments::Raised, &MomentBinding::MomentRaised); }
 
 void MomentBinding::MomentRaised(Moment raised, float value) {
   if (raised == moment) onMoment.Invoke(value);

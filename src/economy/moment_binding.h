@@ -20,7 +20,6 @@ class MomentBinding : public Component {
 
  protected:
   void OnShown() override;
-  void OnHidden() override;
 
  private:
   void MomentRaised(Moment raised, float value);

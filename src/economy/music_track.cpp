@@ -32,7 +32,7 @@ void MusicTrack::OnCreated() {
 
 void MusicTrack::OnShown() {
   wanted_ = Settings::Music.IsOn();
-  Settings::Music.Changed.Add(this, &MusicTrack::MusicSwitched);
+  SubscribeWhileShown(Settings::Music.Changed, &MusicTrack::MusicSwitched);
 }
 
 void MusicTrack::MusicSwitched(bool on) { wanted_ = on; }
@@ -69,7 +69,6 @@ void MusicTrack::OnUpdate() {
 }
 
 void MusicTrack::OnHidden() {
-  Settings::Music.Changed.Remove(this, &MusicTrack::MusicSwitched);
   playing_ = false;
   fade_ = 0;
 }

@@ -24,10 +24,8 @@ void FullSpriteCont::OnCreated() {
   else
     LogWarning(Object().Name() + ": no layer named \"FullSpriteCont\"; the picture stays on layer " +
                std::to_string(Object().Layer()));
-  M_Observer::OnGameComplete.Add(this, &FullSpriteCont::GameComplete);
+  Subscribe(M_Observer::OnGameComplete, &FullSpriteCont::GameComplete);
 }
-
-void FullSpriteCont::OnDestroyed() { M_Observer::OnGameComplete.Remove(this, &FullSpriteCont::GameComplete); }
 
 void FullSpriteCont::OnFirstFrame() { StartRoutine(Build()); }
 

@@ -24,7 +24,6 @@ class FullSpriteCont : public Component {
  protected:
   void OnCreated() override;
   void OnFirstFrame() override;
-  void OnDestroyed() override;
 
  private:
   Routine Build();

@@ -55,19 +55,11 @@ void RuloControl::OnFirstFrame() {
 }
 
 void RuloControl::OnShown() {
-  Gestures::FingerDown.Add(this, &RuloControl::FingerDown);
-  Gestures::FingerUp.Add(this, &RuloControl::FingerUp);
-  Gestures::DragBegin.Add(this, &RuloControl::DragBegin);
-  Gestures::DragMove.Add(this, &RuloControl::DragMove);
-  Gestures::FingerStationary.Add(this, &RuloControl::FingerStationary);
-}
-
-void RuloControl::OnHidden() {
-  Gestures::FingerDown.Remove(this, &RuloControl::FingerDown);
-  Gestures::FingerUp.Remove(this, &RuloControl::FingerUp);
-  Gestures::DragBegin.Remove(this, &RuloControl::DragBegin);
-  Gestures::DragMove.Remove(this, &RuloControl::DragMove);
-  Gestures::FingerStationary.Remove(this, &RuloControl::FingerStationary);
+  SubscribeWhileShown(Gestures::FingerDown, &RuloControl::FingerDown);
+  SubscribeWhileShown(Gestures::FingerUp, &RuloControl::FingerUp);
+  SubscribeWhileShown(Gestures::DragBegin, &RuloControl::DragBegin);
+  SubscribeWhileShown(Gestures::DragMove, &RuloControl::DragMove);
+  SubscribeWhileShown(Gestures::FingerStationary, &RuloControl::FingerStationary);
 }
 
 bool RuloControl::AnyRuloAnimating() const {

@@ -43,7 +43,6 @@ class RuloControl : public Component {
  protected:
   void OnFirstFrame() override;
   void OnShown() override;
-  void OnHidden() override;
 
  private:
   void FingerDown(const Gesture& gesture);

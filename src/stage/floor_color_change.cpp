@@ -14,9 +14,7 @@ const ComponentRegistration<FloorColorChange> kRegistration("FloorColorChange", 
 
 }  // namespace
 
-void FloorColorChange::OnShown() { M_Observer::OnGameReady.Add(this, &FloorColorChange::GameReady); }
-
-void FloorColorChange::OnHidden() { M_Observer::OnGameReady.Remove(this, &FloorColorChange::GameReady); }
+void FloorColorChange::OnShown() { SubscribeWhileShown(M_Observer::OnGameReady, &FloorColorChange::GameReady); }
 
 void FloorColorChange::GameReady() {
   MeshRenderer* renderer = FloorRenderer.Get();

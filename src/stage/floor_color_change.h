@@ -14,7 +14,6 @@ class FloorColorChange : public Component {
 
  protected:
   void OnShown() override;
-  void OnHidden() override;
 
  private:
   void GameReady();

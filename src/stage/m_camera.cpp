@@ -83,9 +83,9 @@ void M_Camera::OnCreated() {
   II = Handle<M_Camera>(this);
   if (Presets.size() < 2)
     LogError(Object().Name() + ": M_Camera needs a play and a reveal preset, has " + std::to_string(Presets.size()));
-  M_Observer::OnGameReady.Add(this, &M_Camera::GameReady);
-  M_Observer::OnGameStart.Add(this, &M_Camera::GameStart);
-  M_Observer::OnGameComplete.Add(this, &M_Camera::GameComplete);
+  Subscribe(M_Observer::OnGameReady, &M_Camera::GameReady);
+  Subscribe(M_Observer::OnGameStart, &M_Camera::GameStart);
+  Subscribe(M_Observer::OnGameComplete, &M_Camera::GameComplete);
   // The glide back from the reveal's framing happens behind the curtain.
   M_LevelLoading::HoldWhile(this, [camera = Handle<M_Camera>(this)] {
     const M_Camera* self = camera.Get();
@@ -93,12 +93,7 @@ void M_Camera::OnCreated() {
   });
 }
 
-void M_Camera::OnDestroyed() {
-  M_Observer::OnGameReady.Remove(this, &M_Camera::GameReady);
-  M_Observer::OnGameStart.Remove(this, &M_Camera::GameStart);
-  M_Observer::OnGameComplete.Remove(this, &M_Camera::GameComplete);
-  M_LevelLoading::StopHolding(this);
-}
+void M_Camera::OnDestroyed() { M_LevelLoading::StopHolding(this); }
 
 void M_Camera::OnAfterUpdate() { RefreshPositionAndRotation(); }
 

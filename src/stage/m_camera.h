@@ -61,8 +61,8 @@ class M_Camera : public Component {
 
  protected:
   void OnCreated() override;
-  void OnAfterUpdate() override;
   void OnDestroyed() override;
+  void OnAfterUpdate() override;
 
  private:
   void GameReady();

@@ -16,10 +16,8 @@ M_Cylinder* M_Cylinder::I() { return LookUpManager(II, "M_Cylinder", WhenMissing
 void M_Cylinder::OnCreated() {
   Cylinder = Handle<GameObject>(&Object());
   II = Handle<M_Cylinder>(this);
-  M_Observer::OnGameReady.Add(this, &M_Cylinder::GameReady);
+  Subscribe(M_Observer::OnGameReady, &M_Cylinder::GameReady);
 }
-
-void M_Cylinder::OnDestroyed() { M_Observer::OnGameReady.Remove(this, &M_Cylinder::GameReady); }
 
 void M_Cylinder::GameReady() {
   if (GameObject* cylinder = Cylinder.Get()) cylinder->SetLocalScale({0, 0, 0});

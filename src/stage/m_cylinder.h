@@ -16,7 +16,6 @@ class M_Cylinder : public Component {
 
  protected:
   void OnCreated() override;
-  void OnDestroyed() override;
 
  private:
   void GameReady();

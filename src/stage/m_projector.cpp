@@ -21,13 +21,8 @@ const ComponentRegistration<M_Projector> kRegistration("M_Projector", [](FieldTa
 M_Projector* M_Projector::I() { return LookUpManager(II, "M_Projector", WhenMissing::ReturnNothing); }
 
 void M_Projector::OnFirstFrame() {
-  M_Observer::OnGameComplete.Add(this, &M_Projector::GameComplete);
-  M_Observer::OnGameReady.Add(this, &M_Projector::GameReady);
-}
-
-void M_Projector::OnDestroyed() {
-  M_Observer::OnGameComplete.Remove(this, &M_Projector::GameComplete);
-  M_Observer::OnGameReady.Remove(this, &M_Projector::GameReady);
+  Subscribe(M_Observer::OnGameComplete, &M_Projector::GameComplete);
+  Subscribe(M_Observer::OnGameReady, &M_Projector::GameReady);
 }
 
 void M_Projector::StartAnimation() { sweepRoutine_ = StartRoutine(Sweep()); }

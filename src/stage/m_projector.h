@@ -20,7 +20,6 @@ class M_Projector : public Component {
  protected:
   void OnCreated() override { II = Handle<M_Projector>(this); }
   void OnFirstFrame() override;
-  void OnDestroyed() override;
 
  private:
   Routine Sweep();

@@ -43,9 +43,7 @@ Color StageBackdrop::At(float v, Color floorAsLit) const {
   return c;
 }
 
-void StageBackdrop::OnShown() { M_Observer::OnGameReady.Add(this, &StageBackdrop::GameReady); }
-
-void StageBackdrop::OnHidden() { M_Observer::OnGameReady.Remove(this, &StageBackdrop::GameReady); }
+void StageBackdrop::OnShown() { SubscribeWhileShown(M_Observer::OnGameReady, &StageBackdrop::GameReady); }
 
 void StageBackdrop::GameReady() {
   MeshRenderer* renderer = CylinderRenderer.Get();

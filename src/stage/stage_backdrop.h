@@ -24,7 +24,6 @@ class StageBackdrop : public Component {
 
  protected:
   void OnShown() override;
-  void OnHidden() override;
 
  private:
   void GameReady();

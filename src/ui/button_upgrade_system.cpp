@@ -30,15 +30,9 @@ void Button_UpgradeSystem::OnShowVirtual() {
   beginScale = Object().LocalScale();
   beginLocalEulerAngles = Object().LocalEulerAngles();
   RefreshUI();
-  M_Upgrade::OnUpgradeSuccessful.Add(this, &Button_UpgradeSystem::UpgradeSuccessful);
-  M_Money::OnNoMoney.Add(this, &Button_UpgradeSystem::NoMoney);
-  M_Ads::OnRewardedAvaileableChanged.Add(this, &Button_UpgradeSystem::RefreshUI);
-}
-
-void Button_UpgradeSystem::OnHideVirtual() {
-  M_Upgrade::OnUpgradeSuccessful.Remove(this, &Button_UpgradeSystem::UpgradeSuccessful);
-  M_Money::OnNoMoney.Remove(this, &Button_UpgradeSystem::NoMoney);
-  M_Ads::OnRewardedAvaileableChanged.Remove(this, &Button_UpgradeSystem::RefreshUI);
+  SubscribeWhileShown(M_Upgrade::OnUpgradeSuccessful, &Button_UpgradeSystem::UpgradeSuccessful);
+  SubscribeWhileShown(M_Money::OnNoMoney, &Button_UpgradeSystem::NoMoney);
+  SubscribeWhileShown(M_Ads::OnRewardedAvaileableChanged, &Button_UpgradeSystem::RefreshUI);
 }
 
 void Button_UpgradeSystem::CurrentButtonOnClick() {

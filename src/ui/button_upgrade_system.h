@@ -36,7 +36,6 @@ class Button_UpgradeSystem : public ButtonBehaviour, public UpgradeOffer {
 
  protected:
   void OnShowVirtual() override;
-  void OnHideVirtual() override;
 
  private:
   void UpgradeSuccessful(UpgradeType type);

@@ -21,12 +21,8 @@ const ComponentRegistration<Container_TutorialSwipeToPlay> kSwipe("Container_Tut
 }  // namespace
 
 void Container_LevelInfo::OnShown() {
-  M_Level::FakeLevelNumberChanged.Add(this, &Container_LevelInfo::FakeLevelNumberChanged);
+  SubscribeWhileShown(M_Level::FakeLevelNumberChanged, &Container_LevelInfo::FakeLevelNumberChanged);
   M_Level::RefreshInvoke();
-}
-
-void Container_LevelInfo::OnHidden() {
-  M_Level::FakeLevelNumberChanged.Remove(this, &Container_LevelInfo::FakeLevelNumberChanged);
 }
 
 void Container_LevelInfo::FakeLevelNumberChanged(int, std::string text) {
@@ -34,18 +30,12 @@ void Container_LevelInfo::FakeLevelNumberChanged(int, std::string text) {
 }
 
 void Container_MoneyInfo::OnShown() {
-  M_Money::TotalMoneyChanged.Add(this, &Container_MoneyInfo::TotalMoneyChanged);
+  SubscribeWhileShown(M_Money::TotalMoneyChanged, &Container_MoneyInfo::TotalMoneyChanged);
   M_Money::RefreshInvoke();
   beginScale = Object().LocalScale();
   beginLocalEulerAngles = Object().LocalEulerAngles();
-  M_Money::OnNoMoney.Add(this, &Container_MoneyInfo::NoMoney);
-  M_Money::OnMoneyDecrease.Add(this, &Container_MoneyInfo::MoneyDecrease);
-}
-
-void Container_MoneyInfo::OnHidden() {
-  M_Money::TotalMoneyChanged.Remove(this, &Container_MoneyInfo::TotalMoneyChanged);
-  M_Money::OnNoMoney.Remove(this, &Container_MoneyInfo::NoMoney);
-  M_Money::OnMoneyDecrease.Remove(this, &Container_MoneyInfo::MoneyDecrease);
+  SubscribeWhileShown(M_Money::OnNoMoney, &Container_MoneyInfo::NoMoney);
+  SubscribeWhileShown(M_Money::OnMoneyDecrease, &Container_MoneyInfo::MoneyDecrease);
 }
 
 void Container_MoneyInfo::TotalMoneyChanged(int total) {

@@ -18,7 +18,6 @@ class Container_LevelInfo : public Component {
 
  protected:
   void OnShown() override;
-  void OnHidden() override;
 
  private:
   void FakeLevelNumberChanged(int number, std::string text);
@@ -33,7 +32,6 @@ class Container_MoneyInfo : public Component {
 
  protected:
   void OnShown() override;
-  void OnHidden() override;
 
  private:
   void TotalMoneyChanged(int total);

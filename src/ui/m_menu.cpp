@@ -24,25 +24,14 @@ M_Menu* M_Menu::I() { return LookUpManager(II, "M_Menu", WhenMissing::ReturnNoth
 
 void M_Menu::OnCreated() {
   II = Handle<M_Menu>(this);
-  M_Observer::OnGameCreate.Add(this, &M_Menu::GameCreate);
-  M_Observer::OnGameReady.Add(this, &M_Menu::GameReady);
-  M_Observer::OnGameStart.Add(this, &M_Menu::GameStart);
-  M_Observer::OnGameFail.Add(this, &M_Menu::GameFail);
-  M_Observer::OnGameComplete.Add(this, &M_Menu::GameComplete);
-  M_Observer::OnGameRetry.Add(this, &M_Menu::GameRetry);
-  M_Observer::OnGameContinue.Add(this, &M_Menu::GameContinue);
-  M_Observer::OnGameNextLevel.Add(this, &M_Menu::GameNextLevel);
-}
-
-void M_Menu::OnDestroyed() {
-  M_Observer::OnGameCreate.Remove(this, &M_Menu::GameCreate);
-  M_Observer::OnGameReady.Remove(this, &M_Menu::GameReady);
-  M_Observer::OnGameStart.Remove(this, &M_Menu::GameStart);
-  M_Observer::OnGameFail.Remove(this, &M_Menu::GameFail);
-  M_Observer::OnGameComplete.Remove(this, &M_Menu::GameComplete);
-  M_Observer::OnGameRetry.Remove(this, &M_Menu::GameRetry);
-  M_Observer::OnGameContinue.Remove(this, &M_Menu::GameContinue);
-  M_Observer::OnGameNextLevel.Remove(this, &M_Menu::GameNextLevel);
+  Subscribe(M_Observer::OnGameCreate, &M_Menu::GameCreate);
+  Subscribe(M_Observer::OnGameReady, &M_Menu::GameReady);
+  Subscribe(M_Observer::OnGameStart, &M_Menu::GameStart);
+  Subscribe(M_Observer::OnGameFail, &M_Menu::GameFail);
+  Subscribe(M_Observer::OnGameComplete, &M_Menu::GameComplete);
+  Subscribe(M_Observer::OnGameRetry, &M_Menu::GameRetry);
+  Subscribe(M_Observer::OnGameContinue, &M_Menu::GameContinue);
+  Subscribe(M_Observer::OnGameNextLevel, &M_Menu::GameNextLevel);
 }
 
 void M_Menu::ShowOnly(const std::optional<ScreenUI::Id>& id) {

@@ -29,7 +29,6 @@ class M_Menu : public Component {
 
  protected:
   void OnCreated() override;
-  void OnDestroyed() override;
 
  private:
   // Pops every screen, then pushes this one (none: nothing).

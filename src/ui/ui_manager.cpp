@@ -179,7 +179,7 @@ void UIManager::ExecutePush(QueuedScreenPush& request) {
   _stack.insert(_stack.begin(), Handle<ScreenUI>(screen));
   Trace("push " + request.id.ToString());
   _activePushCallback = std::move(request.callback);
-  screen->onPushFinished.Add(this, &UIManager::OnScreenPushFinished);
+  pushFinished_ = screen->onPushFinished.Subscribe(this, &UIManager::OnScreenPushFinished);
   screen->OnPush(request.data ? &*request.data : nullptr);
   if (_queue.empty() && _stack.size() > 0 && _stack.front() == screen) screen->OnFocus();
 }
@@ -195,12 +195,12 @@ void UIManager::ExecutePop(QueuedScreenPop& request) {
   Trace("pop " + request.id.ToString());
   if (ScreenUI* uncovered = GetTopScreen(); uncovered && _queue.empty()) uncovered->OnFocus();
   _activePopCallback = std::move(request.callback);
-  top->onPopFinished.Add(this, &UIManager::OnScreenPopFinished);
+  popFinished_ = top->onPopFinished.Subscribe(this, &UIManager::OnScreenPopFinished);
   top->OnPop();
 }
 
 void UIManager::OnScreenPushFinished(ScreenUI* screen) {
-  screen->onPushFinished.Remove(this, &UIManager::OnScreenPushFinished);
+  pushFinished_.End();
   PushedDelegate callback = std::move(_activePushCallback);
   _activePushCallback = {};
   _state = State::Ready;
@@ -209,7 +209,7 @@ void UIManager::OnScreenPushFinished(ScreenUI* screen) {
 }
 
 void UIManager::OnScreenPopFinished(ScreenUI* screen) {
-  screen->onPopFinished.Remove(this, &UIManager::OnScreenPopFinished);
+  popFinished_.End();
   if (screen->keepCached) {
     screen->Object().SetActive(false);
     _cache.try_emplace(screen->TemplateName(), Handle<ScreenUI>(screen));

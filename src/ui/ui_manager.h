@@ -122,6 +122,9 @@ class UIManager : public Component {
   State _state = State::Ready;
   PushedDelegate _activePushCallback;
   PoppedDelegate _activePopCallback;
+  // The wait for the screen under way to finish its push or pop; gone with this manager.
+  Subscription pushFinished_;
+  Subscription popFinished_;
 };
 
 }  // namespace rulo

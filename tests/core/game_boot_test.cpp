@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/shared/options.h"
@@ -9,7 +11,13 @@
 #include "core/m_config.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
+#include "core/settings.h"
+#include "economy/feedback_moments.h"
+#include "economy/m_ads.h"
+#include "economy/m_money.h"
+#include "economy/m_upgrade.h"
 #include "platform/base/log.h"
+#include "platform/input/gestures.h"
 #include "puzzle/level.h"
 #include "support/temp_dir.h"
 
@@ -66,6 +74,49 @@ TEST_F(GameBootTest, TheBootSceneLoadsTheGameAndTheFirstLevelStartsASecondLater)
   EXPECT_EQ(session.GetEngine().Find("LevelLoadingCont"), nullptr);  // the curtain slid away
   EXPECT_EQ(session.GetEngine().Find("DebugMarkers"), nullptr);
   EXPECT_EQ(session.GetEngine().Time().targetFrameRate, 60);
+}
+
+// Handlers on the game's static events, which outlive every object and every session.
+std::vector<std::pair<const char*, std::size_t>> StaticEventHandlers() {
+  return {{"OnGameCreate", M_Observer::OnGameCreate.Count()},
+          {"OnGameReady", M_Observer::OnGameReady.Count()},
+          {"OnGameStart", M_Observer::OnGameStart.Count()},
+          {"OnGameFail", M_Observer::OnGameFail.Count()},
+          {"OnGameComplete", M_Observer::OnGameComplete.Count()},
+          {"OnGameRetry", M_Observer::OnGameRetry.Count()},
+          {"OnGameContinue", M_Observer::OnGameContinue.Count()},
+          {"OnGameNextLevel", M_Observer::OnGameNextLevel.Count()},
+          {"FingerDown", Gestures::FingerDown.Count()},
+          {"FingerUp", Gestures::FingerUp.Count()},
+          {"DragBegin", Gestures::DragBegin.Count()},
+          {"DragMove", Gestures::DragMove.Count()},
+          {"FingerStationary", Gestures::FingerStationary.Count()},
+          {"TotalMoneyChanged", M_Money::TotalMoneyChanged.Count()},
+          {"OnMoneyDecrease", M_Money::OnMoneyDecrease.Count()},
+          {"OnNoMoney", M_Money::OnNoMoney.Count()},
+          {"OnUpgradeSuccessful", M_Upgrade::OnUpgradeSuccessful.Count()},
+          {"OnRewardedAvaileableChanged", M_Ads::OnRewardedAvaileableChanged.Count()},
+          {"FakeLevelNumberChanged", M_Level::FakeLevelNumberChanged.Count()},
+          {"Raised", FeedbackMoments::Raised.Count()},
+          {"Music.Changed", Settings::Music.Changed.Count()}};
+}
+
+TEST_F(GameBootTest, EverySubscriptionOfTheGameEndsWithTheSession) {
+  M_Observer::IsGameStart = false;
+  {
+    app::Session session(options);
+    ASSERT_TRUE(session.Boot());
+    RunUntilStarted(session);
+    ASSERT_TRUE(M_Observer::IsGameStart);
+    // Some of them are heard while the game runs: the hub on all eight, the rolls' control on fingers.
+    for (const auto& [name, count] : StaticEventHandlers()) {
+      const std::string_view event(name);
+      if (event.rfind("OnGame", 0) == 0 || event == "FingerUp") {
+        EXPECT_GT(count, 0u) << name;
+      }
+    }
+  }
+  for (const auto& [name, count] : StaticEventHandlers()) EXPECT_EQ(count, 0u) << name << " kept a handler";
 }
 
 TEST_F(GameBootTest, DebugOnTheCommandLineKeepsTheDebugObjects) {

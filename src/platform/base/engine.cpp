@@ -488,7 +488,7 @@ void Engine::NotifyShownChanged(GameObject& object) {
     if (shown)
       c->OnShown();
     else
-      c->OnHidden();
+      c->Hide();
   }
   for (std::size_t i = 0; i < object.children_.size(); ++i) {
     std::shared_ptr<GameObject> child = object.children_[i];
@@ -520,12 +520,12 @@ void Engine::DestroyTreeNow(GameObject& object) {
     std::shared_ptr<Component> c = object.components_[i];
     if (c->shownNotified_) {
       c->shownNotified_ = false;
-      c->OnHidden();
+      c->Hide();
     }
   }
   for (std::size_t i = 0; i < object.components_.size(); ++i) {
     std::shared_ptr<Component> c = object.components_[i];
-    if (c->created_) c->OnDestroyed();
+    if (c->created_) c->Destroyed();
   }
   StopAllRoutines(object);  // routines that the callbacks started
   object.DetachFromParent();
@@ -540,9 +540,9 @@ void Engine::ProcessDestructions() {
       if (!c || !c->object_) continue;
       if (c->shownNotified_) {
         c->shownNotified_ = false;
-        c->OnHidden();
+        c->Hide();
       }
-      if (c->created_) c->OnDestroyed();
+      if (c->created_) c->Destroyed();
       auto& list = c->object_->components_;
       list.erase(std::remove(list.begin(), list.end(), c), list.end());
     }

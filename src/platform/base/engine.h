@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/event.h"
 #include "platform/base/math.h"
 #include "platform/base/routine.h"
 
@@ -100,6 +101,19 @@ class Component : public std::enable_shared_from_this<Component> {
   // An owner token for callbacks that must not outlive this component.
   std::weak_ptr<const void> Token() const { return weak_from_this(); }
 
+  // A handler of this component on an event for as long as the component lives: the engine ends it
+  // before the destroyed callback.
+  template <class T, class... Args>
+  void Subscribe(Event<Args...>& event, void (T::*handler)(Args...)) {
+    whileAlive_.push_back(event.Subscribe(Self<T>(), handler));
+  }
+  // The same until the component is next hidden (before its hidden callback) or destroyed; made from
+  // OnShown, it follows every hide and show.
+  template <class T, class... Args>
+  void SubscribeWhileShown(Event<Args...>& event, void (T::*handler)(Args...)) {
+    whileShown_.push_back(event.Subscribe(Self<T>(), handler));
+  }
+
   // Name under which the component type is registered for scene data (empty when not registered).
   virtual std::string_view TypeName() const { return {}; }
 
@@ -116,6 +130,21 @@ class Component : public std::enable_shared_from_this<Component> {
  private:
   friend class Engine;
   friend class GameObject;
+  template <class T>
+  T* Self() {
+    T* self = dynamic_cast<T*>(this);
+    if (!self) throw std::logic_error("a component subscribed a handler of a class it is not");
+    return self;
+  }
+  void Hide() {
+    whileShown_.clear();
+    OnHidden();
+  }
+  void Destroyed() {
+    whileShown_.clear();
+    whileAlive_.clear();
+    OnDestroyed();
+  }
   GameObject* object_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;
@@ -123,6 +152,8 @@ class Component : public std::enable_shared_from_this<Component> {
   bool shownNotified_ = false;
   bool destroyRequested_ = false;
   std::uint64_t creationOrder_ = 0;
+  std::vector<Subscription> whileAlive_;
+  std::vector<Subscription> whileShown_;
 };
 
 // A node of the scene: name, tag, layer, shown flag, transform, children and components.

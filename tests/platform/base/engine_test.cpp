@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -415,6 +416,101 @@ TEST(EngineCurrent, TracksTheNewestLiveEngineWhateverTheOrderOfDestruction) {
   second.reset();
   EXPECT_FALSE(Engine::HasCurrent()) << "no destroyed engine may remain current";
   EXPECT_THROW(Engine::Current(), std::logic_error);
+}
+
+// Subscribes "life" when created and "shown" each time it is shown; "life" may hide its own object.
+class Subscriber : public Component {
+ public:
+  Subscriber(Event<>& event, std::vector<std::string>& calls) : event_(event), calls_(calls) {}
+  bool hideOnLife = false;
+
+  void Life() {
+    calls_.push_back("life");
+    if (hideOnLife) Object().SetActive(false);
+  }
+  void Shown() { calls_.push_back("shown"); }
+
+ protected:
+  void OnCreated() override { Subscribe(event_, &Subscriber::Life); }
+  void OnShown() override { SubscribeWhileShown(event_, &Subscriber::Shown); }
+
+ private:
+  Event<>& event_;
+  std::vector<std::string>& calls_;
+};
+
+struct Owner {
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  std::unique_ptr<Event<>> event = std::make_unique<Event<>>();
+  std::vector<std::string> calls;
+  Subscriber* subscriber = nullptr;
+};
+
+struct OwnerCase {
+  const char* name;
+  std::function<void(Owner&)> act;
+  std::vector<std::string> heard;  // by the raise after the act
+  std::size_t pairsLeft;
+};
+
+TEST(ComponentSubscriptions, EndWithTheirOwnerAtTheTimeTheirScopeSays) {
+  using Calls = std::vector<std::string>;
+  const std::vector<OwnerCase> cases = {
+      {"shown", [](Owner&) {}, Calls{"life", "shown"}, 2},
+      {"component disabled", [](Owner& o) { o.subscriber->SetEnabled(false); }, Calls{"life"}, 1},
+      {"disabled and enabled again, twice",
+       [](Owner& o) {
+         for (int i = 0; i < 2; ++i) {
+           o.subscriber->SetEnabled(false);
+           o.subscriber->SetEnabled(true);
+         }
+       },
+       Calls{"life", "shown"}, 2},
+      {"object hidden", [](Owner& o) { o.subscriber->Object().SetActive(false); }, Calls{"life"}, 1},
+      {"destroyed, at the end of the frame",
+       [](Owner& o) {
+         o.engine->Destroy(&o.subscriber->Object());
+         o.engine->Step(1.0f / 60);
+       },
+       Calls{}, 0},
+      {"component destroyed while hidden",
+       [](Owner& o) {
+         o.subscriber->SetEnabled(false);
+         o.engine->Destroy(o.subscriber);
+         o.engine->Step(1.0f / 60);
+       },
+       Calls{}, 0},
+      {"engine gone", [](Owner& o) { o.engine.reset(); }, Calls{}, 0},
+      {"hidden by its own handler while the event fires",
+       [](Owner& o) {
+         o.subscriber->hideOnLife = true;
+         o.event->Raise();  // "shown" comes after "life" in the list: this raise already skips it
+         EXPECT_EQ(o.calls, Calls{"life"});
+         o.calls.clear();
+       },
+       Calls{"life"}, 1},
+  };
+  for (const OwnerCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    Owner owner;
+    owner.subscriber = owner.engine->CreateObject("listener")->AddComponent<Subscriber>(*owner.event, owner.calls);
+    testCase.act(owner);
+    owner.event->Raise();
+    EXPECT_EQ(owner.calls, testCase.heard);
+    EXPECT_EQ(owner.event->Count(), testCase.pairsLeft);
+  }
+}
+
+TEST(ComponentSubscriptions, AnEventThatGoesFirstLeavesItsSubscribersNothingToEnd) {
+  // As a screen's own event does when the screen goes before the manager that waits on it.
+  Owner owner;
+  owner.subscriber = owner.engine->CreateObject("listener")->AddComponent<Subscriber>(*owner.event, owner.calls);
+  owner.event.reset();
+  owner.subscriber->SetEnabled(false);
+  owner.engine->Destroy(&owner.subscriber->Object());
+  owner.engine->Step(1.0f / 60);
+  owner.engine.reset();  // the sanitizer run fails here if a subscription reached for the event
+  EXPECT_TRUE(owner.calls.empty());
 }
 
 TEST(EngineTime, FrameTimeScalesAndCountsFrames) {

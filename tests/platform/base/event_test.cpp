@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,92 @@ TEST_F(EventTest, HandlerRemovingItselfDuringARaiseLeavesTheRestOfTheRaise) {
   event.Add(&b, &Listener::GameCreate);
   EXPECT_THAT(Raise(), ElementsAre("a.create", "a.removes", "b.create"));
   EXPECT_THAT(Raise(), ElementsAre("a.removes", "b.create"));
+}
+
+// Ways a subscription's pair leaves its event; each case ends one of two subscriptions, a's.
+struct EndingCase {
+  const char* name;
+  std::function<void(std::optional<Subscription>& handle)> end;
+};
+
+TEST_F(EventTest, SubscriptionEndsWhenItsHandleGoesWhicheverWayItGoes) {
+  const std::vector<EndingCase> cases = {
+      {"handle destroyed", [](std::optional<Subscription>& h) { h.reset(); }},
+      {"ended twice", [](std::optional<Subscription>& h) {
+         h->End();
+         h->End();
+       }},
+      {"moved into another handle that goes",
+       [](std::optional<Subscription>& h) { Subscription moved(std::move(*h)); }},
+      {"moved from, then the moved-to handle goes",
+       [](std::optional<Subscription>& h) {
+         std::vector<Subscription> kept;
+         kept.push_back(std::move(*h));
+         h.reset();  // the moved-from handle ends nothing
+         EXPECT_TRUE(kept.front().Active());
+       }},
+      {"assigned over by another subscription",
+       [this](std::optional<Subscription>& h) {
+         *h = event.Subscribe(&c, &Listener::GameReady);
+         EXPECT_TRUE(h->Active());
+       }},
+  };
+  for (const EndingCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    event.Clear();
+    std::optional<Subscription> first(event.Subscribe(&a, &Listener::GameCreate));
+    Subscription second = event.Subscribe(&b, &Listener::GameCreate);
+    EXPECT_THAT(Raise(), ElementsAre("a.create", "b.create"));
+    testCase.end(first);
+    const std::vector<std::string> calls = Raise();
+    EXPECT_THAT(calls, ::testing::Not(::testing::Contains("a.create")));
+    EXPECT_THAT(calls, ::testing::Contains("b.create"));
+    EXPECT_TRUE(second.Active());
+  }
+}
+
+// A handler that ends a subscription (its own or another's) when it is called.
+struct Ender {
+  std::string name;
+  Subscription* toEnd = nullptr;
+  void Fire() {
+    g_calls.push_back(name);
+    if (toEnd) toEnd->End();
+  }
+};
+
+TEST_F(EventTest, SubscriptionEndedDuringARaiseIsNotCalledAgainEvenByThatRaise) {
+  // Unlike Remove: the owner of an ended subscription may be going, so the raise under way skips it.
+  Subscription own, victim;
+  Ender self{"self", &own}, killer{"killer", &victim}, bystander{"bystander"};
+  own = event.Subscribe(&self, &Ender::Fire);
+  Subscription killerSub = event.Subscribe(&killer, &Ender::Fire);
+  victim = event.Subscribe(&a, &Listener::GameCreate);
+  Subscription bystanderSub = event.Subscribe(&bystander, &Ender::Fire);
+
+  EXPECT_THAT(Raise(), ElementsAre("self", "killer", "bystander"));
+  EXPECT_FALSE(own.Active());
+  EXPECT_FALSE(victim.Active());
+  EXPECT_THAT(Raise(), ElementsAre("killer", "bystander"));
+  EXPECT_EQ(event.Count(), 2u);
+}
+
+TEST(Subscription, OutlivingItsEventEndsNothingAndCrashesNothing) {
+  Listener a{"a"};
+  g_calls.clear();
+  auto event = std::make_unique<Event<>>();
+  Subscription kept = event->Subscribe(&a, &Listener::GameCreate);
+  Subscription moved;
+  {
+    Subscription other = event->Subscribe(&a, &Listener::GameReady);
+    moved = std::move(other);
+  }
+  event->Raise();
+  EXPECT_THAT(g_calls, ElementsAre("a.create", "a.ready"));
+  event.reset();
+  EXPECT_FALSE(kept.Active());
+  EXPECT_FALSE(moved.Active());
+  kept.End();  // and the destructors after it: nothing to reach, nothing touched
 }
 
 TEST(Callback, CallsWhileItsOwnerLivesAndIsANoOpAfter) {
