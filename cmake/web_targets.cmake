@@ -29,7 +29,9 @@ add_custom_command(OUTPUT ${rulo_web_font}
   DEPENDS ${rulo_fallback_font} COMMENT "Subsetting the fallback font for the browser")
 add_custom_target(rulo_web_font DEPENDS ${rulo_web_font})
 add_dependencies(rulo_web rulo_web_font)
-target_link_options(rulo_web PRIVATE -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+# The same module runs in the page's picture worker too (shell/picture_worker.js), which makes a player's level
+# on memory of its own.
+target_link_options(rulo_web PRIVATE -sENVIRONMENT=web,worker -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sINITIAL_MEMORY=16777216 -lidbfs.js -sGL_TRACK_ERRORS=0 -sGL_POOL_TEMP_BUFFERS=0 -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS
   "--pre-js=${rulo_shell}/pre.js" "--exclude-file=${rulo_fallback_font}" "--preload-file=${CMAKE_SOURCE_DIR}/content@/content"
   "--preload-file=${rulo_web_font}@/content/fonts/DejaVuSans.ttf")
