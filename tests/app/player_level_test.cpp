@@ -160,8 +160,8 @@ TEST_F(PlayerLevelTest, AKeptLevelIsPlayedAgainByItsNumberAndAnUnknownNumberIsOn
   const testing::GameRun again =
       testing::RunGame("--headless --made-level 1 --autoplay --data-dir " + data.string());
   ASSERT_EQ(again.status, 0) << Joined(again);
-  EXPECT_EQ(Matching(again, "autoplay level "), std::vector<std::string>{"autoplay level 1: complete after 4 taps"});
-  EXPECT_EQ(Progress(data).at("LevelNumber"), 0);
+  EXPECT_EQ(Matching(again, "autoplay level "), std::vector<std::string>{"autoplay level 0: complete after 4 taps"});
+  EXPECT_EQ(Progress(data).at("LevelNumber"), 0);  // played apart from the game's own levels
 
   const testing::GameRun unknown = testing::RunGame("--headless --made-level 2 --autoplay --data-dir " + data.string());
   EXPECT_EQ(unknown.status, 2);

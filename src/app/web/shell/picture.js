@@ -9,7 +9,7 @@
   style.textContent = `
     #picture-open { position: fixed; left: calc(10px + env(safe-area-inset-left, 0px));
       bottom: calc(10px + env(safe-area-inset-bottom, 0px)); width: 40px; height: 40px; border-radius: 20px;
-      border: 0; background: #0d122699; color: #fff; font-size: 20px; line-height: 40px; padding: 0;
+      border: 0; background: #0d122699; padding: 9px; line-height: 0;
       cursor: pointer; touch-action: manipulation; }
     #picture-panel { position: fixed; left: 50%; top: 50%; transform: translate(-50%, -50%); width: min(86vw, 360px);
       max-height: 86vh; overflow-y: auto; box-sizing: border-box; padding: 16px; border-radius: 12px;
@@ -29,7 +29,10 @@
     #picture-levels span { flex: 1; }`;
   document.head.appendChild(style);
 
-  const open = element('button', {id: 'picture-open', title: 'Play your own picture', hidden: true}, '\u{1F4F7}');
+  const open = element('button', {id: 'picture-open', title: 'Play your own picture', hidden: true});
+  // A camera drawn in lines: no emoji font is needed.
+  open.innerHTML = '<svg width="22" height="22" viewBox="0 0 24 24" fill="none" stroke="#fff" stroke-width="2" ' +
+    'stroke-linejoin="round" aria-hidden="true"><path d="M3 7h4l2-3h6l2 3h4v13H3z"/><circle cx="12" cy="13" r="4"/></svg>';
   open.setAttribute('aria-label', 'Play your own picture');
   const panel = element('div', {id: 'picture-panel', hidden: true});
   panel.setAttribute('role', 'dialog');

@@ -102,7 +102,8 @@ self.onmessage = async ({data}) => {
     if (!result.ok) throw new Refusal(result.error);
     const levelFiles = filesUnder(module.FS, result.folder);
     postMessage({ok: true, level: result.level, files: levelFiles,
-      ms: {start: ready - started, scale: scaled - ready, make: made - scaled, whole: made - started}},
+      ms: {start: ready - started, scale: scaled - ready, make: made - scaled, whole: made - started},
+      heap: module.HEAPU8.length},
     levelFiles.map((f) => f.data.buffer));
   } catch (error) {
     postMessage({ok: false, error: error instanceof Refusal ? error.message : name + ': no level could be made of it (' + error + ')'});
