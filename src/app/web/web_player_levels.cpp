@@ -2,6 +2,7 @@
 // proved in a worker of its own (web_picture_maker.cpp), which hands back its files; the page writes them into
 // the data folder's made levels, and these calls keep, list, remove and play them.
 #include <emscripten.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -87,5 +88,9 @@ EMSCRIPTEN_KEEPALIVE int rulo_web_remove_made_level(const char* templatePath) {
   rulo::app::web::RequestStorageSync();
   return 1;
 }
+
+// The bytes the game's heap has in use (for the measurement of tools/picture_timing.mjs): the heap itself never
+// shrinks, what it holds does.
+EMSCRIPTEN_KEEPALIVE double rulo_web_heap_in_use() { return static_cast<double>(mallinfo().uordblks); }
 
 }  // extern "C"
