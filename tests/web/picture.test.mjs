@@ -214,9 +214,14 @@ describe(`a player's own picture in ${browserName}`, () => {
     await game.page.click('#picture-open');
     await game.page.click(`#picture-levels li[data-level="${made[0]}"] button:nth-of-type(2)`);
     assert.match(await game.page.$eval('#picture-message', (e) => e.textContent), /being played/);
-    await game.page.click(`#picture-levels li[data-level="${made[1]}"] button:nth-of-type(2)`);
+    await game.page.click(`#picture-levels li[data-level="${made[2]}"] button:nth-of-type(2)`);
     assert.deepEqual(await game.page.$$eval('#picture-levels li', (items) => items.map((item) => item.dataset.level)),
-      [made[2], made[0]]);
+      [made[1], made[0]]);
+    // The next picture takes a new name, never the deleted newest one's, which the game may still hold.
+    const another = await pick(photos[0], readFileSync(path.join(root, 'tests/fixtures/photos', photos[0])), 4);
+    const newest = Number(/(\d+)\.json$/.exec(made[2])[1]);
+    assert.equal(another.level, `levels/Player_${String(newest + 1).padStart(4, '0')}.json`);
+    assert.deepEqual(another.listed, [another.level, made[1], made[0]]);
     assert.deepEqual(game.errors, []);
   });
 });

@@ -50,7 +50,12 @@ EMSCRIPTEN_KEEPALIVE const char* rulo_web_made_levels_folder() {
   return folder.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE int rulo_web_next_made_level_number() { return rulo::maker::NextMadeLevelNumber(MadeFolder()); }
+// A number is never given twice in a visit: the game's content keeps what it read of a deleted level's name.
+EMSCRIPTEN_KEEPALIVE int rulo_web_next_made_level_number() {
+  static int given = 0;
+  given = std::max(given + 1, rulo::maker::NextMadeLevelNumber(MadeFolder()));
+  return given;
+}
 
 // The made levels, newest first, as JSON: [{"level": "levels/Player_0007.json", "picture": "pictures/player0007.png"}].
 EMSCRIPTEN_KEEPALIVE const char* rulo_web_made_levels() {
