@@ -28,7 +28,7 @@ void Level::OnCreated() {
   RuloControl = Handle<rulo::RuloControl>(GetComponent<rulo::RuloControl>());
   if (const rulo::RuloControl* control = RuloControl.Get())
     if (const GameObject* cont = control->RuloCont.Get())
-      for (const GameObject* child : cont->Children()) CorrectOrderList.push_back(child->Name());
+      for (const GameObject* child : cont->Children()) rules_.CorrectOrderList.push_back(child->Name());
 }
 
 void Level::OnFirstFrame() { StartRoutine(AnnounceStart()); }
@@ -43,22 +43,9 @@ Routine Level::AnnounceStart() {
 void Level::LevelCompleteCheck(const std::string& _ruloName) {
   const rulo::RuloControl* control = RuloControl.Get();
   const std::size_t n = control ? static_cast<std::size_t>(control->RuloCount()) : 0;
-  if (CurrentOrderList.empty() || CurrentOrderList.back() != _ruloName) CurrentOrderList.push_back(_ruloName);
-  if (CurrentOrderList.size() > n) CurrentOrderList.erase(CurrentOrderList.begin());
-  // A board without rolls has nothing to complete.
-  if (n == 0 || CurrentOrderList.size() != n) return;
-  if (!OrderMatches()) return;
+  if (!rules_.LevelCompleteCheck(_ruloName, n)) return;
   M_Observer::IsGameComplete = true;
   StartRoutine(OnGameCompleteDelay());
-}
-
-bool Level::OrderMatches() const {
-  // The container may have gained rolls since creation; positions past the recorded order never match.
-  const std::size_t n = CurrentOrderList.size();
-  if (CorrectOrderList.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (CurrentOrderList[i] != CorrectOrderList[i]) return false;
-  return true;
 }
 
 Routine Level::OnGameCompleteDelay() {
@@ -66,8 +53,6 @@ Routine Level::OnGameCompleteDelay() {
   M_Observer::RaiseIfHandled(M_Observer::OnGameComplete);
 }
 
-void Level::RemoveListItem(const std::string& _ruloName) {
-  if (!CurrentOrderList.empty() && CurrentOrderList.back() == _ruloName) CurrentOrderList.pop_back();
-}
+void Level::RemoveListItem(const std::string& _ruloName) { rules_.RemoveListItem(_ruloName); }
 
 }  // namespace rulo

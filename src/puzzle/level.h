@@ -1,5 +1,5 @@
-// The level board: the rolls' correct opening order, the order the player opened them in, and the
-// announcements of a level's start and completion.
+// The level board: its rules of play (the rolls' correct opening order, the order the player opened them in, the
+// taps), and the announcements of a level's start and completion.
 #pragma once
 
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "platform/base/engine.h"
 #include "platform/render/render.h"
+#include "puzzle/play_rules.h"
 
 namespace rulo {
 
@@ -18,9 +19,11 @@ class Level : public Component {
   Handle<GameObject> SiluetCont;
   Handle<GameObject> SiluetTarget;
   Handle<SpriteRenderer> SiluetSpriteRenderer;
-  std::vector<std::string> CorrectOrderList;
-  std::vector<std::string> CurrentOrderList;
   Handle<rulo::RuloControl> RuloControl;
+
+  // The order lists (CorrectOrderList, CurrentOrderList), completion and the count of taps.
+  PlayRules& Rules() { return rules_; }
+  const PlayRules& Rules() const { return rules_; }
 
   // The roll of that name finished opening.
   void LevelCompleteCheck(const std::string& _ruloName);
@@ -36,7 +39,8 @@ class Level : public Component {
 
  private:
   Routine AnnounceStart();
-  bool OrderMatches() const;
+
+  PlayRules rules_;
 };
 
 }  // namespace rulo

@@ -108,8 +108,9 @@ bool Rulo::LiesUnder(const GameObject* other) const {
 
 std::optional<RaycastHit> Rulo::FirstHitNotUnder(Physics& physics, const Ray& ray, float maxDistance,
                                                  std::uint32_t mask) const {
-  for (const RaycastHit& hit : physics.RaycastAll(ray, maxDistance, mask))
-    if (!LiesUnder(hit.object)) return hit;
+  RaycastHit hit;
+  if (physics.RaycastSkipping(ray, hit, maxDistance, mask, [this](const GameObject& o) { return LiesUnder(&o); }))
+    return hit;
   return std::nullopt;
 }
 

@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "core/m_level.h"
-#include "core/m_observer.h"
 #include "core/manager_lookup.h"
 #include "economy/m_haptic.h"
 #include "platform/geometry/physics.h"
 #include "platform/render/render.h"
 #include "platform/data/scene_data.h"
+#include "puzzle/level.h"
+#include "puzzle/play_rules.h"
 #include "puzzle/rulo.h"
 #include "puzzle/rulo_tutorial.h"
 
@@ -69,11 +70,6 @@ void RuloControl::OnHidden() {
   Gestures::FingerStationary.Remove(this, &RuloControl::FingerStationary);
 }
 
-// A level continued after a fail is played again: GameContinue leaves only its own flag set.
-bool RuloControl::IsLevelRunning() { return M_Observer::IsGameStart || M_Observer::IsGameContinue; }
-
-bool RuloControl::IsPlayOn() { return IsLevelRunning() && !M_Observer::IsGameComplete; }
-
 bool RuloControl::AnyRuloAnimating() const {
   for (const Handle<Rulo>& handle : AllRulo)
     if (const Rulo* roll = handle.Get(); roll && roll->RuloTween.IsActive()) return true;
@@ -84,14 +80,13 @@ void RuloControl::FingerDown(const Gesture& gesture) {
   if (gesture.index != 0) return;
   // A new gesture: a roll refused or left by an earlier one must not be dragged or toggled by it.
   SelectedRulo.Reset();
-  if (!IsPlayOn()) return;
-  isControlLocked = AnyRuloAnimating();
-  if (isControlLocked) return;
+  Rulo* roll = RollUnder(gesture.position);
+  if (roll) CountTap();  // a tap whatever becomes of it
+  const PlayPhase phase = PlayPhase::Now();
+  if (!PlayRules::IsPlayOn(phase)) return;
+  isControlLocked = !PlayRules::TakesTouch(phase, AnyRuloAnimating());
+  if (isControlLocked || !roll) return;
 
-  GameObject* picked = PickObject(gesture.position);
-  if (!picked || !picked->CompareTag("Rulo")) return;
-  Rulo* roll = picked->GetComponent<Rulo>();
-  if (!roll) return;
   SelectedRulo = Handle<Rulo>(roll);
   if (!AdmitOnTutorialLevel(*roll)) return;
 
@@ -104,12 +99,12 @@ void RuloControl::FingerDown(const Gesture& gesture) {
 }
 
 bool RuloControl::AdmitOnTutorialLevel(Rulo& roll) {
-  if (!OnTutorialLevel()) return true;
-  if (!roll.IsTutorialRulo) {
+  const bool tutorialLevel = OnTutorialLevel();
+  if (!PlayRules::AdmitsOnTutorialLevel(tutorialLevel, roll.IsTutorialRulo)) {
     isControlLocked = true;
     return false;
   }
-  if (!roll.isTutorialRuloDestroy) {
+  if (tutorialLevel && !roll.isTutorialRuloDestroy) {
     roll.isTutorialRuloDestroy = true;
     if (RuloTutorial* hand = roll.CurrentRuloTutorial.Get()) hand->DestroyedTutorial();
     // The tutorial roll has been touched: every roll is free for the rest of the level.
@@ -122,10 +117,18 @@ bool RuloControl::AdmitOnTutorialLevel(Rulo& roll) {
   return true;
 }
 
+Rulo* RuloControl::RollUnder(Vec2 screenPos) const {
+  GameObject* picked = PickObject(screenPos);
+  return picked && picked->CompareTag("Rulo") ? picked->GetComponent<Rulo>() : nullptr;
+}
+
+void RuloControl::CountTap() {
+  if (Level* level = GetComponent<Level>()) level->Rules().CountTap();
+}
+
 Rulo* RuloControl::AcceptedRulo(const Gesture& gesture) const {
-  if (gesture.index != 0 || !IsPlayOn() || isControlLocked) return nullptr;
-  Rulo* roll = SelectedRulo.Get();
-  return roll && !roll->IsLocked ? roll : nullptr;
+  Rulo* roll = gesture.index == 0 ? SelectedRulo.Get() : nullptr;
+  return roll && PlayRules::FollowsFinger(PlayPhase::Now(), isControlLocked, roll->IsLocked) ? roll : nullptr;
 }
 
 void RuloControl::DragBegin(const Gesture& gesture) {
@@ -153,9 +156,8 @@ void RuloControl::FingerStationary(const Gesture& gesture) {
 
 void RuloControl::FingerUp(const Gesture& gesture) {
   // The release asks only that the level runs: a completion reached during the gesture does not hold it back.
-  if (gesture.index != 0 || !IsLevelRunning() || isControlLocked) return;
-  Rulo* roll = SelectedRulo.Get();
-  if (!roll || roll->IsLocked) return;
+  Rulo* roll = gesture.index == 0 ? SelectedRulo.Get() : nullptr;
+  if (!roll || !PlayRules::ReleaseToggles(PlayPhase::Now(), isControlLocked, roll->IsLocked)) return;
   roll->FingerUp();
   SelectedRulo.Reset();
 }

@@ -52,10 +52,10 @@ class RuloControl : public Component {
   void DragMove(const Gesture& gesture);
   void FingerStationary(const Gesture& gesture);
 
-  // The level is being played: GameStart, or GameContinue after a fail.
-  static bool IsLevelRunning();
-  // The level runs and is not complete.
-  static bool IsPlayOn();
+  // The roll under a screen point, or none: a picked object tagged "Rulo" that carries one.
+  Rulo* RollUnder(Vec2 screenPos) const;
+  // The level's rules count a finger put down on a roll.
+  void CountTap();
   // The accepted roll of the current gesture of finger 0, or none.
   Rulo* AcceptedRulo(const Gesture& gesture) const;
   // On a tutorial level, only the tutorial roll may be touched until it has been once.

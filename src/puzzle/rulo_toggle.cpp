@@ -9,6 +9,7 @@
 #include "economy/m_haptic.h"
 #include "platform/geometry/physics.h"
 #include "puzzle/level.h"
+#include "puzzle/play_rules.h"
 #include "puzzle/probe_frame.h"
 #include "puzzle/rulo.h"
 
@@ -63,19 +64,13 @@ void ReportFinishedMove(Rulo& roll, bool opened) {
 
 void Rulo::FingerDown() {
   M_Haptic* haptic = Haptic();
-  if (!IsOpen) {
-    // A closed roll may always unroll: its drape curve lays it over whatever lies there.
-    IsLocked = false;
-    if (haptic) haptic->HapticTrueRuloDown();
-    RefreshCurve();
-    return;
-  }
-  if (PositionCheck()) {
-    IsLocked = false;
-    if (haptic) haptic->HapticTrueRuloDown();
-  } else {
-    IsLocked = true;
-  }
+  // Only an open roll is checked for cover: a closed one unrolls over whatever lies there.
+  const bool covered = IsOpen && !PositionCheck();
+  IsLocked = !PlayRules::MayMove(IsOpen, covered);
+  if (IsLocked) return;
+  if (haptic) haptic->HapticTrueRuloDown();
+  // The drape curve for the coming unrolling.
+  if (!IsOpen) RefreshCurve();
 }
 
 void Rulo::FingerUp() { Toggle(); }

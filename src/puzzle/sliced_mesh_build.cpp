@@ -39,14 +39,13 @@ void CutBands(GameObject& object, const BeginPose& pose) {
 }
 
 std::vector<Handle<GameObject>> ConvertPieces(GameObject& object, float thickness) {
+  std::vector<SliceableSprite*> shown = object.GetComponentsInChildren<SliceableSprite>();
+  std::erase_if(shown, [](const SliceableSprite* s) { return s->Consumed() || s->Object().Destroying(); });
   std::vector<Handle<GameObject>> pieces;
-  for (SliceableSprite* sliceable : object.GetComponentsInChildren<SliceableSprite>()) {
-    if (sliceable->Consumed() || sliceable->Object().Destroying()) continue;
-    pieces.emplace_back(&sliceable->Object());
-  }
-  for (const Handle<GameObject>& piece : pieces)
-    if (GameObject* o = piece.Get())
-      if (auto* sliceable = o->GetComponent<SliceableSprite>()) Slicing::ConvertToMesh(*sliceable, thickness);
+  pieces.reserve(shown.size());
+  for (SliceableSprite* sliceable : shown) pieces.emplace_back(&sliceable->Object());
+  // Converting one piece touches no other, so the list gathered above still holds.
+  for (SliceableSprite* sliceable : shown) Slicing::ConvertToMesh(*sliceable, thickness);
   return pieces;
 }
 

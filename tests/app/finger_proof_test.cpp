@@ -1,8 +1,9 @@
 // Finger proof of every level at every screen size players bring: a finger taps each roll where the player sees
 // it (the middle of its visible area in a picture of the rolls' drawn meshes through the camera, never the game's
 // own pick), at moments spread over the level: at play's first frame, during the tutorial hand's strokes, while a
-// roll moves, between openings. A tap on a roll the rules let move toggles that roll and no other; a tap on any
-// other roll (another roll before the tutorial roll, any roll while one moves) changes nothing; the container order
+// roll moves, between openings. Each tap is held to the rules of play (puzzle/play_rules.h): a tap they accept
+// toggles that roll and no other; any other (another roll before the tutorial roll, any roll while one moves, an
+// open roll something is seen lying on) changes nothing; every tap is one to the level's count; the container order
 // completes the level.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
 #include "platform/input/gestures.h"
+#include "puzzle/level.h"
+#include "puzzle/play_rules.h"
 #include "puzzle/rulo_tutorial.h"
 #include "support/drawn_rolls.h"
 #include "support/level_proof.h"
@@ -59,6 +62,13 @@ class FingerProofTest : public ::testing::TestWithParam<std::tuple<int, int>> {
     return objects;
   }
   static RuloControl& Control() { return *testing::ProofSession::Control(); }
+  static const PlayRules& Rules() {
+    return LookUpManager(M_Level::II, "M_Level", WhenMissing::ReturnNothing)->CurrentLevel->Rules();
+  }
+  bool TutorialLevel() const {
+    const M_Level* levels = LookUpManager(M_Level::II, "M_Level", WhenMissing::ReturnNothing);
+    return levels && levels->IsTutorialLevel();
+  }
   Rulo& Roll(int i) const { return *Control().AllRulo.at(static_cast<std::size_t>(i)).Get(); }
   std::vector<bool> OpenStates() const {
     std::vector<bool> open;
@@ -90,6 +100,7 @@ class FingerProofTest : public ::testing::TestWithParam<std::tuple<int, int>> {
     const std::optional<Vec2> point = Aim(i);
     if (!point) return result;
     result.reached = true;
+    ++taps_;
     Push(PointerEvent::Kind::Down, *point);
     Frames(2);
     Push(PointerEvent::Kind::Up, *point);
@@ -115,17 +126,39 @@ class FingerProofTest : public ::testing::TestWithParam<std::tuple<int, int>> {
     return covered;
   }
 
-  // A tap on open roll j: it rolls up, or it is refused and something is seen lying on it. Returns whether it closed.
-  bool TapOpenRoll(int j, const std::string& what) {
-    const int covered = CoveredCells(j);
+  // The rules' verdict on a finger put on roll j now, an open roll's cover taken as given.
+  TouchVerdict Verdict(int j, bool covered) const {
+    Touch touch;
+    touch.phase = PlayPhase::Now();
+    touch.rollMoving = Control().AnyRuloAnimating();
+    touch.onRoll = true;
+    touch.tutorialLevel = TutorialLevel();
+    touch.tutorialRoll = Roll(j).IsTutorialRulo;
+    touch.open = Roll(j).IsOpen;
+    touch.covered = covered;
+    return PlayRules::Judge(touch);
+  }
+
+  // A tap on roll j held to the rules: it toggles roll j alone, which they must accept, or it moves nothing, which
+  // they must not accept, an open roll taken as covered only when something is seen lying on it. Returns whether
+  // roll j toggled; none when it shows nowhere a finger reaches.
+  std::optional<bool> JudgedTap(int j, const std::string& what) {
+    const bool seenCovered = Roll(j).IsOpen && CoveredCells(j) > 0;
+    const TouchVerdict free = Verdict(j, false);
+    const TouchVerdict asSeen = Verdict(j, seenCovered);
     const TapResult tap = Tap(j);
-    EXPECT_TRUE(tap.reached) << what << ": roll " << j << " shows nowhere";
-    if (tap.toggled == std::vector<int>{j}) return true;
+    if (!tap.reached) return std::nullopt;
+    if (tap.toggled == std::vector<int>{j}) {
+      EXPECT_EQ(free, TouchVerdict::Accepted) << what << ": roll " << j << " moved where the rules hold it";
+      return true;
+    }
     EXPECT_TRUE(tap.toggled.empty()) << what << ": a tap on roll " << j << " moved another roll";
-    EXPECT_GT(covered, 0) << what << ": roll " << j << " refused the finger with nothing seen on it";
+    EXPECT_NE(asSeen, TouchVerdict::Accepted) << what << ": roll " << j << " refused the finger with "
+                                              << (Roll(j).IsOpen ? "nothing seen on it" : "the rules letting it move");
     return false;
   }
 
+  int taps_ = 0;  // taps on a roll where it is seen
   fs::path dir_ = testing::UniqueTempDir("rulo-finger-proof");
   std::unique_ptr<testing::ProofSession> session_;
 };
@@ -134,16 +167,12 @@ TEST_P(FingerProofTest, TapsWhereTheRollsAreSeenDoWhatTheRulesSayAndTheOrderComp
   session_ = std::make_unique<testing::ProofSession>(GameContent().string(), dir_, Level(), Size().width, Size().height);
   ASSERT_TRUE(session_->StepUntil(&testing::ProofSession::AllRollsBuilt, 60 * 30));
   const int n = static_cast<int>(Control().AllRulo.size());
-  const M_Level* levels = LookUpManager(M_Level::II, "M_Level", WhenMissing::ReturnNothing);
-  const bool tutorial = levels && levels->IsTutorialLevel();
+  const bool tutorial = TutorialLevel();
   const int spread = Level() * 7 + std::get<1>(GetParam()) * 5;  // each case meets the level at other moments
 
   // Play's first frame, the camera still settling: before the tutorial roll, another roll refuses the finger.
   if (tutorial && n > 1) {
-    const TapResult early = Tap(1 + spread % (n - 1));
-    if (early.reached) {
-      EXPECT_TRUE(early.toggled.empty()) << "a roll other than the tutorial roll moved on a tutorial level";
-    }
+    JudgedTap(1 + spread % (n - 1), "another roll before the tutorial roll");
     // Somewhere in the hand's strokes (a cycle is about 2.4 s), the tutorial roll takes the finger where it is seen.
     Frames(spread * 13 % 150);
     ASSERT_TRUE(Roll(0).CurrentRuloTutorial) << "the tutorial hand went before the tutorial roll was touched";
@@ -156,9 +185,10 @@ TEST_P(FingerProofTest, TapsWhereTheRollsAreSeenDoWhatTheRulesSayAndTheOrderComp
     const bool free = !tutorial || k > 0;
     if (free && k + 1 < n && (k + spread) % 2 == 1) {
       const int j = k + 1 + (spread + k) % (n - k - 1);
-      if (const TapResult open = Tap(j); open.reached) {
-        ASSERT_EQ(open.toggled, std::vector<int>{j}) << "tap on closed roll " << j << " before opening roll " << k;
-        if (!TapOpenRoll(j, "closing roll " + std::to_string(j) + " opened out of turn")) {
+      if (JudgedTap(j, "closed roll " + std::to_string(j) + " before opening roll " + std::to_string(k)) == true) {
+        const std::optional<bool> closed = JudgedTap(j, "closing roll " + std::to_string(j) + " opened out of turn");
+        EXPECT_TRUE(closed) << "roll " << j << ", opened out of turn, shows nowhere";
+        if (closed == false) {
           // Rightly refused: the board goes back to the order's state outside the finger path.
           Roll(j).IsLocked = false;
           Roll(j).Tap();
@@ -167,12 +197,16 @@ TEST_P(FingerProofTest, TapsWhereTheRollsAreSeenDoWhatTheRulesSayAndTheOrderComp
       }
     }
     // The roll opened last rolls back up under the finger unless a rolled roll lies on it, and opens again.
-    if (k > 0 && (k + spread) % 2 == 0 && TapOpenRoll(k - 1, "closing roll " + std::to_string(k - 1) + ", opened last")) {
-      const TapResult reopen = Tap(k - 1);
-      ASSERT_EQ(reopen.toggled, std::vector<int>{k - 1}) << "tap on roll " << k - 1 << ", closed again";
+    if (k > 0 && (k + spread) % 2 == 0) {
+      const std::optional<bool> closed = JudgedTap(k - 1, "closing roll " + std::to_string(k - 1) + ", opened last");
+      EXPECT_TRUE(closed) << "roll " << k - 1 << ", opened last, shows nowhere";
+      if (closed == true) {
+        ASSERT_EQ(JudgedTap(k - 1, "roll " + std::to_string(k - 1) + ", closed again"), true);
+      }
     }
 
     // The next roll of the order opens, whatever the tutorial hand is doing to it.
+    ASSERT_EQ(Verdict(k, false), TouchVerdict::Accepted) << "the rules hold roll " << k << " at its turn";
     const std::vector<bool> before = OpenStates();
     const TapResult next = Tap(k, false);
     ASSERT_TRUE(next.reached) << "roll " << k << " shows nowhere at its turn";
@@ -180,7 +214,8 @@ TEST_P(FingerProofTest, TapsWhereTheRollsAreSeenDoWhatTheRulesSayAndTheOrderComp
         << "tap on roll " << k << " at its turn did nothing";
     // While it moves, a tap on another roll is ignored.
     for (int other = 0; other < n; ++other) {
-      if (other == k || !Control().AnyRuloAnimating()) continue;
+      if (other == k) continue;
+      if (Verdict(other, false) != TouchVerdict::Ignored) break;  // it has stopped
       const std::vector<bool> moving = OpenStates();
       if (Tap(other, false).reached) {
         EXPECT_EQ(OpenStates(), moving) << "tap on roll " << other << " while roll " << k << " moved";
@@ -195,6 +230,8 @@ TEST_P(FingerProofTest, TapsWhereTheRollsAreSeenDoWhatTheRulesSayAndTheOrderComp
     }
   }
   EXPECT_TRUE(session_->StepUntil([] { return M_Observer::IsGameComplete; }, 60)) << "the container order did not complete";
+  EXPECT_TRUE(Rules().IsComplete());
+  EXPECT_EQ(Rules().Taps(), taps_) << "a tap on a roll where it is seen is not one to the level";
 }
 
 std::vector<std::tuple<int, int>> Cases() {

@@ -59,8 +59,8 @@ class LevelTest : public GameTest {
 
 TEST_F(LevelTest, CreationRecordsTheOrderAndHidesTheSketch) {
   Level* level = MakeLevel({"A", "B", "C"});
-  EXPECT_EQ(level->CorrectOrderList, (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_TRUE(level->CurrentOrderList.empty());
+  EXPECT_EQ(level->Rules().CorrectOrderList, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_TRUE(level->Rules().CurrentOrderList.empty());
   EXPECT_FALSE(level->EskizSprite_00->ActiveSelf());
   EXPECT_EQ(level->RuloControl.Get(), level->GetComponent<RuloControl>());
   Frames(1);
@@ -124,7 +124,7 @@ TEST_F(LevelTest, TheCompletionRule) {
       else
         level->RemoveListItem(step.substr(1));
     }
-    EXPECT_EQ(level->CurrentOrderList, c.list);
+    EXPECT_EQ(level->Rules().CurrentOrderList, c.list);
     EXPECT_EQ(M_Observer::IsGameComplete, c.complete);
     engine->Destroy(&level->Object());
     Frames(1);

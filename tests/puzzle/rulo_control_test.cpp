@@ -66,7 +66,7 @@ TEST_F(RuloControlTest, BackwardDragStillUnrollsFully) {
   EXPECT_TRUE(a.IsOpen);
   EXPECT_NEAR(ReferenceZ(a), a.BoundMax->LocalPosition().z, 1e-4f);
   EXPECT_NEAR(a.OffsetReferans->LocalPosition().x, 0, 1e-4f);
-  EXPECT_EQ(CurrentLevel()->CurrentOrderList, std::vector<std::string>{"A"});
+  EXPECT_EQ(CurrentLevel()->Rules().CurrentOrderList, std::vector<std::string>{"A"});
 }
 
 TEST_F(RuloControlTest, ForwardDragUnrollsUnderTheFingerBeforeTheRelease) {
@@ -109,7 +109,7 @@ TEST_F(RuloControlTest, TouchWhileAnotherRollAnimatesIsIgnored) {
   EXPECT_TRUE(Roll(0)->IsOpen);
   EXPECT_FALSE(Roll(1)->IsOpen);
   EXPECT_FALSE(Contains(OneShots(), HapticType::RigidImpact)) << "B was never touched";
-  EXPECT_EQ(CurrentLevel()->CurrentOrderList, std::vector<std::string>{"A"});
+  EXPECT_EQ(CurrentLevel()->Rules().CurrentOrderList, std::vector<std::string>{"A"});
 }
 
 TEST_F(RuloControlTest, SecondFingerIsIgnored) {
@@ -156,7 +156,7 @@ TEST_F(RuloControlTest, ReleaseAfterTheSelectedRollOrItsLevelIsGoneDoesNothing) 
     if (!wholeLevel) {
       EXPECT_FALSE(control->SelectedRulo);
       EXPECT_FALSE(control->AnyRuloAnimating());
-      EXPECT_TRUE(CurrentLevel()->CurrentOrderList.empty());
+      EXPECT_TRUE(CurrentLevel()->Rules().CurrentOrderList.empty());
       engine->Destroy(levelObject.Get());
       Frames(1);
     }
@@ -213,7 +213,45 @@ TEST_F(TutorialControlTest, OnlyTheFirstRollIsAdmittedUntilItHasBeenTouched) {
   }
   Tap(*Roll(1));
   EXPECT_TRUE(Roll(1)->IsOpen);
-  EXPECT_EQ(CurrentLevel()->CurrentOrderList, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(CurrentLevel()->Rules().CurrentOrderList, (std::vector<std::string>{"A", "B"}));
+}
+
+// Every finger put down on a roll is a tap, whatever the rules make of it; one beside every roll is none.
+TEST_F(TutorialControlTest, EveryTouchOnARollCountsAsATap) {
+  const auto taps = [&] { return CurrentLevel()->Rules().Taps(); };
+  Tap(*Roll(1));
+  EXPECT_EQ(taps(), 1) << "another roll before the tutorial roll";
+  const Vec2 empty = ScreenPointOf({-2.8f, 3.5f, 0});
+  Down(empty);
+  Frames(2);
+  Up(empty);
+  Frames(1);
+  EXPECT_EQ(taps(), 1) << "a touch beside every roll";
+
+  const Vec2 onA = ScreenPointOn(*Roll(0));
+  const Vec2 onB = ScreenPointOn(*Roll(1));
+  Down(onA);
+  Frames(2);
+  Up(onA);
+  Frames(1);
+  ASSERT_TRUE(Control()->AnyRuloAnimating());
+  Down(onB);
+  Frames(2);
+  Up(onB);
+  Frames(1);
+  SettleRolls();
+  EXPECT_EQ(taps(), 3) << "the tutorial roll, then a touch while it moved";
+
+  Tap(*Roll(1));
+  ASSERT_TRUE(Roll(1)->IsOpen);
+  Tap(*Roll(0));
+  EXPECT_TRUE(Roll(0)->IsOpen) << "B lies across A";
+  EXPECT_EQ(taps(), 5) << "B opened, then A refused under it";
+
+  M_Observer::IsGameComplete = true;
+  Tap(*Roll(2));
+  EXPECT_FALSE(Roll(2)->IsOpen);
+  EXPECT_EQ(taps(), 6) << "a touch after the completion";
 }
 
 }  // namespace

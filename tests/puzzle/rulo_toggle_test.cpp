@@ -49,13 +49,13 @@ TEST_F(RuloToggleTest, ClosedRollIsAcceptedEvenWithOpenRollsAcrossItsPath) {
   const auto shots = OneShots();
   EXPECT_TRUE(Contains(shots, HapticType::RigidImpact));
   EXPECT_FALSE(Contains(shots, HapticType::Failure));
-  EXPECT_EQ(CurrentLevel()->CurrentOrderList, (std::vector<std::string>{"B", "C", "A"}));
+  EXPECT_EQ(CurrentLevel()->Rules().CurrentOrderList, (std::vector<std::string>{"B", "C", "A"}));
 }
 
 TEST_F(RuloToggleTest, CoveredOpenRollIsRefusedAndTheRollOfTheFirstBlockingProbeShakes) {
   OpenCrossingRolls();
   HapticLog().Clear();
-  const auto reportsBefore = CurrentLevel()->CurrentOrderList;
+  const auto reportsBefore = CurrentLevel()->Rules().CurrentOrderList;
 
   const Vec2 at = ScreenPointOn(*Roll(0));
   Down(at);
@@ -75,7 +75,7 @@ TEST_F(RuloToggleTest, CoveredOpenRollIsRefusedAndTheRollOfTheFirstBlockingProbe
   EXPECT_TRUE(Roll(0)->IsOpen);
   EXPECT_FALSE(Roll(0)->RuloTween.IsActive());
   EXPECT_EQ(Roll(0)->OffsetReferans->LocalPosition(), referenceBefore);
-  EXPECT_EQ(CurrentLevel()->CurrentOrderList, reportsBefore);
+  EXPECT_EQ(CurrentLevel()->Rules().CurrentOrderList, reportsBefore);
 }
 
 TEST_F(RuloToggleTest, SecondRefusalRestartsTheShakeFromTheRestPose) {
@@ -111,18 +111,18 @@ TEST_F(RuloToggleTest, OpeningReportsOnlyWhenItsAnimationEnds) {
   Frames(1);
   EXPECT_TRUE(a.IsOpen) << "open from the start of the animation";
   EXPECT_TRUE(a.RuloTween.IsActive());
-  EXPECT_TRUE(CurrentLevel()->CurrentOrderList.empty());
+  EXPECT_TRUE(CurrentLevel()->Rules().CurrentOrderList.empty());
   EXPECT_FALSE(Contains(OneShots(), HapticType::MediumImpact));
 
   SettleRolls();
-  EXPECT_EQ(CurrentLevel()->CurrentOrderList, std::vector<std::string>{"A"});
+  EXPECT_EQ(CurrentLevel()->Rules().CurrentOrderList, std::vector<std::string>{"A"});
   EXPECT_TRUE(Contains(OneShots(), HapticType::MediumImpact));
   EXPECT_FALSE(a.bendModifier->alwaysChanging);
   EXPECT_NEAR(a.OffsetReferans->LocalPosition().z, a.BoundMax->LocalPosition().z, 1e-4f);
 
   Tap(a);
   EXPECT_FALSE(a.IsOpen);
-  EXPECT_TRUE(CurrentLevel()->CurrentOrderList.empty()) << "the closing took the opening back";
+  EXPECT_TRUE(CurrentLevel()->Rules().CurrentOrderList.empty()) << "the closing took the opening back";
   EXPECT_TRUE(Contains(OneShots(), HapticType::HeavyImpact));
   EXPECT_NEAR(a.OffsetReferans->LocalPosition().z, a.BoundMin->LocalPosition().z, 1e-4f);
 }

@@ -45,12 +45,23 @@ growth_met() {
   awk -v a="$ten" -v b="$twenty" 'BEGIN { print (b <= a * 1.05) ? "yes" : "no" }'
 }
 
+# count_row KEY: an instruction count, whole numbers but for the roll build's millions.
+count_row() {
+  local key=$1 name=${1#count_} aim label before after
+  aim=$(aim_of "$key")
+  label="\`$name\` (callgrind)"
+  [ -n "$aim" ] && label="$label: at most $aim"
+  before=$(fig before "$key") after=$(fig after "$key")
+  echo "| $label | ${before:--} | ${after:--} | $([ -n "$aim" ] && met "$after" "$aim") |"
+}
+
 bench_rows() {
-  awk '$1 == "after" && $2 ~ /^(ratio|time)_/ { print $2 }' "$figures" | while read -r key; do
+  awk '$1 == "after" && $2 ~ /^(ratio|time|count)_/ { print $2 }' "$figures" | while read -r key; do
     local name=${key#*_}
     case "$key" in
       ratio_*) row "\`$name\`: ours over the peer, at most $(aim_of "$key")x" "$key" x ;;
       time_*) row "\`$name\`: at most $(aim_of "$key") ms" "$key" " ms" ;;
+      count_*) count_row "$key" ;;
     esac
   done
 }

@@ -56,6 +56,8 @@ figures_of() {
   fi
   # The benchmarks' "ratio NAME VALUE aim AIM" and "time NAME MS aim MS" lines.
   cat "$out/$tree"/bench_*.txt 2>/dev/null | awk -v tree="$tree" '/^(ratio|time) [^ ]+ [0-9.]+ aim [0-9.]+/ { print tree, $1 "_" $2, $3, $5 }'
+  # Their instruction counts: "count NAME VALUE [aim AIM]" (tools/plots/counts.sh).
+  cat "$out/$tree"/bench_counts.txt 2>/dev/null | awk -v tree="$tree" '/^count [^ ]+ [0-9.e+]+/ { print tree, "count_" $2, $3, ($4 == "aim" ? $5 : "") }'
 }
 
 # The browser's figures, where a web run wrote them in the same form (any "KIND NAME VALUE aim AIM" line).

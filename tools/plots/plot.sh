@@ -65,6 +65,11 @@ for name in "${benches[@]}"; do
     grep -E '^(ratio|time) ' "$out/$tree/bench_$name.txt" || true
   done
 done
+# Instruction counts beside the timings: callgrind's figures do not move with the load.
+for tree in "${trees[@]}"; do
+  echo "== instruction counts: $tree"
+  "$here/counts.sh" "$(tree_root "$tree")" "$out/$tree/bench_counts.txt"
+done
 # The overdraw heat maps of this tree, where the game draws them: mid-level and 1.75 s into the reveal.
 run_overdraw "$PWD" "$PLOT_SCRIPTS/level02_taps.script" 5 docs/images/overdraw_run_level.png "$out/after/overdraw_level.log"
 run_overdraw "$PWD" "$PLOT_SCRIPTS/level01_reveal.script" 3.8 docs/images/overdraw_run_reveal.png "$out/after/overdraw_reveal.log"

@@ -14,6 +14,7 @@
 #include "platform/render/render.h"
 #include "platform/ui/ui_system.h"
 #include "puzzle/level.h"
+#include "puzzle/play_rules.h"
 #include "puzzle/rulo.h"
 #include "puzzle/rulo_control.h"
 
@@ -39,9 +40,6 @@ constexpr int kAlongSamples = 41;
 constexpr float kAcrossFractions[] = {0.5f, 0.3f, 0.7f, 0.1f, 0.9f};
 // Margins tried around a tap point, in pixels of a 540-pixel-wide screen: the widest that holds wins.
 constexpr float kMarginSteps[] = {1, 2, 4, 8, 16, 32};
-
-// As touch control has it: a level continued after a fail (GameContinue clears IsGameStart) is played too.
-bool IsPlayOn() { return (M_Observer::IsGameStart || M_Observer::IsGameContinue) && !M_Observer::IsGameComplete; }
 
 bool IsBuilt(const Rulo& roll) {
   return roll.calculatePoint && roll.deformHost && roll.deformHost->HasWorkingMesh();
@@ -75,9 +73,13 @@ Autoplay::Autoplay(AutoplayPlan plan) : plan_(std::move(plan)) {}
 
 std::vector<std::string> Autoplay::TakeLines() { return std::exchange(lines_, {}); }
 
-RuloControl* Autoplay::CurrentControl() {
+Level* Autoplay::CurrentLevel() {
   M_Level* levels = LookUpManager(M_Level::II, "M_Level", WhenMissing::ReturnNothing);
-  Level* level = levels ? levels->CurrentLevel.Get() : nullptr;
+  return levels ? levels->CurrentLevel.Get() : nullptr;
+}
+
+RuloControl* Autoplay::CurrentControl() {
+  Level* level = CurrentLevel();
   return level ? level->RuloControl.Get() : nullptr;
 }
 
@@ -130,7 +132,8 @@ std::optional<Vec2> Autoplay::FindTapPoint(const RuloControl& control, const Rul
 }
 
 void Autoplay::BeforeFrame(Engine& engine) {
-  if (state_ != State::WaitForPlay && M_Observer::IsGameComplete) completed_ = true;
+  if (state_ != State::WaitForPlay)
+    if (const Level* level = CurrentLevel(); level && level->Rules().IsComplete()) completed_ = true;
   switch (state_) {
     case State::WaitForPlay: WaitForPlay(engine); break;
     case State::NextTap: NextTap(engine); break;
@@ -150,7 +153,7 @@ void Autoplay::WaitForPlay(Engine& engine) {
     deadline_ = now + kPlayStartTimeoutSeconds;
   }
   const RuloControl* control = CurrentControl();
-  bool ready = control && IsPlayOn() && !control->AllRulo.empty() && !control->AnyRuloAnimating();
+  bool ready = control && PlayRules::IsPlayOn(PlayPhase::Now()) && !control->AllRulo.empty() && !control->AnyRuloAnimating();
   if (ready)
     for (const Handle<Rulo>& handle : control->AllRulo)
       if (const Rulo* roll = handle.Get(); !roll || !IsBuilt(*roll)) ready = false;
@@ -206,7 +209,6 @@ void Autoplay::NextTap(Engine& engine) {
 void Autoplay::Hold(Engine& engine) {
   if (--framesLeft_ > 0) return;
   Push(engine, PointerEvent::Kind::Up, tapPoint_);
-  ++tapsDone_;
   // The release is handled in the coming frame; the animation it starts is seen from the next.
   framesLeft_ = 1;
   deadline_ = engine.Time().unscaledTime + kSettleTimeoutSeconds;
@@ -218,6 +220,8 @@ void Autoplay::Settle(Engine& engine) {
     --framesLeft_;
     return;
   }
+  // The taps as the level's rules count them, refused and ignored touches on a roll too.
+  if (const Level* level = CurrentLevel()) tapsDone_ = level->Rules().Taps();
   const RuloControl* control = CurrentControl();
   if (control && control->AnyRuloAnimating()) {
     if (engine.Time().unscaledTime >= deadline_) EndLevel(" (rolls still moving after 30 s)");

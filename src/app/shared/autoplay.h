@@ -8,6 +8,8 @@
 // waits until no roll animates. After the last tap it waits 3 s and prints one line:
 //   autoplay level <n>: complete after <k> taps
 //   autoplay level <n>: not complete after <k> taps
+// Both come from the level's rules of play (src/puzzle/play_rules.h): k is their count of taps, every finger put
+// down on a roll, refused or ignored ones too.
 // A roll it cannot reach ends the taps early with the same line and " (roll <i> cannot be reached)".
 // Play is on after GameStart or, for a level continued after a fail, GameContinue; play that does not
 // come within 30 s ends the run with " (play did not start)" as a failure.
@@ -29,6 +31,7 @@
 #include "platform/base/math.h"
 
 namespace rulo {
+class Level;
 class Rulo;
 class RuloControl;
 }  // namespace rulo
@@ -81,6 +84,7 @@ class Autoplay {
   void EndLevel(const std::string& note);
   void Finish();
   bool IsLastLevel() const { return levelsPlayed_ + 1 >= plan_.levels; }
+  static Level* CurrentLevel();
   static RuloControl* CurrentControl();
 
   AutoplayPlan plan_;
@@ -93,7 +97,7 @@ class Autoplay {
   float reachDeadline_ = 0;  // unscaled time at which a roll no point reaches counts as unreachable
   std::vector<int> tapPlan_;
   std::size_t nextTap_ = 0;
-  int tapsDone_ = 0;
+  int tapsDone_ = 0;  // of the current level, as its rules count them
   int levelNumber_ = 0;
   bool completed_ = false;
   State state_ = State::WaitForPlay;

@@ -12,6 +12,8 @@
 #include "platform/data/prefs.h"
 #include "platform/data/resources.h"
 #include "platform/data/scene_data.h"
+#include "puzzle/level.h"
+#include "puzzle/play_rules.h"
 
 namespace rulo::app {
 namespace {
@@ -36,6 +38,11 @@ void ResetLifecycleFlags() {
 // A headless run of the folder's game on a store of its own, at the given level.
 class ProofRun {
  public:
+  static const Level* PlayedLevel() {
+    const M_Level* levels = LookUpManager(M_Level::II, "M_Level", WhenMissing::ReturnNothing);
+    return levels ? levels->CurrentLevel.Get() : nullptr;
+  }
+
   ProofRun(const std::string& folder, int levelNumber, const std::string& overlay = {},
            const std::string& playerLevel = {}) {
     ResetLifecycleFlags();
@@ -77,14 +84,17 @@ class ProofRun {
   LevelPlay Play() {
     LevelPlay play;
     Autoplay autoplay(AutoplayPlan{});
+    bool rulesComplete = false;
     for (int frame = 0; frame < kMostFrames && Running() && !autoplay.Finished(); ++frame) {
       autoplay.BeforeFrame(session_->GetEngine());
       for (std::string& line : autoplay.TakeLines()) play.result = std::move(line);
       if (!autoplay.Finished()) session_->Frame(kFrameSeconds);
+      if (const Level* level = PlayedLevel(); level && level->Rules().IsComplete()) rulesComplete = true;
     }
     for (std::string& line : autoplay.TakeLines()) play.result = std::move(line);
     if (!autoplay.Finished() && play.result.empty()) play.result = "play that did not end in 10 minutes";
-    play.complete = autoplay.Finished() && !autoplay.Failed() && autoplay.LevelsNotComplete() == 0;
+    // Complete by the level's own rules of play; every roll reached at its turn by autoplay's account.
+    play.complete = rulesComplete && autoplay.Finished() && !autoplay.Failed() && autoplay.LevelsNotComplete() == 0;
     return play;
   }
 

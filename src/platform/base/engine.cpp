@@ -89,7 +89,12 @@ void Component::StopAllRoutines() { object_->GetEngine().StopAllRoutines(*object
 // ---------------------------------------------------------------------------------------------
 // GameObject
 
-GameObject::GameObject(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+GameObject::GameObject(Engine& engine, std::string name)
+    : engine_(&engine), name_(std::move(name)), chainStamp_(++engine.changeStamp_) {}
+
+void GameObject::MarkChildrenChanged(std::uint64_t stamp) {
+  for (const auto& child : children_) child->MarkChanged(stamp);
+}
 
 GameObject::~GameObject() = default;
 
@@ -381,7 +386,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
     raw->parent_ = parent;
     raw->building_ = parent->building_;
     parent->children_.push_back(std::move(object));
-    ++changeStamp_;
+    raw->MarkChanged(++changeStamp_);
   } else {
     AddRoot(std::move(object));
   }
@@ -403,7 +408,7 @@ GameObject* Engine::Attach(std::shared_ptr<GameObject> root, GameObject* parent,
     parent->children_.push_back(std::move(root));
   else
     AddRoot(std::move(root));
-  ++changeStamp_;
+  raw->MarkChanged(++changeStamp_);
   if (!keepLocalPose) {
     raw->SetPosition(worldPosition);
     raw->SetRotation(worldRotation);

@@ -12,7 +12,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -150,6 +152,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   bool Persistent() const;
   void SetPersistent(bool persistent) { persistent_ = persistent; }
   bool Destroying() const { return destroyRequested_; }
+  // The engine's change stamp when this object or one above it last changed its pose, parent, shown
+  // flag or layer: equal stamps mean the world pose and the chain's shown flags are as they were.
+  std::uint64_t ChainStamp() const { return chainStamp_; }
 
   // Local pose relative to the parent.
   Vec3 LocalPosition() const { return localPosition_; }
@@ -211,14 +216,14 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = As<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> found;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) found.push_back(t);
+      if (auto* t = As<T>(c.get())) found.push_back(t);
     return found;
   }
   // This object first, then its descendants depth first; hidden ones only when asked.
@@ -249,12 +254,28 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   template <class T>
   void CollectInChildren(std::vector<T*>& found, bool includeHidden) const {
     if (!includeHidden && !ActiveInHierarchy()) return;
-    for (T* t : GetComponents<T>()) found.push_back(t);
+    for (const auto& c : components_)
+      if (auto* t = As<T>(c.get())) found.push_back(t);
     for (const auto& child : children_) child->CollectInChildren(found, includeHidden);
+  }
+  // A final class is known by its exact type, which costs far less than a cast's search of the
+  // class tree (most lookups miss: a build asks every piece for what it does not have yet).
+  template <class T>
+  static T* As(Component* c) {
+    if constexpr (std::is_final_v<T>)
+      return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+      return dynamic_cast<T*>(c);
   }
   void DetachFromParent();
   void UpdateShownState();
   void Changed();  // a pose, parent, shown flag or layer: bumps the engine's change stamp
+  // The object and everything below it changed at `stamp`.
+  void MarkChanged(std::uint64_t stamp) {
+    chainStamp_ = stamp;
+    if (!children_.empty()) MarkChildrenChanged(stamp);
+  }
+  void MarkChildrenChanged(std::uint64_t stamp);
 
   Engine* engine_;
   std::string name_;
@@ -269,6 +290,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
   GameObject* parent_ = nullptr;
+  std::uint64_t chainStamp_ = 0;
   std::vector<std::shared_ptr<GameObject>> children_;
   std::vector<std::shared_ptr<Component>> components_;
 };
@@ -480,7 +502,7 @@ class Engine {
   std::vector<std::type_index> serviceOrder_;
 };
 
-inline void GameObject::Changed() { ++engine_->changeStamp_; }
+inline void GameObject::Changed() { MarkChanged(++engine_->changeStamp_); }
 inline void GameObject::SetLocalPosition(Vec3 p) {
   localPosition_ = p;
   Changed();

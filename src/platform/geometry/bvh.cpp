@@ -213,27 +213,54 @@ void BoundRange(std::span<const std::uint32_t> order, const std::vector<LaneTria
   }
 }
 
+#if defined(__SSE2__)
+// LaneBox::HalfArea of a box held in registers: the same test, products and sums in the same order.
+inline float HalfAreaOf(__m128 low, __m128 high) {
+  if ((_mm_movemask_ps(_mm_cmple_ps(low, high)) & 7) != 7) return 0;
+  const __m128 d = _mm_sub_ps(high, low);
+  const __m128 p = _mm_mul_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 0, 2, 1)));  // dx dy, dy dz, dz dx
+  return _mm_cvtss_f32(p) + _mm_cvtss_f32(_mm_shuffle_ps(p, p, 1)) + _mm_cvtss_f32(_mm_shuffle_ps(p, p, 2));
+}
+#endif
+
 // The bin after which a split along the binned axis costs least (-1: no split has triangles on
 // both sides), and that cost.
 int BestBin(const LaneBox (&binBox)[kBins], const std::uint32_t (&binCount)[kBins], float& bestCost) {
   float rightArea[kBins];
   std::uint32_t rightCount[kBins];
-  LaneBox right;
+#if defined(__SSE2__)
+  // The sweeps' boxes stay in registers: every split of every build runs them.
+  const LaneBox empty;
+  __m128 low = _mm_loadu_ps(empty.low), high = _mm_loadu_ps(empty.high);
+  auto grow = [&](const LaneBox& box) {
+    low = _mm_min_ps(_mm_loadu_ps(box.low), low);
+    high = _mm_max_ps(_mm_loadu_ps(box.high), high);
+  };
+  auto area = [&] { return HalfAreaOf(low, high); };
+#else
+  LaneBox swept;
+  auto grow = [&](const LaneBox& box) { swept.Grow(box); };
+  auto area = [&] { return swept.HalfArea(); };
+#endif
   std::uint32_t rc = 0;
   for (int b = kBins - 1; b > 0; --b) {
-    right.Grow(binBox[b]);
+    grow(binBox[b]);
     rc += binCount[b];
-    rightArea[b] = right.HalfArea();
+    rightArea[b] = area();
     rightCount[b] = rc;
   }
   int best = -1;
-  LaneBox left;
+#if defined(__SSE2__)
+  low = _mm_loadu_ps(empty.low), high = _mm_loadu_ps(empty.high);
+#else
+  swept = {};
+#endif
   std::uint32_t lc = 0;
   for (int b = 0; b < kBins - 1; ++b) {
-    left.Grow(binBox[b]);
+    grow(binBox[b]);
     lc += binCount[b];
     if (lc == 0 || rightCount[b + 1] == 0) continue;
-    const float cost = left.HalfArea() * lc + rightArea[b + 1] * rightCount[b + 1];
+    const float cost = area() * lc + rightArea[b + 1] * rightCount[b + 1];
     if (cost < bestCost) {
       bestCost = cost;
       best = b;

@@ -124,7 +124,7 @@ class BendModifier : public MeshModifier {
 // Disabled in templates; enabling it takes the current mesh as the undeformed source. From the
 // next update on the MeshFilter holds the working mesh, deformed in the after-update phase
 // whenever a modifier changed. Disabled again it stops deforming and the mesh stays as shown.
-class DeformHost : public Component {
+class DeformHost final : public Component {
  public:
   // Of the undeformed source; empty (all zero) until enabled with a mesh.
   const rulo::Bounds& Bounds() const { return bounds_; }

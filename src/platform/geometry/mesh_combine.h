@@ -11,7 +11,7 @@
 
 namespace rulo {
 
-class MeshCombine : public Component {
+class MeshCombine final : public Component {
  public:
   // Merges the MeshFilter meshes of the listed objects, placed in this object's local space, into
   // a new mesh on this object's MeshFilter (added when missing). Sub-meshes drawn with the same

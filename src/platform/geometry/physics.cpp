@@ -45,13 +45,20 @@ bool SeenByMask(const GameObject& object, std::uint32_t layerMask) {
   return layer >= 0 && layer < 32 && ((layerMask >> layer) & 1u) != 0;
 }
 
-// Enabled, shown along its parent chain and on a layer the mask sees; inline, as every cast asks
-// it of every collider.
-bool TakesPart(const Component& collider, std::uint32_t layerMask) {
-  if (!collider.Enabled() || !SeenByMask(collider.Object(), layerMask)) return false;
-  for (const GameObject* o = &collider.Object(); o; o = o->Parent())
+bool ShownAlongChain(const GameObject& object) {
+  for (const GameObject* o = &object; o; o = o->Parent())
     if (!o->ActiveSelf()) return false;
   return true;
+}
+
+// On a layer a mask can see and shown along its parent chain.
+bool ShownOnALayer(const GameObject& object) {
+  return object.Layer() >= 0 && object.Layer() < 32 && ShownAlongChain(object);
+}
+
+// Enabled, shown along its parent chain and on a layer the mask sees.
+bool TakesPart(const Component& collider, std::uint32_t layerMask) {
+  return collider.Enabled() && SeenByMask(collider.Object(), layerMask) && ShownAlongChain(collider.Object());
 }
 
 const ComponentRegistration<MeshCollider> kMeshCollider("MeshCollider", [](FieldTable<MeshCollider>& f) {
@@ -83,19 +90,8 @@ void Unregister(std::vector<T*>& list, T* item) {
 }  // namespace
 
 bool PoseCache::Refresh(const GameObject& object) {
-  std::size_t i = 0;
-  bool same = true;
-  for (const GameObject* o = &object; o; o = o->Parent(), ++i) {
-    if (i >= chain_.size() || !chain_[i].SameAs(*o)) {
-      same = false;
-      break;
-    }
-  }
-  if (same && i == chain_.size()) return false;
-
-  chain_.clear();
-  for (const GameObject* o = &object; o; o = o->Parent())
-    chain_.push_back({o, o->LocalPosition(), o->LocalRotation(), o->LocalScale()});
+  if (object.ChainStamp() == stamp_) return false;
+  stamp_ = object.ChainStamp();
   toWorld_ = object.LocalToWorld();
   // A zero scale flattens the collider to nothing a ray could enter.
   const float det = glm::determinant(glm::mat3(toWorld_));
@@ -103,6 +99,16 @@ bool PoseCache::Refresh(const GameObject& object) {
   toLocal_ = invertible_ ? glm::inverse(toWorld_) : Mat4(1);
   translationOnly_ = glm::mat3(toLocal_) == glm::mat3(1.0f);
   return true;
+}
+
+bool Collider::TakesPart() {
+  if (!Enabled()) return false;
+  const GameObject& object = Object();
+  if (object.ChainStamp() != shownStamp_) {
+    shownStamp_ = object.ChainStamp();
+    shownInChain_ = ShownOnALayer(object);
+  }
+  return shownInChain_;
 }
 
 void Collider::OnCreated() {
@@ -309,8 +315,8 @@ void Physics::RebuildBroadPhase() {
   // entries as they were, and only a collider whose pose changed has its boxes carried again.
   std::size_t count = 0;
   for (Collider* collider : colliders_) {
-    if (!TakesPart(*collider, ~0u)) continue;
-    const bool changed = collider->RefreshWorldBounds(true);
+    if (!collider->TakesPart()) continue;
+    const bool changed = !collider->BoxesCurrent() && collider->RefreshWorldBounds(true);
     const std::uint32_t layerBit = 1u << collider->Object().Layer();
     if (count < broad_.size() && broad_[count].collider == collider) {
       BroadEntry& entry = broad_[count];
@@ -414,6 +420,43 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::u
     hit = h;
     found = true;
   });
+  return found;
+}
+
+bool Physics::RaycastSkipping(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask,
+                              const std::function<bool(const GameObject&)>& skip) {
+  Vec3 direction;
+  if (!UnitDirection(ray, maxDistance, direction)) return false;
+  const PreparedRay worldRay(ray.origin, direction);
+  RefreshBroadPhase();
+  GatherCandidates(worldRay, maxDistance, layerMask);
+  // Nearest entry first, stopping at the first box beyond the best hit; RaycastAll lists equal
+  // distances in registration order, which is the broad phase's.
+  bool found = false;
+  const BroadEntry* foundEntry = nullptr;
+  float limit = maxDistance;
+  const std::size_t count = candidates_.size();
+  for (std::size_t taken = 0; taken < count; ++taken) {
+    std::size_t next = count;
+    float nearest = kInfiniteDistance;
+    for (std::size_t i = 0; i < count; ++i)
+      if (candidates_[i].broad && (next == count || candidates_[i].entry < nearest)) {
+        next = i;
+        nearest = candidates_[i].entry;
+      }
+    if (nearest > limit) break;
+    const BroadEntry& entry = *candidates_[next].broad;
+    candidates_[next].broad = nullptr;  // taken
+    if (skip(entry.collider->Object())) continue;
+    RaycastHit candidate;
+    if (!HitCollider(entry, worldRay, limit, candidate)) continue;
+    if (found && (candidate.distance > hit.distance || (candidate.distance == hit.distance && &entry > foundEntry)))
+      continue;
+    hit = candidate;
+    foundEntry = &entry;
+    found = true;
+    limit = hit.distance;
+  }
   return found;
 }
 

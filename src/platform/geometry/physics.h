@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -39,14 +40,16 @@ struct RaycastHit2D {
   explicit operator bool() const { return collider != nullptr; }
 };
 
-// The world matrices of an object, recomputed only when a pose along its parent chain changed.
+// The world matrices of an object, recomputed only when a pose along its parent chain changed,
+// which the object's chain stamp tells without walking the chain.
 class PoseCache {
  public:
-  // True when the pose changed since the last call (always on the first).
+  // True when the pose may have changed since the last call (always on the first).
   bool Refresh(const GameObject& object);
   const Mat4& ToWorld() const { return toWorld_; }
   const Mat4& ToLocal() const { return toLocal_; }
   bool Invertible() const { return invertible_; }
+  bool Current(const GameObject& object) const { return object.ChainStamp() == stamp_; }
   // Only moved, not turned or scaled: a ray keeps its direction in local space.
   bool TranslationOnly() const { return translationOnly_; }
   PreparedRay ShiftedToLocal(const PreparedRay& worldRay) const {
@@ -56,20 +59,7 @@ class PoseCache {
   }
 
  private:
-  struct Pose {
-    const GameObject* object;
-    Vec3 position;
-    Quat rotation;
-    Vec3 scale;
-    // Compared bit for bit, which every colliders' pose check of every moved stamp pays: equal
-    // bits give the same matrices (a -0 for a 0 only costs one needless refresh).
-    bool SameAs(const GameObject& o) const {
-      const Pose now{&o, o.LocalPosition(), o.LocalRotation(), o.LocalScale()};
-      return std::memcmp(this, &now, sizeof(Pose)) == 0;
-    }
-  };
-  static_assert(sizeof(Pose) == sizeof(void*) + 10 * sizeof(float), "no padding, so the bits compared are the pose's");
-  std::vector<Pose> chain_;
+  std::uint64_t stamp_ = 0;  // the object's chain stamp the matrices were made at (0: never)
   Mat4 toWorld_{1};
   Mat4 toLocal_{1};
   bool invertible_ = true;
@@ -98,6 +88,12 @@ class Collider : public Component {
   // Brings the shape and its world boxes up to date, and the pose too when something may have
   // moved; true when the boxes changed.
   bool RefreshWorldBounds(bool poseMayHaveChanged);
+  // Enabled, shown along its parent chain and on a valid layer; the chain is read again only when
+  // its stamp moved.
+  bool TakesPart();
+  // Neither moved nor reshaped since its world boxes were made: a mesh collider tells inline, as
+  // every cast after any move in the engine asks every collider.
+  bool BoxesCurrent() const;
   // Brings the shape up to date with its data.
   virtual void SyncShape() = 0;
   // Up to four local boxes around the shape: the tighter, the fewer casts reach IntersectLocal.
@@ -105,6 +101,8 @@ class Collider : public Component {
   virtual bool IntersectLocal(const PreparedRay& ray, float maxDistance, LocalHit& hit) const = 0;
 
   PoseCache pose_;
+  std::uint64_t shownStamp_ = 0;  // the chain stamp shownInChain_ was read at (0: never)
+  bool shownInChain_ = false;
   // The local boxes in world space; all unused when the pose flattens the shape to nothing.
   BoxQuad worldBoxes_;
   std::uint64_t boundsStamp_ = 0;  // shapeStamp_ that worldBoxes_ was made from
@@ -114,7 +112,7 @@ class Collider : public Component {
 // A triangle mesh, hit from both sides. The collider follows its mesh: a new mesh with the same
 // triangles (index lists and vertex count) or new vertex positions (vertexVersion) refit the
 // hierarchy; other triangles or a new topologyVersion rebuild it. The update runs at the next cast.
-class MeshCollider : public Collider {
+class MeshCollider final : public Collider {
  public:
   MeshCollider() { asMesh_ = this; }
   // The shape's mesh; SetMesh also takes a fresh look at a mesh that was changed in place.
@@ -135,6 +133,7 @@ class MeshCollider : public Collider {
   void OnCreated() override;
 
  private:
+  friend class Collider;
   friend class Physics;
   // Every cast asks every collider: the look that finds nothing to do stays inline.
   bool ShapeOutOfDate() const {
@@ -157,6 +156,10 @@ class MeshCollider : public Collider {
   std::vector<std::uint32_t> indices_;  // every sub-mesh's indices, as the hierarchy was built from
   TriangleBvh bvh_;
 };
+
+inline bool Collider::BoxesCurrent() const {
+  return asMesh_ && !asMesh_->ShapeOutOfDate() && boundsStamp_ == shapeStamp_ && pose_.Current(Object());
+}
 
 // A box in the object's local space; a ray that starts inside it does not hit it.
 class BoxCollider : public Collider {
@@ -218,6 +221,10 @@ class Physics {
   // The closest 3D hit within maxDistance on the mask (default: every layer but "Ignore Raycast").
   bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfiniteDistance);
   bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask);
+  // The first hit RaycastAll would list whose object `skip` does not pass over, without searching
+  // the passed-over colliders: the closest of the others, on a tie the one registered first.
+  bool RaycastSkipping(const Ray& ray, RaycastHit& hit, float maxDistance, std::uint32_t layerMask,
+                       const std::function<bool(const GameObject&)>& skip);
   // The closest hit of every collider the ray meets, nearest first.
   std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfiniteDistance);
   std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance, std::uint32_t layerMask);

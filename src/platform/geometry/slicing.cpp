@@ -729,6 +729,24 @@ std::vector<SliceableSprite*> Slicing::Enabled(Engine& engine) {
 
 std::vector<SliceableSprite*> Slicing::Enabled() { return Enabled(Engine::Current()); }
 
+namespace {
+
+// What Mesh::RecalculateBounds makes of a slab: its walls and faces repeat the ring's points at the
+// two depths, so the ring alone gives the box, with the same comparisons and ties.
+Bounds SlabBounds(const polygon::Ring& ring, float back) {
+  Vec2 lo = ring.front(), hi = lo;
+  for (const Vec2& p : ring) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  Bounds bounds;
+  bounds.min = {lo.x, lo.y, glm::min(0.0f, back)};
+  bounds.max = {hi.x, hi.y, glm::max(0.0f, back)};
+  return bounds;
+}
+
+}  // namespace
+
 std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const UvMapping& mapping, float thickness,
                                        bool rimShowsPicture, bool cutWalls) {
   // A counter-clockwise outline (every sliceable's is) is used as it is, not copied.
@@ -740,13 +758,18 @@ std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const U
   if (n < 3) return mesh;
   std::vector<std::uint32_t> face = polygon::Triangulate(ring);
   const float back = -thickness;
-  mesh->vertices.reserve(6 * n);
-  mesh->normals.reserve(6 * n);
-  mesh->uvs.reserve(6 * n);
+  // Written in place: each slab is made once a piece, 60 to 200 a roll.
+  const std::size_t vertexCount = 6 * static_cast<std::size_t>(n);
+  mesh->vertices.resize(vertexCount);
+  mesh->normals.resize(vertexCount);
+  mesh->uvs.resize(vertexCount);
+  Vec3* vertex = mesh->vertices.data();
+  Vec3* vertexNormal = mesh->normals.data();
+  Vec2* uv = mesh->uvs.data();
   auto add = [&](Vec2 p, float z, Vec3 normal) {
-    mesh->vertices.emplace_back(p.x, p.y, z);
-    mesh->normals.push_back(normal);
-    mesh->uvs.push_back(mapping(p));
+    *vertex++ = Vec3(p.x, p.y, z);
+    *vertexNormal++ = normal;
+    *uv++ = mapping(p);
   };
   for (const Vec2& p : ring) add(p, 0, {0, 0, 1});
   for (const Vec2& p : ring) add(p, back, {0, 0, -1});
@@ -755,13 +778,14 @@ std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const U
   sides.reserve(face.size() + 6 * n);
   for (std::size_t i = 0; i + 2 < face.size(); i += 3) sides.insert(sides.end(), {n + face[i], n + face[i + 2], n + face[i + 1]});
   std::vector<std::uint32_t> picture = std::move(face);
+  picture.reserve(picture.size() + 6 * n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const Vec2 p = ring[i], q = ring[(i + 1) % n];
     const Vec2 edge = q - p;
     const float length = glm::length(edge);
     // Outward of a counter-clockwise ring is to the right of each edge.
     const Vec3 normal = length > 0 ? Vec3(edge.y / length, -edge.x / length, 0) : Vec3(0, 0, 1);
-    const auto base = static_cast<std::uint32_t>(mesh->vertices.size());
+    const auto base = 2 * n + 4 * i;
     add(p, 0, normal);
     add(q, 0, normal);
     add(q, back, normal);
@@ -770,11 +794,10 @@ std::shared_ptr<Mesh> Slicing::Extrude(const std::vector<Vec2>& outline, const U
     std::vector<std::uint32_t>& wall = (rim && rimShowsPicture) || (!rim && cutWalls) ? picture : sides;
     wall.insert(wall.end(), {base + 3, base + 2, base + 1, base + 3, base + 1, base});
   }
-  // Moved in one by one: a braced list would copy both.
-  mesh->subMeshes.clear();
-  mesh->subMeshes.push_back(std::move(picture));
-  mesh->subMeshes.push_back(std::move(sides));
-  mesh->RecalculateBounds();
+  mesh->subMeshes.resize(2);
+  mesh->subMeshes[0] = std::move(picture);
+  mesh->subMeshes[1] = std::move(sides);
+  mesh->bounds = SlabBounds(ring, back);
   mesh->MarkTopologyChanged();
   return mesh;
 }

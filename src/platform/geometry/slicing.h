@@ -38,7 +38,7 @@ struct UvMapping {
   static UvMapping FromSprite(const Sprite& sprite);
 };
 
-class SliceableSprite : public Component {
+class SliceableSprite final : public Component {
  public:
   ~SliceableSprite() override;
   // Scene data fields ("outline": "rect" or "alpha", "sideMaterial", "pictureMaterial",

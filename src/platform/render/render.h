@@ -123,7 +123,7 @@ struct Mesh {
   std::shared_ptr<Mesh> Clone() const;
 };
 
-class MeshFilter : public Component {
+class MeshFilter final : public Component {
  public:
   std::shared_ptr<Mesh> mesh;
   std::string_view TypeName() const override { return "MeshFilter"; }
@@ -135,14 +135,14 @@ class Renderer : public Component {
   // The renderer draws only enabled renderers of shown objects whose layer the camera sees.
 };
 
-class MeshRenderer : public Renderer {
+class MeshRenderer final : public Renderer {
  public:
   // One per sub-mesh; shared: recolouring one recolours every renderer that holds it.
   std::vector<std::shared_ptr<Material>> materials;
   std::string_view TypeName() const override { return "MeshRenderer"; }
 };
 
-class SpriteRenderer : public Renderer, public AlphaTarget {
+class SpriteRenderer final : public Renderer, public AlphaTarget {
  public:
   Sprite sprite;
   Color color;           // tint; its alpha fades the sprite

@@ -300,6 +300,41 @@ TEST_F(EngineTest, SetParentKeepsTheWorldPoseOnlyWhenAsked) {
   EXPECT_EQ(moved->SiblingIndex(), 1) << "a new root goes after the existing ones";
 }
 
+// The chain stamp moves for an object and everything below it at any change to their world pose or shown state,
+// and for nothing beside them: "grand" > "parent" > "child", with "aside" apart.
+TEST_F(EngineTest, ChainStampsMoveBelowEveryChangeAndNowhereElse) {
+  const struct Case {
+    const char* change;
+    std::function<void(Engine&, GameObject& grand, GameObject& parent, GameObject& aside)> make;
+    bool grandMoves, parentMoves, childMoves;
+  } cases[] = {
+      {"grandparent moved", [](Engine&, GameObject& g, GameObject&, GameObject&) { g.SetLocalPosition({1, 0, 0}); }, true, true, true},
+      {"parent turned", [](Engine&, GameObject&, GameObject& p, GameObject&) { p.Rotate({0, 0, 30}); }, false, true, true},
+      {"parent scaled", [](Engine&, GameObject&, GameObject& p, GameObject&) { p.SetLocalScale({2, 2, 2}); }, false, true, true},
+      {"parent hidden", [](Engine&, GameObject&, GameObject& p, GameObject&) { p.SetActive(false); }, false, true, true},
+      {"parent on another layer", [](Engine&, GameObject&, GameObject& p, GameObject&) { p.SetLayer(5); }, false, true, true},
+      {"parent put under another", [](Engine&, GameObject&, GameObject& p, GameObject& a) { p.SetParent(&a); }, false, true, true},
+      {"another object moved", [](Engine&, GameObject&, GameObject&, GameObject& a) { a.SetLocalPosition({0, 3, 0}); }, false, false, false},
+      {"a child made elsewhere", [](Engine& e, GameObject&, GameObject&, GameObject& a) { e.CreateObject("new", &a); }, false, false, false},
+      {"a component disabled", [](Engine&, GameObject&, GameObject& p, GameObject&) {
+         p.GetComponent<Recorder>()->SetEnabled(false);
+       }, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    GameObject* grand = e.CreateObject("grand");
+    GameObject* parent = e.CreateObject("parent", grand);
+    GameObject* child = e.CreateObject("child", parent);
+    GameObject* aside = e.CreateObject("aside");
+    parent->AddComponent<Recorder>(log, "parent");
+    const std::uint64_t stamps[] = {grand->ChainStamp(), parent->ChainStamp(), child->ChainStamp()};
+    c.make(e, *grand, *parent, *aside);
+    EXPECT_EQ(grand->ChainStamp() != stamps[0], c.grandMoves) << c.change;
+    EXPECT_EQ(parent->ChainStamp() != stamps[1], c.parentMoves) << c.change;
+    EXPECT_EQ(child->ChainStamp() != stamps[2], c.childMoves) << c.change;
+  }
+}
+
 TEST_F(EngineTest, SetParentRefusesACycle) {
   GameObject* a = engine.CreateObject("a");
   GameObject* b = engine.CreateObject("b", a);

@@ -492,6 +492,50 @@ TEST_F(PhysicsTest, OverlappingCollidersGiveTheClosestHitOfAll) {
   EXPECT_GT(compared, 1200);
 }
 
+// Skipping some colliders gives exactly the first hit of RaycastAll's list that is not skipped, ties
+// included: two flat squares share a height, so rays straight down meet both at one distance.
+TEST_F(PhysicsTest, SkippingCollidersGivesRaycastAllsFirstHitNotSkipped) {
+  for (int i = 0; i < 5; ++i) {
+    MeshCollider* roll = MeshObject("roll" + std::to_string(i), Strip(30, 1, 5, 0.3f + 0.1f * static_cast<float>(i)),
+                                    {0.25f * static_cast<float>(i), -2.5f, 0.1f * static_cast<float>(i)});
+    roll->Object().SetLocalEulerAngles({0, 0, 8.0f * static_cast<float>(i - 2)});
+  }
+  MeshObject("tileA", Square(), {0.5f, 0, 0.2f});
+  MeshObject("tileB", Square(), {0.5f, 0, 0.2f});
+  const std::function<bool(const GameObject&)> skips[] = {
+      [](const GameObject&) { return false; },
+      [](const GameObject& o) { return o.Name() == "roll4" || o.Name() == "tileA"; },
+      [](const GameObject& o) { return o.Name().back() % 2 == 0; },
+      [](const GameObject&) { return true; },
+  };
+  std::mt19937 rng(36);
+  std::uniform_real_distribution<float> x(-1, 2), y(-3, 3);
+  int hits = 0;
+  for (int r = 0; r < 600; ++r) {
+    const Ray ray = r % 3 == 0 ? Ray{{x(rng), y(rng), 4}, glm::normalize(Vec3(x(rng) * 0.2f, y(rng) * 0.1f, -1))}
+                               : Ray{{x(rng), y(rng), 4}, {0, 0, -1}};
+    const std::vector<RaycastHit> all = physics.RaycastAll(ray, kInfiniteDistance, ~0u);
+    for (std::size_t k = 0; k < std::size(skips); ++k) {
+      const RaycastHit* expected = nullptr;
+      for (const RaycastHit& h : all)
+        if (!skips[k](*h.object)) {
+          expected = &h;
+          break;
+        }
+      RaycastHit hit;
+      ASSERT_EQ(physics.RaycastSkipping(ray, hit, kInfiniteDistance, ~0u, skips[k]), expected != nullptr)
+          << "ray " << r << ", skip " << k;
+      if (!expected) continue;
+      ++hits;
+      EXPECT_EQ(hit.object, expected->object) << "ray " << r << ", skip " << k;
+      EXPECT_EQ(hit.distance, expected->distance) << "ray " << r << ", skip " << k;
+      EXPECT_EQ(hit.triangleIndex, expected->triangleIndex) << "ray " << r << ", skip " << k;
+      EXPECT_EQ(hit.point, expected->point) << "ray " << r << ", skip " << k;
+    }
+  }
+  EXPECT_GT(hits, 400);
+}
+
 // A plain move lets the cast keep the ray's direction; turning or scaling afterwards must end that.
 TEST_F(PhysicsTest, CollidersFollowPosesThatStopOrStartBeingPlainMoves) {
   auto mesh = Strip(20, 1, 3, 0.5f);
@@ -676,6 +720,21 @@ TEST(PhysicsChangesBetweenCasts, EveryKindOfChangeIsSeenByTheNextCast) {
          hidden->SetActive(false);
          s.top->SetParent(hidden);
        }, "floor"},
+      {"parent hidden, cast, shown again", [](Scene& s) {
+         s.parent->SetActive(false);
+         s.FirstHit();
+         s.parent->SetActive(true);
+       }, "top"},
+      {"put under a moved object, keeping its local pose", [](Scene& s) {
+         GameObject* aside = s.engine.CreateObject("aside");
+         aside->SetPosition({5, 0, 0});
+         s.top->SetParent(aside, false);
+       }, "floor"},
+      {"grandparent moved aside and back", [](Scene& s) {
+         s.grand->SetPosition({5, 0, 0});
+         s.FirstHit();
+         s.grand->SetPosition({0, 0, 0});
+       }, "top"},
       {"put on the ignored layer", [](Scene& s) { s.top->SetLayer(s.engine.LayerFromName("Ignore Raycast")); }, "floor"},
       {"collider disabled", [](Scene& s) { s.topCollider->SetEnabled(false); }, "floor"},
       {"collider destroyed", [](Scene& s) {
