@@ -1,16 +1,14 @@
 #include "economy/m_audio.h"
 
 #include "core/manager_lookup.h"
+#include "core/settings.h"
 #include "economy/m_haptic.h"
-#include "platform/data/prefs.h"
 #include "platform/data/scene_data.h"
 #include "platform/ui/ui_event.h"
 
 namespace rulo {
 namespace {
 
-constexpr const char* kSoundFxKey = "IsSoundFxActive";
-constexpr const char* kMusicKey = "IsMusicActive";
 constexpr float kAddPartSpacing = 0.025f;
 constexpr float kConfettiSpacing = 0.4f;
 constexpr int kConfettiBursts = 2;
@@ -32,23 +30,20 @@ const UiActionRegistration<M_Audio> kAddPartFruit("M_Audio.AddPartPlayFruit",
                                                   [](M_Audio& audio, float) { audio.AddPartPlay(true); });
 const UiActionRegistration<M_Audio> kConfetti("M_Audio.ConfettiPlay", [](M_Audio& audio, float) { audio.ConfettiPlay(); });
 
-bool IsOn(const char* key) { return Prefs::Current().GetInt(key, 0) == 1; }
-void StoreOnOff(const char* key, bool on) { Prefs::Current().SetInt(key, on ? 1 : 0); }
-
 }  // namespace
 
 M_Audio* M_Audio::I() { return LookUpManager(II, "M_Audio", WhenMissing::SetupError); }
 
-bool M_Audio::IsSoundFxActive() const { return IsOn(kSoundFxKey); }
-void M_Audio::IsSoundFxActive(bool on) { StoreOnOff(kSoundFxKey, on); }
-bool M_Audio::IsMusicActive() const { return IsOn(kMusicKey); }
-void M_Audio::IsMusicActive(bool on) { StoreOnOff(kMusicKey, on); }
+bool M_Audio::IsSoundFxActive() const { return Settings::SoundFx.IsOn(); }
+void M_Audio::IsSoundFxActive(bool on) { Settings::SoundFx.Set(on); }
+bool M_Audio::IsMusicActive() const { return Settings::Music.IsOn(); }
+void M_Audio::IsMusicActive(bool on) { Settings::Music.Set(on); }
 
 void M_Audio::OnCreated() {
   II = Handle<M_Audio>(this);
   // Both keys exist from the first run on and hold only 0 or 1.
-  IsSoundFxActive(IsSoundFxActive());
-  IsMusicActive(IsMusicActive());
+  Settings::SoundFx.StoreAsRead();
+  Settings::Music.StoreAsRead();
 }
 
 const std::shared_ptr<AudioClip>& M_Audio::PickClip(const std::vector<std::shared_ptr<AudioClip>>& clips) {

@@ -1,13 +1,12 @@
 #include "economy/m_haptic.h"
 
 #include "core/manager_lookup.h"
-#include "platform/data/prefs.h"
+#include "core/settings.h"
 #include "platform/data/scene_data.h"
 
 namespace rulo {
 namespace {
 
-constexpr const char* kHapticKey = "IsHapticActive";
 constexpr float kTickWindow = 0.0025f;
 constexpr float kTickPeriod = 0.175f;
 
@@ -17,8 +16,8 @@ const ComponentRegistration<M_Haptic> kRegistration("M_Haptic", [](FieldTable<M_
 
 M_Haptic* M_Haptic::I() { return LookUpManager(II, "M_Haptic", WhenMissing::SetupError); }
 
-bool M_Haptic::IsHapticActive() const { return Prefs::Current().GetInt(kHapticKey, 0) == 1; }
-void M_Haptic::IsHapticActive(bool on) { Prefs::Current().SetInt(kHapticKey, on ? 1 : 0); }
+bool M_Haptic::IsHapticActive() const { return Settings::Haptic.IsOn(); }
+void M_Haptic::IsHapticActive(bool on) { Settings::Haptic.Set(on); }
 
 void M_Haptic::PlayIfActive(HapticType type) {
   if (IsHapticActive()) GetEngine().Service<Haptics>().Play(type);
@@ -34,10 +33,7 @@ void M_Haptic::ButtonClick() { (void)IsHapticActive(); }
 void M_Haptic::ConfetiHit() { (void)IsHapticActive(); }
 void M_Haptic::ImpactFeedbackLight() { (void)IsHapticActive(); }
 
-void M_Haptic::HapticToogle() {
-  Prefs& prefs = Prefs::Current();
-  prefs.SetInt(kHapticKey, prefs.GetInt(kHapticKey, 0) == 1 ? 0 : 1);
-}
+void M_Haptic::HapticToogle() { Settings::Haptic.Toggle(); }
 
 void M_Haptic::ContinuousHapticsStart() {
   // Vibration switched off means no vibration at all, the roll's continuous one included.

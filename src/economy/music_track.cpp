@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "core/manager_lookup.h"
-#include "economy/m_audio.h"
+#include "core/settings.h"
 #include "platform/data/scene_data.h"
 #include "platform/ui/ui_event.h"
 
@@ -24,16 +23,18 @@ const ComponentRegistration<MusicTrack> kRegistration("MusicTrack", [](FieldTabl
 
 const UiActionRegistration<MusicTrack> kDuck("MusicTrack.Duck", [](MusicTrack& music, float) { music.Duck(); });
 
-bool MusicSwitchOn() {
-  const M_Audio* audio = LookUpManager(M_Audio::II, "M_Audio", WhenMissing::ReturnNothing);
-  return audio && audio->IsMusicActive();
-}
-
 }  // namespace
 
 void MusicTrack::OnCreated() {
   if (!source) source = Handle<AudioSource>(GetComponent<AudioSource>());
 }
+
+void MusicTrack::OnShown() {
+  wanted_ = Settings::Music.IsOn();
+  Settings::Music.Changed.Add(this, &MusicTrack::MusicSwitched);
+}
+
+void MusicTrack::MusicSwitched(bool on) { wanted_ = on; }
 
 void MusicTrack::Duck() { duckHold_ = duckSeconds; }
 
@@ -47,7 +48,7 @@ void MusicTrack::OnUpdate() {
   AudioSource* player = source.Get();
   if (!player || !clip) return;
   const float dt = GetEngine().Time().unscaledDeltaTime;
-  const bool wanted = MusicSwitchOn();
+  const bool wanted = wanted_;
 
   if (wanted && !playing_) Start(*player);
   // A new output device (or none) knows nothing of the loop: start it there again.
@@ -65,6 +66,7 @@ void MusicTrack::OnUpdate() {
 }
 
 void MusicTrack::OnHidden() {
+  Settings::Music.Changed.Remove(this, &MusicTrack::MusicSwitched);
   playing_ = false;
   fade_ = 0;
 }

@@ -35,14 +35,17 @@ class MusicTrack : public Component {
 
  protected:
   void OnCreated() override;
+  void OnShown() override;
   void OnUpdate() override;
   void OnHidden() override;
 
  private:
+  void MusicSwitched(bool on);
   void Start(AudioSource& player);
   void Stop(AudioSource& player);
   static float StepTowards(float value, float target, float seconds, float dt);
 
+  bool wanted_ = false;  // the music setting, followed through its Changed event
   bool playing_ = false;
   float fade_ = 0;
   float duck_ = 1;

@@ -1,8 +1,6 @@
 #include "ui/slider_toogle.h"
 
 #include "economy/feedback_moments.h"
-#include "economy/m_audio.h"
-#include "economy/m_haptic.h"
 #include "platform/data/scene_data.h"
 
 namespace rulo {
@@ -52,21 +50,14 @@ void SliderToogle::OnPointerClick(const UiPointerData&) {
   SliderValueChanged(SliderValue());
 }
 
-void SliderToogleFlag::OnShown() { SetSliderValue(ReadFlag() ? 1.0f : 0.0f); }
+void SliderToogleFlag::OnShown() { SetSliderValue(Setting().IsOn() ? 1.0f : 0.0f); }
 
 void SliderToogleFlag::SliderValueChanged(float value) {
-  WriteFlag(!(value < 0.5f));
+  Setting().Set(!(value < 0.5f));
   // Read back, so the switch shows what the store holds.
-  SetSliderValue(ReadFlag() ? 1.0f : 0.0f);
+  SetSliderValue(Setting().IsOn() ? 1.0f : 0.0f);
   // After the write: switching sound effects on is heard, switching them off is not.
   RaiseMoment(Moment::ButtonPressed);
 }
-
-bool SliderToogleMusic::ReadFlag() const { return M_Audio::I()->IsMusicActive(); }
-void SliderToogleMusic::WriteFlag(bool on) { M_Audio::I()->IsMusicActive(on); }
-bool SliderToogleSoundFX::ReadFlag() const { return M_Audio::I()->IsSoundFxActive(); }
-void SliderToogleSoundFX::WriteFlag(bool on) { M_Audio::I()->IsSoundFxActive(on); }
-bool SliderToogleVibration::ReadFlag() const { return M_Haptic::I()->IsHapticActive(); }
-void SliderToogleVibration::WriteFlag(bool on) { M_Haptic::I()->IsHapticActive(on); }
 
 }  // namespace rulo

@@ -3,6 +3,7 @@
 // value in its persistent flag and shows what the store then holds.
 #pragma once
 
+#include "core/settings.h"
 #include "platform/base/engine.h"
 #include "platform/ui/ui_slider.h"
 #include "platform/ui/ui_system.h"
@@ -31,15 +32,14 @@ class SliderToogle : public Component, public UiPointerHandler {
   float SliderValue() const;
 };
 
-// Shows a stored flag when shown and stores the switch's value in it.
+// Shows a stored setting when shown and stores the switch's value in it.
 class SliderToogleFlag : public SliderToogle {
  public:
   void SliderValueChanged(float value) override;
 
  protected:
   void OnShown() override;
-  virtual bool ReadFlag() const = 0;
-  virtual void WriteFlag(bool on) = 0;
+  virtual OnOffSetting& Setting() const = 0;
 };
 
 class SliderToogleMusic : public SliderToogleFlag {
@@ -47,8 +47,7 @@ class SliderToogleMusic : public SliderToogleFlag {
   std::string_view TypeName() const override { return "SliderToogleMusic"; }
 
  protected:
-  bool ReadFlag() const override;
-  void WriteFlag(bool on) override;
+  OnOffSetting& Setting() const override { return Settings::Music; }
 };
 
 class SliderToogleSoundFX : public SliderToogleFlag {
@@ -56,8 +55,7 @@ class SliderToogleSoundFX : public SliderToogleFlag {
   std::string_view TypeName() const override { return "SliderToogleSoundFX"; }
 
  protected:
-  bool ReadFlag() const override;
-  void WriteFlag(bool on) override;
+  OnOffSetting& Setting() const override { return Settings::SoundFx; }
 };
 
 class SliderToogleVibration : public SliderToogleFlag {
@@ -65,8 +63,7 @@ class SliderToogleVibration : public SliderToogleFlag {
   std::string_view TypeName() const override { return "SliderToogleVibration"; }
 
  protected:
-  bool ReadFlag() const override;
-  void WriteFlag(bool on) override;
+  OnOffSetting& Setting() const override { return Settings::Haptic; }
 };
 
 }  // namespace rulo

@@ -43,6 +43,22 @@ TEST_F(PressByNameTest, TheMusicSwitchInTheSettingsStoresItsFlag) {
   EXPECT_EQ(Stored("IsSoundFxActive"), 0);
 }
 
+// The settings card's rows are placed by layout groups; every control stays where the card always had it (the
+// centres at the reference layout, 720 x 1280, card centred: x 360 + card x, y 640 + card y from the bottom).
+TEST_F(PressByNameTest, EveryControlOfTheSettingsCardIsPressedWhereItAlwaysWas) {
+  const testing::GameRun run = Play("--window 720x1280 --trace --before-play Button_Settings,SliderToogleMusic,"
+                                    "SliderToogleSoundFX,SliderToogleVibration,Button_GDPR,Button_RestorePurchase,"
+                                    "Button_BackScreen");
+  EXPECT_EQ(run.status, 0);
+  for (const char* press : {"press SliderToogleMusic at 550 840", "press SliderToogleSoundFX at 550 720",
+                            "press SliderToogleVibration at 550 600", "press Button_GDPR at 360 450",
+                            "press Button_RestorePurchase at 360 330", "press Button_BackScreen at 630 1010"})
+    EXPECT_THAT(run.lines, Contains(HasSubstr(press)));
+  EXPECT_THAT(run.lines, Contains(HasSubstr("Click GDPR button")));
+  EXPECT_THAT(run.lines, Contains(HasSubstr("Click RestorePurchase button")));
+  for (const char* key : {"IsMusicActive", "IsSoundFxActive", "IsHapticActive"}) EXPECT_EQ(Stored(key), 1) << key;
+}
+
 TEST_F(PressByNameTest, ASpeedPurchaseInTheShopStoresTheLevelAndTakesTheFirstCost) {
   Store("TotalMoney", 1000);
   const testing::GameRun run = Play("--trace --before-play Button_Shop,Button_UpgradeSystem_Speed,Button_BackScreen");

@@ -13,6 +13,7 @@
 #include "app/shared/session.h"
 #include "core/game_fixture.h"
 #include "core/m_observer.h"
+#include "core/settings.h"
 #include "economy/feedback_moments.h"
 #include "economy/m_audio.h"
 #include "economy/music_track.h"
@@ -297,6 +298,24 @@ TEST_F(MusicTest, SwitchedBackOnWhileFadingOutItComesBackWithoutStartingAgain) {
   EXPECT_FLOAT_EQ(player->volume, 0.4f);
   EXPECT_EQ(Recording().Sounds().size(), 1u);
   EXPECT_TRUE(LoopPlaying());
+}
+
+TEST_F(MusicTest, ItFollowsTheSwitchWhereverItIsFlippedAndReadsItAgainWhenShown) {
+  Settings::Music.Toggle();  // the setting's owner, not M_Audio
+  Advance(1);
+  EXPECT_TRUE(LoopPlaying());
+  music->Object().SetActive(false);
+  audio->IsMusicActive(false);  // while the track is hidden: nothing hears it
+  audio->IsMusicActive(true);
+  audio->IsMusicActive(false);
+  music->Object().SetActive(true);
+  Advance(0.5f);
+  EXPECT_FALSE(LoopPlaying());
+  audio->IsMusicActive(true);
+  Frames(1);
+  EXPECT_TRUE(LoopPlaying());
+  // Hiding stops the player; shown again with the switch off it stays silent until switched on.
+  EXPECT_EQ(traces, (std::vector<std::string>{"loop loop start", "loop loop stop", "loop loop start"}));
 }
 
 TEST_F(MusicTest, APausedGameKeepsItsMusicAndItsFades) {

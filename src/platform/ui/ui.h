@@ -1,4 +1,4 @@
-// The UI toolkit: layers and their scaler, rect layout, images, labels, group visibility, buttons,
+// The UI toolkit: layers and their scaler, rect layout, layout groups, images, labels, group visibility, buttons,
 // sliders, drop-downs, pointer routing, the animation player and UI tweens. See docs/ui.md.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "platform/ui/ui_group.h"
 #include "platform/ui/ui_image.h"
 #include "platform/ui/ui_label.h"
+#include "platform/ui/ui_layout_group.h"
 #include "platform/ui/ui_rect.h"
 #include "platform/ui/ui_safe_area.h"
 #include "platform/ui/ui_slider.h"
