@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -75,8 +77,14 @@ EMSCRIPTEN_KEEPALIVE const char* rulo_picture_make(const char* name, const std::
   if (error.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(kMadeFolder, ignored);
-    level = rulo::maker::MakePlayerLevel(FromBrowser(rgba, width, height), picture, rolls, kMadeFolder,
-                                         kContentFolder, error, number);
+    // The maker reads the game's HUD from the content a run would read: here the module's own.
+    setenv("RULO_CONTENT_DIR", kContentFolder, 1);
+    try {
+      level = rulo::maker::MakePlayerLevel(FromBrowser(rgba, width, height), picture, rolls, kMadeFolder,
+                                           kContentFolder, error, number);
+    } catch (const std::exception& e) {
+      error = picture + ": no level could be made of it (" + e.what() + ")";
+    }
   }
   if (level)
     result = {{"ok", true}, {"level", level->templatePath}, {"folder", kMadeFolder}, {"ms", Milliseconds(start)}};
