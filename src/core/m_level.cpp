@@ -159,6 +159,15 @@ Routine M_Level::CreateLevel() {
   if (M_LevelLoading* curtain = M_LevelLoading::I()) curtain->On();
   DecodeAheadPicturesOf(LevelNumber());
   co_await Seconds(0.5f);
+  // Pictures still on their way (the browser's later downloads) are waited for under the curtain,
+  // the level before left as it is until then.
+  // Plain pointers across the wait: the template lives in LevelPrefabs as long as this routine.
+  Content* content = &GetEngine().Service<Content>();
+  const Template* next = GameLevelTemplate().get();
+  if (next && content->Waiting(*next)) {
+    content->Want(*next);
+    co_await Until([content, next] { return !content->Waiting(*next); });
+  }
   DestroyAllLevelItem();
   // Pictures of levels before the last give their pixels back: 20 levels would hold them all. Those
   // sent ahead for this level are kept.
@@ -182,6 +191,11 @@ std::shared_ptr<Template> M_Level::NextLevelTemplate() {
   const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(LevelNumber(), LevelPrefabs.size())];
   if (!prefab) throw SetupError("M_Level has an empty entry in LevelPrefabs");
   return prefab;
+}
+
+std::shared_ptr<Template> M_Level::GameLevelTemplate() const {
+  if (!QueuedPlayerLevel.empty() || !playerLevel_.empty() || LevelPrefabs.empty()) return nullptr;
+  return LevelPrefabs[WrapIndex(LevelNumber(), LevelPrefabs.size())];
 }
 
 bool M_Level::PlayingPlayerLevel() {
@@ -228,8 +242,11 @@ void M_Level::GameComplete() {
 
 void M_Level::DecodeAheadPicturesOf(std::int64_t levelNumber) {
   if (LevelPrefabs.empty()) return;  // CreateLevel reports it
-  if (const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(levelNumber, LevelPrefabs.size())])
+  if (const std::shared_ptr<Template>& prefab = LevelPrefabs[WrapIndex(levelNumber, LevelPrefabs.size())]) {
     GetEngine().Service<PictureDecoder>().DecodeAhead(*prefab);
+    // Files of it still to come are fetched before the others.
+    GetEngine().Service<Content>().Want(*prefab);
+  }
 }
 
 }  // namespace rulo

@@ -69,6 +69,8 @@ class M_Level : public Component {
   GameObject* CloneLevel(const Template& prefab);
   // The template of the level to create: a queued player's level, the player's level retried, else the game's own.
   std::shared_ptr<Template> NextLevelTemplate();
+  // The game's own level the next start builds, or none when it builds a player's level.
+  std::shared_ptr<Template> GameLevelTemplate() const;
   // Sends the pictures of that level's template to be decoded on a worker before it is built.
   void DecodeAheadPicturesOf(std::int64_t levelNumber);
   void GameCreate();

@@ -1,6 +1,7 @@
 #include "economy/m_ads.h"
 
 #include "core/manager_lookup.h"
+#include "economy/m_haptic.h"
 #include "platform/base/log.h"
 #include "platform/data/scene_data.h"
 
@@ -63,6 +64,9 @@ void M_Ads::ShowRewardedVideo(Callback<bool> _rewardedOnCallBack) {
                        }));
   if (GameObject* panel = RewardedAdsContainer.Get()) panel->SetActive(true);
   GetEngine().Time().timeScale = 0;
+  // The paused game holds no vibration: the roll that drove it stands still until the answer, and a
+  // device would go on for the haptic's whole duration.
+  if (M_Haptic* haptic = LookUpManager(M_Haptic::II, "M_Haptic", WhenMissing::ReturnNothing)) haptic->ContinuousHapticsStop();
 }
 
 void M_Ads::Rewarded_OnCallBack(bool isWatched) {

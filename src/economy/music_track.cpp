@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/settings.h"
+#include "platform/data/resources.h"
 #include "platform/data/scene_data.h"
 #include "platform/ui/ui_event.h"
 
@@ -51,6 +52,8 @@ void MusicTrack::OnUpdate() {
   const bool wanted = wanted_;
 
   if (wanted && !playing_) Start(*player);
+  // A loop whose file came after it started (the browser's later downloads) starts again with its samples.
+  if (playing_ && silentStart_ && !clip->samples.empty()) Start(*player);
   // A new output device (or none) knows nothing of the loop: start it there again.
   if (playing_ && backendGeneration_ != GetEngine().Service<Audio>().BackendGeneration()) Start(*player);
 
@@ -78,6 +81,8 @@ void MusicTrack::Start(AudioSource& player) {
   player.Stop();
   player.PlayLooping(clip);
   playing_ = true;
+  silentStart_ = clip->samples.empty();
+  if (silentStart_) GetEngine().Service<Content>().Want(clip.get());
   backendGeneration_ = GetEngine().Service<Audio>().BackendGeneration();
 }
 

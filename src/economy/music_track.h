@@ -51,6 +51,7 @@ class MusicTrack : public Component {
   float duck_ = 1;
   float duckHold_ = 0;
   std::uint64_t backendGeneration_ = 0;  // the backend the loop was started on
+  bool silentStart_ = false;             // started before its file arrived
 };
 
 }  // namespace rulo

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "economy/economy_fixture.h"
+#include "platform/media/haptics.h"
 
 namespace rulo {
 namespace {
@@ -55,6 +56,25 @@ TEST_F(AdsTest, TheWatchedAnswerReachesTheCallerWhileTimeStandsStillAndStartsARe
   EXPECT_FALSE(panel->ActiveSelf());
   EXPECT_EQ(engine->Time().timeScale, 1);
   EXPECT_EQ(M_Ads::OnRewardedReturn.Count(), 1u);  // the caller stays until the next request replaces it
+}
+
+// A roll's continuous vibration would run on for its whole duration (the browser's vibrate(30000)) while
+// the panel holds the game still: it stops as the panel opens.
+TEST_F(AdsTest, ThePanelsPauseStopsTheContinuousVibration) {
+  WaitForVideo();
+  M_Haptic& haptic = *M_Haptic::I();
+  haptic.IsHapticActive(true);
+  haptic.ContinuousHapticsStart();
+  Haptics& device = engine->Service<Haptics>();
+  ASSERT_TRUE(device.ContinuousActive());
+  ads->ShowRewardedVideo(Caller("claim"));
+  EXPECT_FALSE(device.ContinuousActive());
+  ASSERT_FALSE(device.Recording()->Entries().empty());
+  EXPECT_EQ(device.Recording()->Entries().back().kind, RecordingHaptics::Entry::Kind::ContinuousStop);
+  // The roll's updates while paused start nothing again.
+  haptic.RuloContinuousHapticsUpdate(0.5f);
+  Frames(60);
+  EXPECT_FALSE(device.ContinuousActive());
 }
 
 TEST_F(AdsTest, ASecondVideoWithinFiveSecondsOfAWatchedOneIsIgnored) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shared/options.h"
@@ -286,6 +287,26 @@ TEST_F(MusicTest, TheLoopFollowsTheSwitchFadingInAndOut) {
   EXPECT_FLOAT_EQ(player->volume, 0);
   EXPECT_FALSE(LoopPlaying());
   EXPECT_EQ(traces, (std::vector<std::string>{"loop loop start", "loop loop stop"}));
+}
+
+// The browser fetches the music after the first frame: a loop started before its file is silent (a device skips
+// a clip without samples), and starts again once the samples are in, its fade going on.
+TEST_F(MusicTest, ALoopStartedBeforeItsFileArrivedStartsAgainWithItsSamples) {
+  const std::vector<std::int16_t> samples = std::exchange(music->clip->samples, {});
+  audio->IsMusicActive(true);
+  Advance(0.25f);
+  ASSERT_EQ(Recording().Sounds().size(), 1u);
+  const float fadingIn = player->volume;
+  EXPECT_GT(fadingIn, 0.1f);
+  Advance(0.1f);
+  EXPECT_EQ(Recording().Sounds().size(), 1u) << "no new start while the file is still to come";
+  music->clip->samples = samples;
+  Frames(1);
+  ASSERT_EQ(Recording().Sounds().size(), 2u);
+  EXPECT_TRUE(LoopPlaying());
+  EXPECT_GT(player->volume, fadingIn) << "the fade goes on from where it was";
+  Advance(0.5f);
+  EXPECT_EQ(Recording().Sounds().size(), 2u) << "started again once";
 }
 
 TEST_F(MusicTest, SwitchedBackOnWhileFadingOutItComesBackWithoutStartingAgain) {

@@ -386,6 +386,60 @@ describe(`the game in ${browserName}`, () => {
     }
   });
 
+  test('the later levels\' pictures and the sounds come after the first frame, the next level first; a level waits for its own under the curtain',
+    {skip: inFirefox && 'requests are held back through Chromium\'s interception'}, async () => {
+      const plan = levelOnePlan();
+      const requests = [];
+      let releaseLevelTwo;
+      const levelTwoHeld = new Promise((resolve) => { releaseLevelTwo = resolve; });
+      const game = await openGame(chromium.browser, server.url, {
+        beforeLoad: async (page) => {
+          await page.evaluateOnNewDocument(() => {
+            document.addEventListener('DOMContentLoaded', () => {
+              const loading = document.getElementById('loading');
+              new MutationObserver(() => { if (loading.hidden && !window.firstFrameAt) window.firstFrameAt = Date.now(); })
+                .observe(loading, {attributes: true});
+            });
+          });
+          await page.setRequestInterception(true);
+          page.on('request', async (request) => {
+            const name = new URL(request.url()).pathname.split('/').pop();
+            requests.push({name, at: Date.now()});
+            if (/^level_02\./.test(name)) await levelTwoHeld;
+            await request.continue();
+          });
+        },
+      });
+      try {
+        await playLevelOne(game, plan);
+        const completedAt = await game.gameTime();
+        await game.waitForGameTime(completedAt + (plan.next.frame - plan.complete) / 60 + 0.25);
+        const from = game.lines.length;
+        await game.tap(plan.next);
+        await game.waitForLine(/click Button_LevelEndCompleteAnimation_NextLevel$/, from);
+        await game.waitForGameTime((await game.gameTime()) + 3);
+        assert.ok(!game.lines.slice(from).some((line) => /push Game$/.test(line)), 'level 2 started without its pictures');
+        assert.equal((await game.inspect('LevelLoadingCont')).found, true, 'the curtain covers the wait');
+        releaseLevelTwo();
+        await game.waitForLine(/push Game$/, from);
+        await game.page.waitForFunction(() => Module.rulo.laterPacks().pending.length === 0, {timeout: 90_000});
+        assert.deepEqual(game.errors, []);
+        // One pack at a time, none before the first frame: the sounds, level 2 (asked for by the game once
+        // level 1 was built), the other levels in order, the music last.
+        const firstFrameAt = await game.page.evaluate(() => window.firstFrameAt);
+        const packs = requests.filter((r) => /\.pack$/.test(r.name));
+        for (const pack of packs) assert.ok(pack.at >= firstFrameAt, pack.name + ' was asked for before the first frame');
+        const order = packs.map((r) => r.name.split('.')[0]);
+        const levels = Array.from({length: 18}, (_, i) => 'level_' + String(i + 3).padStart(2, '0'));
+        assert.ok(order.indexOf('level_02') <= 1, 'level 2 came first or right after the sounds: ' + order);
+        assert.deepEqual(order.filter((name) => name !== 'level_02'), ['sounds', ...levels, 'music']);
+        assert.deepEqual((await game.page.evaluate(() => Module.rulo.laterPacks())).arrived, order);
+      } finally {
+        releaseLevelTwo();
+        await game.close();
+      }
+    });
+
   test('where the browser refuses storage the game plays with one notice', async () => {
     const context = await chromium.browser.createBrowserContext();
     const page = await context.newPage();

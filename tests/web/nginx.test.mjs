@@ -98,7 +98,7 @@ describe('the site behind nginx', () => {
     const files = readdirSync(site).filter((name) => !/\.(gz|br)$/.test(name));
     const hashed = (name) => /\.[0-9a-f]{16}\.[a-z]+$/.test(name);
     assert.ok(files.filter(hashed).length >= 4, 'the game and app.js carry their digest: ' + files);
-    const types = {html: 'text/html', js: 'application/javascript', wasm: 'application/wasm', data: 'application/octet-stream',
+    const types = {html: 'text/html', js: 'application/javascript', wasm: 'application/wasm', data: 'application/octet-stream', pack: 'application/octet-stream',
       webmanifest: 'application/manifest+json', png: 'image/png'};
     for (const name of files) {
       const raw = readFileSync(path.join(site, name));

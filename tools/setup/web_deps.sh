@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the browser build needs and builds its C libraries with emcc.
 #
-# Debian's emscripten, chromium and firefox-esr (for the browser tests), brotli (the site's compressed copies),
+# Debian's emscripten, binaryen (wasm-opt's size passes after the link), chromium and firefox-esr (for the browser tests),
+# brotli (the site's compressed copies),
 # nginx with its static brotli module (the deployment test), hb-subset (the fallback font's subset) and the tools to
 # unpack source packages come from apt;
 # SQLite, FreeType, HarfBuzz and SDL2 (only its WAV reader and sample converter) are built from Debian's
@@ -15,7 +16,7 @@ prefix="$deps/prefix"
 jobs="${RULO_JOBS:-$(nproc)}"
 
 # --- Debian packages ---------------------------------------------------------------------------------------
-packages=(emscripten chromium firefox-esr brotli nginx libnginx-mod-http-brotli-static libharfbuzz-bin dpkg-dev tcl
+packages=(emscripten binaryen chromium firefox-esr brotli nginx libnginx-mod-http-brotli-static libharfbuzz-bin dpkg-dev tcl
   python3 ca-certificates)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()

@@ -26,8 +26,16 @@ transfer() {  # SITE: the bytes of every file the first frame needs: raw, gzip -
     total_br=$((total_br + br))
     printf '%-34s %10d bytes  %10d gzip  %10d brotli\n' "$name" "$raw" "$packed" "$br"
   done
-  printf '%-34s %10s        %10d gzip  %10d brotli\n' "everything" "" "$total" "$total_br"
+  printf '%-34s %10s        %10d gzip  %10d brotli\n' "before the first frame" "" "$total" "$total_br"
   last_transfer=$total_br
+  # What comes after it in the background (the later levels' pictures, the sounds, the music).
+  local late_raw=0 late_br=0
+  for file in "$1"/*.pack; do
+    [ -f "$file" ] || continue
+    late_raw=$((late_raw + $(stat -c %s "$file")))
+    if [ -f "$file.br" ]; then late_br=$((late_br + $(stat -c %s "$file.br"))); else late_br=$((late_br + $(stat -c %s "$file"))); fi
+  done
+  printf '%-34s %10d bytes  %10s       %10d brotli\n' "the packs after the first frame" "$late_raw" "" "$late_br"
 }
 builds=(build/web)
 [ -n "$before" ] && builds=("$before" build/web)

@@ -4,7 +4,8 @@
 // link before the first frame and in all, the time to the first frame and to play (the Game screen
 // pushed), as medians.
 // Usage: node tools/web/throttled.mjs [RUNS] [MBIT/S...]   (default 3 runs at 9 and 1.6 Mbit/s)
-// Run tools/web.sh first. RULO_WEB_LATENCY_MS (default 40) delays each response's first byte.
+// Run tools/web.sh first. RULO_WEB_LATENCY_MS (default 40) delays each response's first byte;
+// RULO_WEB_BUILD=FOLDER measures another build's site (FOLDER/site).
 import http from 'node:http';
 import {launchBrowser, serveSite} from '../../tests/web/support.mjs';
 
@@ -63,10 +64,12 @@ async function firstVisit(browser, url, counter) {
       if (Date.now() - start > 300_000) throw new Error('no play within 300 s');
       await sleep(20);
     }
-    // What is still to come after play starts (the service worker's copies, later fetches).
+    // What is still to come after play starts (the later packs, the service worker's copies): the worker
+    // is ready once the whole game is in.
     await page.evaluate(() => navigator.serviceWorker.ready);
+    const allAt = Date.now() - start;
     await sleep(2000);
-    return {firstFrameAt, playAt, firstFrameBytes, allBytes: counter.sent - sentBefore};
+    return {firstFrameAt, playAt, allAt, firstFrameBytes, allBytes: counter.sent - sentBefore};
   } finally {
     await context.close();
   }
@@ -83,7 +86,8 @@ try {
     proxy.close();
     const pick = (key) => median(results.map((r) => r[key]));
     console.log(`${mbit} Mbit/s, ${latencyMs} ms to each first byte, ${runs} runs: first frame ${(pick('firstFrameAt') / 1000).toFixed(2)} s, ` +
-      `play ${(pick('playAt') / 1000).toFixed(2)} s; ${(pick('firstFrameBytes') / 1e6).toFixed(2)} MB before the first frame, ` +
+      `play ${(pick('playAt') / 1000).toFixed(2)} s, the offline copy ready ${(pick('allAt') / 1000).toFixed(2)} s; ` +
+      `${(pick('firstFrameBytes') / 1e6).toFixed(2)} MB before the first frame, ` +
       `${(pick('allBytes') / 1e6).toFixed(2)} MB in all (the service worker's copies included)`);
   }
 } finally {

@@ -119,6 +119,11 @@ void Session::QueuePlayerLevel(const std::string& folder, const std::string& tem
   M_Level::QueuedPlayerLevel = templatePath;
 }
 
+void Session::FileArrived(const std::string& path) {
+  if (exitCode_) return;
+  Guarded([&] { engine_->Service<Content>().FileArrived(path); });
+}
+
 void Session::Frame(float seconds) {
   if (exitCode_) return;
   if (profile_) profile_->BeginStep();

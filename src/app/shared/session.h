@@ -39,6 +39,9 @@ class Session {
   // A made level (its folder laid over the content, its template's path there) to play as the next level created,
   // apart from the game's sequence.
   void QueuePlayerLevel(const std::string& folder, const std::string& templatePath);
+  // A file the content listed as coming later is now in its folder (the browser page wrote it): checked and
+  // taken in, or the run ends with 2 as for any bad content.
+  void FileArrived(const std::string& path);
   // The frame profile of --profile, or none.
   FrameProfile* Profile() { return profile_.get(); }
   const Options& GetOptions() const { return options_; }

@@ -74,6 +74,11 @@ EMSCRIPTEN_KEEPALIVE void rulo_web_gesture() {
   if (auto* game = CurrentGame()) game->Gesture();
 }
 
+// late.js wrote a file of a later pack under /content (its path there).
+EMSCRIPTEN_KEEPALIVE void rulo_web_file_arrived(const char* path) {
+  if (auto* game = CurrentGame(); game && path) game->FileArrived(path);
+}
+
 // Ends a profiled run's profile (?profile): its file is complete in the page's file system after it.
 EMSCRIPTEN_KEEPALIVE int rulo_web_end_profile() { return CurrentGame() ? CurrentGame()->EndProfile() : 2; }
 

@@ -12,6 +12,7 @@
 #include "app/web/web_vibration.h"
 #include "platform/base/log.h"
 #include "platform/data/prefs.h"
+#include "platform/data/resources.h"
 #include "platform/media/audio.h"
 #include "platform/media/haptics.h"
 #include "ui/back_key.h"
@@ -47,6 +48,8 @@ bool WebGame::Start() {
   engine.Service<Haptics>().SetBackend(MakeVibration());
   if (FrameProfile* profile = session_.Profile())
     profile->ReadRenderCountsWith([this] { return renderer_->Counts(); });
+  // A level or the music that waits for a later pack has the page fetch it next.
+  engine.Service<Content>().SetWantHandler(&WantPack);
   if (!session_.Boot()) return false;
   if (const int levels = CurrentPageOptions().autoplayLevels; levels > 0)
     autoplay_.emplace(AutoplayPlan{std::nullopt, levels, std::nullopt});
@@ -197,6 +200,11 @@ void WebGame::Resume() {
   if (Paused()) return;
   if (soundAllowed_) SetAudioRunning(true);
   clock_ = FrameClock(CurrentPageOptions().fixedStep);
+}
+
+void WebGame::FileArrived(const std::string& path) {
+  session_.FileArrived(path);
+  if (session_.ExitCode()) ShowNotice("The game stopped: a file it fetched is damaged. Reload the page.");
 }
 
 void WebGame::Gesture() {

@@ -50,6 +50,8 @@ class WebGame {
   void SetContextLost(bool lost);
   // A user gesture: the first one lets sound start.
   void Gesture();
+  // The page wrote a file of a later pack into the content folder.
+  void FileArrived(const std::string& path);
 
   // Writes out the frame profile (?profile) and prints its summary; the run goes on unprofiled.
   int EndProfile();

@@ -43,6 +43,10 @@ EM_JS(void, rulo_web_vibrate, (int milliseconds), {
   if (typeof navigator !== 'undefined' && navigator.vibrate) navigator.vibrate(milliseconds);
 });
 
+EM_JS(void, rulo_web_want_pack, (const char* pack), {
+  if (Module.rulo && Module.rulo.wantPack) Module.rulo.wantPack(UTF8ToString(pack));
+});
+
 EM_JS(void, rulo_web_first_frame, (), {
   if (Module.rulo && Module.rulo.firstFrame) Module.rulo.firstFrame();
 });
@@ -56,6 +60,7 @@ void ShowNotice(const std::string& text) { rulo_web_show_notice(text.c_str()); }
 void SetAudioRunning(bool running) { rulo_web_set_audio_running(running ? 1 : 0); }
 void InstallAudioStates() { rulo_web_install_audio_states(); }
 void Vibrate(int milliseconds) { rulo_web_vibrate(milliseconds); }
+void WantPack(const std::string& pack) { rulo_web_want_pack(pack.c_str()); }
 void ReportFirstFrame() { rulo_web_first_frame(); }
 
 }  // namespace rulo::app::web

@@ -25,6 +25,9 @@ void InstallAudioStates();
 // navigator.vibrate, where the browser has it.
 void Vibrate(int milliseconds);
 
+// Asks the page to fetch that pack of later files before the others (late.js).
+void WantPack(const std::string& pack);
+
 // Tells the page the first frame is drawn: the loading bar goes.
 void ReportFirstFrame();
 

@@ -144,7 +144,11 @@ void Content::SetRoot(std::string root) {
   assetUses_.clear();
   pixels_ = 0;
   charged_.clear();
+  lateFiles_.clear();
+  standIns_.clear();
+  waiting_.clear();
   ReadLayers();
+  ReadLateFiles();
 }
 
 std::optional<std::string> Content::Normalize(std::string_view path) {
@@ -316,6 +320,8 @@ std::shared_ptr<void> Content::LoadAsset(std::type_index type, std::string_view 
   if (!loader)
     throw ContentError(full + ": /: expected a " + data::TypeLabel(type) + " asset (" + AssetExtensions(type) +
                        "), found another kind of file");
+  if (const LateFile* late = LateFileOf(normal); late && Locate(normal) == ContentPlace::Missing)
+    return LoadStandIn(type, normal, *late);
   RequireFileInFolder(FolderOf(normal), normal, "a content file");
   // A ceiling for every kind, whatever its loader reads (each also reads within the limit of its kind).
   std::error_code error;

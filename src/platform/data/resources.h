@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "platform/base/engine.h"
+#include "platform/data/late_files.h"
 #include "platform/data/scene_data.h"
 
 namespace rulo {
@@ -154,11 +155,27 @@ class Content {
   // Files read and kept so far: templates and assets.
   std::size_t LoadedFileCount() const { return assets_.size() + templates_.size(); }
 
+  // Files that come later (late_files.h): the index entry of a listed file not yet arrived, or none.
+  const LateFile* LateFileOf(std::string_view normalizedPath) const;
+  // A listed file is now in the folder: the assets standing in for it take it in. ContentError naming
+  // the file when it is not the one the index describes, or does not load; one not listed is refused.
+  void FileArrived(std::string_view path);
+  // Whether the asset, or any the template uses, still stands in for a file not yet arrived.
+  bool Waiting(const void* asset) const;
+  bool Waiting(const Template& user) const;
+  // Asks for the packs of the files they still wait for to come first (the page fetches them next).
+  void Want(const void* asset);
+  void Want(const Template& user);
+  using WantHandler = std::function<void(const std::string& pack)>;
+  void SetWantHandler(WantHandler handler) { wantHandler_ = std::move(handler); }
+
  private:
   class ReadingFile;
   std::string Confined(std::string_view path) const;  // normalised, else ContentError
   const std::string& FolderOf(std::string_view normalizedPath) const;  // the overlay when it holds the file
   void ReadLayers();
+  void ReadLateFiles();
+  std::shared_ptr<void> LoadStandIn(std::type_index type, const std::string& normal, const LateFile& late);
   // Notes an asset, and what it uses, as used by every file being read.
   void NoteUsed(const UsedAsset& asset, const std::vector<UsedAsset>& itsUses);
 
@@ -174,6 +191,10 @@ class Content {
   std::uint64_t pixels_ = 0;
   std::map<std::string_view, std::uint64_t> charged_;
   Sink problems_;
+  std::map<std::string, LateFile> lateFiles_;  // listed and not yet arrived
+  std::map<std::string, std::vector<UsedAsset>> standIns_;  // by the path they wait for
+  std::map<const void*, std::string> waiting_;  // each stand-in's path
+  WantHandler wantHandler_;
 };
 
 }  // namespace rulo

@@ -252,7 +252,9 @@ std::string ReadContentPath(const std::string& written, ParseContext& context) {
   const auto path = Content::Normalize(written);
   if (!path) context.FailWith("a path inside the content folder", Quoted(written));
   switch (context.GetContent().Locate(*path)) {
-    case ContentPlace::Missing: context.FailWith("an existing content file", "no file " + Quoted(written));
+    case ContentPlace::Missing:
+      if (context.GetContent().LateFileOf(*path)) break;  // it comes later: its asset stands in until then
+      context.FailWith("an existing content file", "no file " + Quoted(written));
     case ContentPlace::Outside:
       context.FailWith("a path inside the content folder", Quoted(written) + ", a link leading out of it");
     case ContentPlace::NotAFile:

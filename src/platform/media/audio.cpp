@@ -1,6 +1,7 @@
 #include "platform/media/audio.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/base/log.h"
 #include "platform/data/resources.h"
@@ -20,6 +21,22 @@ const AssetLoaderRegistration<AudioClip> kWavLoader("wav", [](Content& content, 
   content.Charge(kSoundSamplesBudget, clip->samples.size() * sizeof(std::int16_t), file);
   return clip;
 });
+
+// A sound whose file comes later is silent until it arrives (backends skip a clip without samples).
+const LateAssetLoaderRegistration<AudioClip> kLateWavLoader(
+    "wav", {[](Content&, const std::string& file, const LateFile&) -> std::shared_ptr<void> {
+              auto clip = std::make_shared<AudioClip>();
+              clip->name = std::filesystem::path(file).stem().string();
+              return clip;
+            },
+            [](Content& content, const std::string& file, const LateFile&, void* standIn) {
+              std::shared_ptr<AudioClip> loaded = LoadWav(file);
+              content.Charge(kSoundSamplesBudget, loaded->samples.size() * sizeof(std::int16_t), file);
+              AudioClip& clip = *static_cast<AudioClip*>(standIn);
+              clip.sampleRate = loaded->sampleRate;
+              clip.channels = loaded->channels;
+              clip.samples = std::move(loaded->samples);
+            }});
 
 }  // namespace
 

@@ -124,6 +124,7 @@ class OpenAlAudio : public AudioBackend {
   };
 
   void Start(std::uint64_t playerId, const std::shared_ptr<AudioClip>& clip, float volumeScale, bool looping) {
+    if (clip->samples.empty()) return;  // its file has not arrived yet: silent, and no empty buffer kept
     MakeCurrent();
     const ALuint buffer = BufferFor(clip);
     if (buffer == 0) return;

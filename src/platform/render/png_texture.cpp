@@ -238,6 +238,38 @@ std::shared_ptr<Texture> LoadPng(Content& content, const std::string& file) {
 
 const AssetLoaderRegistration<Texture> kPngLoader("png", &LoadPng);
 
+// A picture whose file comes later has the index's size until then, and no pixels (drawn white, were
+// it drawn: a level waits for its pictures).
+std::shared_ptr<void> PngStandIn(Content& content, const std::string& file, const LateFile& late) {
+  if (late.width == 0 || late.height == 0 || late.width > kMaxTextureSide || late.height > kMaxTextureSide)
+    throw ContentError(file + ": /: expected a picture of 1 to 8192 pixels a side in " + kLateFilesIndex + ", found " +
+                       std::to_string(late.width) + "x" + std::to_string(late.height));
+  content.ChargePixels(std::uint64_t{late.width} * late.height, file);
+  content.Charge(kPictureDataBudget, late.bytes, file);
+  auto texture = std::make_shared<Texture>();
+  texture->path = file;
+  texture->width = static_cast<int>(late.width);
+  texture->height = static_cast<int>(late.height);
+  return texture;
+}
+
+// Checked as a load checks it, and against the size it stood in with.
+void PngTakeIn(Content&, const std::string& file, const LateFile& late, void* standIn) {
+  Texture& texture = *static_cast<Texture*>(standIn);
+  const std::string bytes = ReadBoundedFile(file, kMaxAssetBytes, "a PNG image");
+  const PngSize size = ReadPngHeader(bytes, file);
+  if (size.width != late.width || size.height != late.height)
+    throw ContentError(file + ": /: expected a PNG image of " + std::to_string(late.width) + "x" +
+                       std::to_string(late.height) + ", as " + kLateFilesIndex + " says, found " +
+                       std::to_string(size.width) + "x" + std::to_string(size.height));
+  auto kept = std::make_shared<const std::string>(EssentialPngChunks(bytes));
+  DecodePng(*kept, file);
+  texture.KeepOnlyFile(std::move(kept));
+  ++texture.version;  // a renderer's white stand-in is uploaded again
+}
+
+const LateAssetLoaderRegistration<Texture> kLatePngLoader("png", {&PngStandIn, &PngTakeIn});
+
 }  // namespace
 
 std::shared_ptr<Texture> DecodePng(std::string_view fileBytes, const std::string& file) {

@@ -43,6 +43,9 @@
     firstFrame() {
       loading.hidden = true;
       screenOn();
+      // What the first frame did not need comes now (late.js); the offline copy once it is all here.
+      if (rulo.fetchLaterPacks) rulo.fetchLaterPacks(keepOffline);
+      else keepOffline();
     },
   };
   // The game's lines go to the console: trace and information as logs, warnings and errors as such.
@@ -170,8 +173,12 @@
 
   followContextLoss();
 
-  if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('sw.js').catch((error) => console.warn('[warning] no offline copy: ' + error));
+  // Registered once every file is in, so that its copy of the site comes from the browser's cache
+  // and takes nothing from the downloads the game waits for.
+  function keepOffline() {
+    if ('serviceWorker' in navigator) {
+      navigator.serviceWorker.register('sw.js').catch((error) => console.warn('[warning] no offline copy: ' + error));
+    }
   }
 
   // The screen stays on while the game is shown (a phone dims it mid-level otherwise); the lock goes
