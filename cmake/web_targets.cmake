@@ -42,7 +42,9 @@ add_custom_command(OUTPUT ${rulo_split_stamp}
   COMMENT "Splitting the content into the first frame's and the later packs")
 add_custom_target(rulo_web_content DEPENDS ${rulo_split_stamp})
 add_dependencies(rulo_web rulo_web_content)
-target_link_options(rulo_web PRIVATE -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+# The same module runs in the page's picture worker too (shell/picture_worker.js), which makes a player's level
+# on memory of its own.
+target_link_options(rulo_web PRIVATE -sENVIRONMENT=web,worker -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sINITIAL_MEMORY=16777216 -lidbfs.js -sGL_TRACK_ERRORS=0 -sGL_POOL_TEMP_BUFFERS=0 -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,FS
   "--pre-js=${rulo_shell}/pre.js" "--pre-js=${rulo_shell}/late.js" "--preload-file=${rulo_split}/first@/content")
 set_property(TARGET rulo_web APPEND PROPERTY LINK_DEPENDS ${rulo_split_stamp})

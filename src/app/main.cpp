@@ -5,28 +5,11 @@
 #include "app/headless/headless_frontend.h"
 #include "app/shared/check_content.h"
 #include "app/shared/options.h"
+#include "maker/picture_option.h"
 #include "platform/base/log.h"
 #if RULO_DESKTOP
 #include "app/desktop/window_frontend.h"
 #endif
-#ifndef __EMSCRIPTEN__
-#include "maker/picture_option.h"
-#endif
-
-namespace {
-
-// --picture made into the first level; false after its one error line.
-bool PreparePlayerLevel(rulo::app::Options& options) {
-#ifdef __EMSCRIPTEN__
-  if (options.pictureFile.empty()) return true;
-  std::fputs("rulo: this build makes no levels of pictures\n", stderr);
-  return false;
-#else
-  return rulo::maker::PreparePlayerLevel(options);
-#endif
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -43,14 +26,14 @@ int main(int argc, char** argv) {
   if (parsed.options.checkContent) return rulo::app::CheckContentOption(parsed.options.contentDir);
   rulo::app::Options options = parsed.options;
 #if RULO_DESKTOP
-  if (!PreparePlayerLevel(options)) return 2;
+  if (!rulo::maker::PreparePlayerLevel(options)) return 2;
   return options.headless ? rulo::app::RunHeadless(options) : rulo::app::RunWindow(options);
 #else
   if (!options.headless) {
     std::fputs("rulo: this build has no window; run it with --headless\n", stderr);
     return 2;
   }
-  if (!PreparePlayerLevel(options)) return 2;
+  if (!rulo::maker::PreparePlayerLevel(options)) return 2;
   return rulo::app::RunHeadless(options);
 #endif
 }

@@ -192,6 +192,11 @@ bool M_Level::PlayingPlayerLevel() {
   return self && !self->playerLevel_.empty();
 }
 
+std::string M_Level::PlayerLevelInPlay() {
+  const M_Level* self = II.Get();
+  return self ? self->playerLevel_ : std::string();
+}
+
 void M_Level::LevelBuilt(Handle<Level> level, GameObject& object) {
   M_Level* self = II.Get();
   if (!self || !self->cloning_ || self->built_.level) return;  // built elsewhere: not the current level

@@ -30,6 +30,8 @@ class M_Level : public Component {
   static inline std::string QueuedPlayerLevel;
   // Whether the level in play is a player's own: it moves neither level number, and keeps no money.
   static bool PlayingPlayerLevel();
+  // The template of the player's level in play, or empty.
+  static std::string PlayerLevelInPlay();
 
   static inline Handle<M_Level> II;
   // The scene must hold "M_Level": a setup error otherwise.

@@ -74,10 +74,14 @@ bool ShowsPictureNear(const Layout& layout, std::size_t index, float x, float y)
 
 }  // namespace
 
+PixelSize FittedSize(int sourceWidth, int sourceHeight) {
+  const float scale = std::min(kMaxWidth / sourceWidth, kMaxHeight / sourceHeight);  // units a source pixel
+  return {std::max(1, static_cast<int>(std::lround(sourceWidth * scale * kPixelsPerUnit))),
+          std::max(1, static_cast<int>(std::lround(sourceHeight * scale * kPixelsPerUnit)))};
+}
+
 Image FitToBoard(const Image& source, Picture& picture) {
-  const float scale = std::min(kMaxWidth / source.width, kMaxHeight / source.height);  // units a source pixel
-  const int width = std::max(1, static_cast<int>(std::lround(source.width * scale * kPixelsPerUnit)));
-  const int height = std::max(1, static_cast<int>(std::lround(source.height * scale * kPixelsPerUnit)));
+  const auto [width, height] = FittedSize(source.width, source.height);
   picture.width = static_cast<float>(width) / kPixelsPerUnit;
   picture.height = static_cast<float>(height) / kPixelsPerUnit;
   picture.sourceWidth = source.width;

@@ -18,6 +18,12 @@ constexpr float kMaxWidth = 4, kMaxHeight = 6;
 
 using rulo::app::ReadPng;  // a PNG file as an image, or none with `error` naming the file
 
+// The size, in pixels, FitToBoard gives a source of this size.
+struct PixelSize {
+  int width = 0, height = 0;
+};
+PixelSize FittedSize(int sourceWidth, int sourceHeight);
+
 // The source scaled to fit the board (aspect kept), over white, at kPixelsPerUnit; `picture` gets its size.
 Image FitToBoard(const Image& source, Picture& picture);
 

@@ -394,10 +394,11 @@ int Crossings(const Layout& layout) {
 
 }  // namespace
 
-std::vector<Layout> ProposeAround(const Picture& picture, int rolls, int difficulty, unsigned seed, int around) {
+std::vector<Layout> ProposeAround(const Picture& picture, int rolls, int difficulty, unsigned seed, int around,
+                                  Search search) {
   if (rolls < 1) return {};
   Proposer proposer(picture, rolls, seed);
-  std::vector<Layout> candidates = proposer.Candidates(200, 300000);
+  std::vector<Layout> candidates = proposer.Candidates(search.candidates, search.attempts);
   if (candidates.empty()) return {};
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Layout& a, const Layout& b) { return Crossings(a) < Crossings(b); });

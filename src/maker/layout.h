@@ -68,7 +68,14 @@ int TopStripAt(const Layout& layout, float x, float y);
 // A layout of `rolls` strips; difficulty 1 (fewest strips crossing others) to 5 (most). None when the search
 // finds no playable layout.
 std::optional<Layout> Propose(const Picture& picture, int rolls, int difficulty, unsigned seed);
+// How far the search looks: the distinct playable candidates it gathers, and the random attempts it may spend.
+struct Search {
+  int candidates = 200;
+  int attempts = 300000;
+};
+
 // The proposal above and up to `around` candidates of nearly the same difficulty either side of it, nearest first.
-std::vector<Layout> ProposeAround(const Picture& picture, int rolls, int difficulty, unsigned seed, int around);
+std::vector<Layout> ProposeAround(const Picture& picture, int rolls, int difficulty, unsigned seed, int around,
+                                  Search search = {});
 
 }  // namespace rulo::maker

@@ -23,8 +23,8 @@ bool SafeName(const std::string& name) {
 }
 
 std::optional<Layout> ProposeLayout(const Image& fitted, const Picture& picture, int rolls, int difficulty,
-                                    unsigned seed) {
-  const std::vector<Layout> near = ProposeAround(picture, rolls, difficulty, seed, kSeamChoices);
+                                    unsigned seed, Search search) {
+  const std::vector<Layout> near = ProposeAround(picture, rolls, difficulty, seed, kSeamChoices, search);
   if (near.empty()) return std::nullopt;
   return QuietestSeams(near, fitted, picture);
 }

@@ -23,7 +23,7 @@ bool SafeName(const std::string& name);
 // Among proposals of nearly the same difficulty, the one whose seams cut the least of the picture; none when no
 // playable layout of that many strips exists on it.
 std::optional<Layout> ProposeLayout(const Image& fitted, const Picture& picture, int rolls, int difficulty,
-                                    unsigned seed);
+                                    unsigned seed, Search search = {});
 
 // The board's colour by default: the picture's mean colour, softened.
 rulo::Color DefaultBoardColour(const Image& fitted);

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "maker/images.h"
 
 namespace rulo::maker {
 
@@ -23,10 +26,29 @@ struct PlayerLevel {
 std::optional<PlayerLevel> MakePlayerLevel(const std::string& picture, int rolls, const std::filesystem::path& made,
                                            const std::filesystem::path& content, std::string& error);
 
+// The same from a picture already decoded (the browser's) and its size checked (SmallPictureRefusal), named `name`
+// in messages: `number` names the level (Player_0007), or 0 for the one after the newest in `made`.
+std::optional<PlayerLevel> MakePlayerLevel(const Image& source, const std::string& name, int rolls,
+                                           const std::filesystem::path& made, const std::filesystem::path& content,
+                                           std::string& error, int number = 0);
+
 // The folder of made levels of a data folder: <data dir>/levels; for a run without one, a fresh temporary folder.
 std::filesystem::path MadeLevelsFolder(const std::string& dataDir);
 
 // The newest made level of the folder as a template path ("levels/Player_0007.json"), or empty.
 std::string NewestMadeLevel(const std::filesystem::path& made);
+// The template path of made level `number`: 7 -> "levels/Player_0007.json".
+std::string MadeLevelTemplate(int number);
+// Every made level of the folder as a template path, oldest first.
+std::vector<std::string> MadeLevels(const std::filesystem::path& made);
+// The number the next made level takes.
+int NextMadeLevelNumber(const std::filesystem::path& made);
+// The picture of a made level ("levels/Player_0007.json" -> "pictures/player0007.png"), or empty for a path that
+// names no made level.
+std::string MadeLevelPicture(const std::string& templatePath);
+// Removes every file of the made level; false when the path names no made level of the folder.
+bool RemoveMadeLevel(const std::filesystem::path& made, const std::string& templatePath);
+// Drops the oldest made levels beyond the newest kMostKeptLevels.
+void KeepNewestMadeLevels(const std::filesystem::path& made);
 
 }  // namespace rulo::maker

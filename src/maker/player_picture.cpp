@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/base/checked_files.h"
 
@@ -32,13 +33,29 @@ std::string Megapixels(std::int64_t pixels) {
   return text;
 }
 
-bool WhollyTransparent(const stbi_uc* pixels, std::size_t count) {
+bool WhollyTransparent(const std::uint8_t* pixels, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
     if (pixels[i * 4 + 3] != 0) return false;
   return true;
 }
 
+std::string Found(int width, int height) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
 }  // namespace
+
+std::string SmallPictureRefusal(const std::string& name, int width, int height) {
+  if (width >= kLeastSide && height >= kLeastSide) return {};
+  return name + ": expected a picture of at least " + std::to_string(kLeastSide) + " pixels a side, found " +
+         Found(width, height);
+}
+
+std::string TransparentPictureRefusal(const std::string& name, const Image& image) {
+  const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  if (image.rgba.size() < count * 4 || !WhollyTransparent(image.rgba.data(), count)) return {};
+  return name + ": expected a picture that shows something, found one wholly transparent";
+}
 
 std::optional<Image> ReadPlayerPicture(const std::string& path, std::string& error) {
   const FileRead read = ReadRegularFile(path, kMostPictureBytes);
@@ -61,14 +78,13 @@ std::optional<Image> ReadPlayerPicture(const std::string& path, std::string& err
     return std::nullopt;
   }
   const std::int64_t pixels = std::int64_t{width} * height;
-  const std::string found = std::to_string(width) + " x " + std::to_string(height) + " pixels";
   if (pixels > kMostPixels) {
-    error = path + ": expected a picture of at most " + Megapixels(kMostPixels) + " megapixels, found " + found +
-            " (" + Megapixels(pixels) + ")";
+    error = path + ": expected a picture of at most " + Megapixels(kMostPixels) + " megapixels, found " +
+            Found(width, height) + " (" + Megapixels(pixels) + ")";
     return std::nullopt;
   }
-  if (width < kLeastSide || height < kLeastSide) {
-    error = path + ": expected a picture of at least " + std::to_string(kLeastSide) + " pixels a side, found " + found;
+  if (std::string small = SmallPictureRefusal(path, width, height); !small.empty()) {
+    error = std::move(small);
     return std::nullopt;
   }
   stbi_uc* decoded = stbi_load_from_memory(data, size, &width, &height, &channels, 4);
@@ -77,11 +93,6 @@ std::optional<Image> ReadPlayerPicture(const std::string& path, std::string& err
     return std::nullopt;
   }
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (WhollyTransparent(decoded, count)) {
-    stbi_image_free(decoded);
-    error = path + ": expected a picture that shows something, found one wholly transparent";
-    return std::nullopt;
-  }
   Image image;
   image.width = width;
   image.height = height;
@@ -92,6 +103,10 @@ std::optional<Image> ReadPlayerPicture(const std::string& path, std::string& err
     std::memcpy(image.rgba.data() + static_cast<std::size_t>(height - 1 - y) * row,
                 decoded + static_cast<std::size_t>(y) * row, row);
   stbi_image_free(decoded);
+  if (std::string clear = TransparentPictureRefusal(path, image); !clear.empty()) {
+    error = std::move(clear);
+    return std::nullopt;
+  }
   return image;
 }
 

@@ -20,4 +20,10 @@ constexpr std::size_t kMostPictureBytes = std::size_t{64} << 20;
 //   "<file>: expected a picture of at most 24 megapixels, found 6000 x 5000 pixels (30.0)"
 std::optional<Image> ReadPlayerPicture(const std::string& path, std::string& error);
 
+// The limits of a picture another decoder read (the browser's): "<name>: expected a picture of at least 160
+// pixels a side, found 100 x 300 pixels", or empty.
+std::string SmallPictureRefusal(const std::string& name, int width, int height);
+// "<name>: expected a picture that shows something, found one wholly transparent", or empty.
+std::string TransparentPictureRefusal(const std::string& name, const Image& image);
+
 }  // namespace rulo::maker

@@ -153,5 +153,22 @@ TEST_F(PlayerLevelTest, TheMadeLevelsFolderKeepsTheNewestTwenty) {
   EXPECT_TRUE(fs::exists(made / "pictures" / "player0021_rulo_3.png"));
 }
 
+TEST_F(PlayerLevelTest, AKeptLevelIsPlayedAgainByItsNumberAndAnUnknownNumberIsOneLine) {
+  const testing::GameRun made =
+      testing::RunGame("--headless --frames 1 --picture " + kPhoto + " --rolls 4 --data-dir " + data.string());
+  ASSERT_EQ(made.status, 0) << Joined(made);
+  const testing::GameRun again =
+      testing::RunGame("--headless --made-level 1 --autoplay --data-dir " + data.string());
+  ASSERT_EQ(again.status, 0) << Joined(again);
+  EXPECT_EQ(Matching(again, "autoplay level "), std::vector<std::string>{"autoplay level 0: complete after 4 taps"});
+  EXPECT_EQ(Progress(data).at("LevelNumber"), 0);  // played apart from the game's own levels
+
+  const testing::GameRun unknown = testing::RunGame("--headless --made-level 2 --autoplay --data-dir " + data.string());
+  EXPECT_EQ(unknown.status, 2);
+  ASSERT_EQ(unknown.lines.size(), 1u) << Joined(unknown);
+  EXPECT_EQ(unknown.lines[0], "[error] --made-level 2: expected the number of a level made before, found none of that "
+                              "number in " + (data / "levels").string());
+}
+
 }  // namespace
 }  // namespace rulo

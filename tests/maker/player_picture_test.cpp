@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "maker/maker.h"
+#include "maker/player_level.h"
 #include "maker/player_picture.h"
 #include "support/level_proof.h"
 #include "support/temp_dir.h"
@@ -129,6 +130,44 @@ TEST_F(PlayerPictureTest, ThreePhotographsBecomeLevelsThatPlayByFingerAndShowThe
     EXPECT_TRUE(play.allOpen);
     EXPECT_LE(play.difference, kShowsThePicture);
   }
+}
+
+// A photo of 6000 x 5000 pixels, as a phone's camera makes (the browser hands over any size it decoded): the maker
+// scales it down to the board and makes a proved level of it; the made levels' folder lists, names and removes it.
+TEST_F(PlayerPictureTest, AThirtyMegapixelPictureIsScaledToTheBoardAndBecomesAProvedLevel) {
+  Image photo;
+  photo.width = 6000;
+  photo.height = 5000;
+  photo.rgba.resize(std::size_t{6000} * 5000 * 4);
+  for (int y = 0; y < photo.height; ++y)
+    for (int x = 0; x < photo.width; ++x) {
+      std::uint8_t* p = &photo.rgba[(static_cast<std::size_t>(y) * photo.width + x) * 4];
+      const bool sun = (x - 4200) * (x - 4200) + (y - 3600) * (y - 3600) < 700 * 700;
+      p[0] = sun ? 250 : static_cast<std::uint8_t>(40 + x / 40);
+      p[1] = sun ? 210 : static_cast<std::uint8_t>(90 + y / 40);
+      p[2] = sun ? 60 : static_cast<std::uint8_t>(200 - y / 40);
+      p[3] = 255;
+    }
+  const fs::path made = dir / "made";
+  std::string error;
+  const std::optional<maker::PlayerLevel> level = maker::MakePlayerLevel(
+      photo, "camera.jpg", 4, made, fs::path(RULO_SOURCE_DIR) / "content", error, 7);
+  ASSERT_TRUE(level) << error;
+  EXPECT_EQ(level->templatePath, "levels/Player_0007.json");
+  std::string readError;
+  const std::optional<Image> fitted =
+      app::ReadPng((made / maker::MadeLevelPicture(level->templatePath)).string(), readError);
+  ASSERT_TRUE(fitted) << readError;
+  EXPECT_EQ(fitted->width, 400);
+  EXPECT_EQ(fitted->height, 333);
+
+  EXPECT_EQ(maker::MadeLevels(made), std::vector<std::string>{"levels/Player_0007.json"});
+  EXPECT_EQ(maker::NextMadeLevelNumber(made), 8);
+  EXPECT_FALSE(maker::RemoveMadeLevel(made, "levels/Player_7.json"));  // not a name the maker gives
+  EXPECT_TRUE(maker::RemoveMadeLevel(made, level->templatePath));
+  EXPECT_TRUE(maker::MadeLevels(made).empty());
+  EXPECT_TRUE(fs::is_empty(made / "pictures"));
+  EXPECT_TRUE(fs::is_empty(made / "materials"));
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ class ContentCheck {
     SceneManager& scenes = engine_.Service<SceneManager>();
     int sceneCount = 0;
     if (!Guard([&] { sceneCount = scenes.SceneCount(); })) return problems_;
-    for (int index = 0; index < sceneCount; ++index) CheckScene(scenes.ScenePath(index));
+    // A made level is checked with what it names; the game's own files were checked when the game was built.
+    if (overlay_.empty())
+      for (int index = 0; index < sceneCount; ++index) CheckScene(scenes.ScenePath(index));
     while (!templates_.empty()) {
       const std::string path = templates_.front();
       templates_.pop_front();

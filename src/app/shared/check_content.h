@@ -15,8 +15,9 @@ namespace rulo::app {
 // just written).
 std::vector<std::string> ContentProblems(const std::string& folder, const std::vector<std::string>& templates = {});
 
-// The same check of the content folder with a player's made level laid over it (`overlay`, a folder laid out as
-// content): its template among the checked ones, then played as a player's own level instead of the game's.
+// The same check of a player's made level laid over the content folder (`overlay`, a folder laid out as content):
+// its template and every file it names (the scenes and the game's own levels are left to the game's own check),
+// then played as a player's own level instead of the game's.
 std::vector<std::string> PlayerLevelProblems(const std::string& folder, const std::string& overlay,
                                              const std::string& templatePath);
 

@@ -85,8 +85,8 @@ const char* Usage() {
   return "usage: rulo [--headless] [--frames N] [--data-dir DIR] [--content DIR] [--seed N] [--trace]\n"
          "            [--debug] [--log FILE] [--window WxH] [--safe-area T,R,B,L] [--screenshot FILE --at SECONDS]\n"
          "            [--overdraw FILE --at SECONDS] [--script FILE] [--scene N] [--profile FILE] [--autoplay [--taps I,J,K] [--levels N]\n"
-         "            [--level-end NAME,...] [--before-play NAME,...]] [--picture FILE [--rolls N]] [--check-content [DIR]]\n"
-         "            [--help]\n";
+         "            [--level-end NAME,...] [--before-play NAME,...]] [--picture FILE [--rolls N]] [--made-level N]\n"
+         "            [--check-content [DIR]] [--help]\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -152,6 +152,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       if (!value(v) || !ParseNumber(v, o.rolls) || o.rolls < 1 || o.rolls > 10)
         return fail("--rolls needs a count of rolls from 1 to 10");
       rollsGiven = true;
+    } else if (a == "--made-level") {
+      if (!value(v) || !ParseNumber(v, o.madeLevel) || o.madeLevel < 1)
+        return fail("--made-level needs the number of a made level (1 or more)");
     } else if (a == "--check-content") {
       o.checkContent = true;
       if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
@@ -192,6 +195,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
   if (o.levelEnd && !o.autoplay) return fail("--level-end needs --autoplay");
   if (o.beforePlay && !o.autoplay) return fail("--before-play needs --autoplay");
   if (rollsGiven && o.pictureFile.empty()) return fail("--rolls needs --picture FILE");
+  if (o.madeLevel && !o.pictureFile.empty()) return fail("--made-level and --picture each choose the first level: give one");
   if (o.autoplay && !o.headless) return fail("--autoplay needs --headless");
   return result;
 }

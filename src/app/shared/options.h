@@ -35,6 +35,7 @@ struct Options {
   std::optional<std::vector<std::string>> beforePlay;  // autoplay: objects to press (or "wait:S") before the first tap
   std::string pictureFile;  // --picture: a player's picture made into the first level
   int rolls = 5;            // --rolls: the made level's roll count
+  int madeLevel = 0;        // --made-level: a level made before (Player_0007 is 7) played first; none when 0
   // A made level to play first, apart from the game's sequence: the folder of made levels, laid over the content,
   // and its template's path there. Set by the frontend once the picture is made into a level.
   std::string playerLevelFolder;

@@ -57,6 +57,7 @@ class WebGame {
   int EndProfile();
 
   Engine& GetEngine() { return session_.GetEngine(); }
+  Session& GetSession() { return session_; }
   // The game frame chosen for the canvas at the last frame, and the canvas's render size.
   const FrameChoice& CurrentFrame() const { return frame_; }
   CanvasSize CanvasRenderSize() const { return canvas_ ? canvas_->Size() : CanvasSize{}; }

@@ -8,6 +8,8 @@ Module.preRun.push(function () {
   rulo.saves = 0;
   FS.mkdir('/data');
   FS.mkdir('/memory');
+  // The picture worker's copy makes levels in its own memory and never touches the saved files.
+  if (rulo.pictureWorker) return;
   var haveIndexedDb = false;
   try { haveIndexedDb = typeof indexedDB !== 'undefined' && indexedDB !== null; } catch (e) { haveIndexedDb = false; }
   if (!haveIndexedDb) return;
