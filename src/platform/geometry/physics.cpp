@@ -390,14 +390,8 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
   for (std::size_t taken = 0; taken < count; ++taken) {
     std::size_t next = taken;
     if (closestOnly) {
-      next = count;
-      float nearest = kInfiniteDistance;
-      for (std::size_t i = 0; i < count; ++i)
-        if (candidates_[i].broad && (next == count || candidates_[i].entry < nearest)) {
-          next = i;
-          nearest = candidates_[i].entry;
-        }
-      if (nearest > limit) break;
+      next = NearestUntakenCandidate();
+      if (next == count || candidates_[next].entry > limit) break;
     }
     const BroadEntry& entry = *candidates_[next].broad;
     candidates_[next].broad = nullptr;  // taken
@@ -406,6 +400,14 @@ void Physics::ForEachHit(const Ray& ray, float maxDistance, std::uint32_t layerM
     if (closestOnly) limit = hit.distance;
     visit(hit);
   }
+}
+
+std::size_t Physics::NearestUntakenCandidate() const {
+  const std::size_t count = candidates_.size();
+  std::size_t next = count;
+  for (std::size_t i = 0; i < count; ++i)
+    if (candidates_[i].broad && (next == count || candidates_[i].entry < candidates_[next].entry)) next = i;
+  return next;
 }
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) {
@@ -437,14 +439,8 @@ bool Physics::RaycastSkipping(const Ray& ray, RaycastHit& hit, float maxDistance
   float limit = maxDistance;
   const std::size_t count = candidates_.size();
   for (std::size_t taken = 0; taken < count; ++taken) {
-    std::size_t next = count;
-    float nearest = kInfiniteDistance;
-    for (std::size_t i = 0; i < count; ++i)
-      if (candidates_[i].broad && (next == count || candidates_[i].entry < nearest)) {
-        next = i;
-        nearest = candidates_[i].entry;
-      }
-    if (nearest > limit) break;
+    const std::size_t next = NearestUntakenCandidate();
+    if (next == count || candidates_[next].entry > limit) break;
     const BroadEntry& entry = *candidates_[next].broad;
     candidates_[next].broad = nullptr;  // taken
     if (skip(entry.collider->Object())) continue;

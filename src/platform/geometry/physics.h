@@ -264,6 +264,8 @@ class Physics {
   void RebuildBroadPhase();
   // The entries on the mask whose boxes the ray enters within maxDistance, into candidates_.
   void GatherCandidates(const PreparedRay& worldRay, float maxDistance, std::uint32_t layerMask);
+  // The untaken candidate the ray enters first (the first registered on a tie), or the count if none is left.
+  std::size_t NearestUntakenCandidate() const;
   // The collider's closest hit within limit, in world terms.
   static bool HitCollider(const BroadEntry& entry, const PreparedRay& worldRay, float limit, RaycastHit& hit);
 
