@@ -1,5 +1,7 @@
 #include "core/m_level_loading.h"
 
+#include <algorithm>
+
 #include "core/m_color.h"
 #include "core/m_level.h"
 #include "core/m_observer.h"
@@ -38,14 +40,13 @@ void M_LevelLoading::OnFirstFrame() { M_Observer::OnGameReady.Add(this, &M_Level
 void M_LevelLoading::OnDestroyed() { M_Observer::OnGameReady.Remove(this, &M_LevelLoading::GameReady); }
 
 void M_LevelLoading::On() {
+  StopRoutine(lowering_);  // a lowering still waiting for its holds would bare the swap
   const MeshRenderer* renderer = CylinderMeshrRenderer.Get();
   if (renderer && !renderer->materials.empty() && renderer->materials[0])
     renderer->materials[0]->color = M_Color::I()->ColorForLevel(M_Level::LevelNumber(), 1);
   if (GameObject* cont = LevelLoadingCont.Get()) cont->SetActive(true);
   GameObject* cylinder = LevelLoadingCylinderCont.Get();
   if (!cylinder) return;
-  // Already covering the view (the first level at launch): sliding in again would bare the stage first.
-  if (covering_) return;
   // A slide still running from an earlier call would otherwise hide the holder mid-way.
   Tween::KillAll(cylinder);
   cylinder->SetLocalPosition({kSlideDistance, 0, 0});
@@ -53,14 +54,33 @@ void M_LevelLoading::On() {
 }
 
 void M_LevelLoading::Off() {
+  StopRoutine(lowering_);
+  lowering_ = StartRoutine(LowerWhenSettled());
+}
+
+Routine M_LevelLoading::LowerWhenSettled() {
+  const float until = GetEngine().Time().time + kMostHoldSeconds;
+  while (Unsettled() && GetEngine().Time().time < until) co_await EndOfFrame();
   GameObject* cylinder = LevelLoadingCylinderCont.Get();
-  if (!cylinder) return;
-  covering_ = false;
+  if (!cylinder) co_return;
   Tween::KillAll(cylinder);
   Handle<GameObject> cont = LevelLoadingCont;
   Tween::LocalMove(cylinder, {-kSlideDistance, 0, 0}, kSlideSeconds).OnComplete([cont] {
     if (GameObject* c = cont.Get()) c->SetActive(false);
   });
+}
+
+void M_LevelLoading::HoldWhile(const void* owner, std::function<bool()> unsettled) {
+  StopHolding(owner);
+  holds_.push_back({owner, std::move(unsettled)});
+}
+
+void M_LevelLoading::StopHolding(const void* owner) {
+  std::erase_if(holds_, [owner](const Hold& hold) { return hold.owner == owner; });
+}
+
+bool M_LevelLoading::Unsettled() {
+  return std::any_of(holds_.begin(), holds_.end(), [](const Hold& hold) { return hold.unsettled(); });
 }
 
 }  // namespace rulo

@@ -2,6 +2,9 @@
 // slides in over the view while one level is swapped for the next, and slides out when the new level is ready.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "platform/base/engine.h"
 #include "platform/render/render.h"
 
@@ -18,8 +21,14 @@ class M_LevelLoading : public Component {
 
   // Raise the curtain in the colour one past the current level's floor colour.
   void On();
-  // Lower it; the holder hides once the cylinder has slid away.
+  // Lower it once nothing holds it; the holder hides once the cylinder has slid away.
   void Off();
+
+  // Something the curtain must not bare while it is unsettled (the new board's build, the camera's glide back):
+  // lowering waits while `unsettled` holds, at most kMostHoldSeconds. One hold an owner; removed by StopHolding.
+  static constexpr float kMostHoldSeconds = 2;
+  static void HoldWhile(const void* owner, std::function<bool()> unsettled);
+  static void StopHolding(const void* owner);
 
   std::string_view TypeName() const override { return "M_LevelLoading"; }
 
@@ -30,8 +39,15 @@ class M_LevelLoading : public Component {
 
  private:
   void GameReady() { Off(); }
-  // Standing still over the whole view, as from creation until the first lowering.
-  bool covering_ = true;
+  static bool Unsettled();
+  Routine LowerWhenSettled();
+
+  struct Hold {
+    const void* owner;
+    std::function<bool()> unsettled;
+  };
+  static inline std::vector<Hold> holds_;
+  RoutineHandle lowering_;
 };
 
 }  // namespace rulo

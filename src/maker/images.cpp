@@ -58,12 +58,17 @@ Color PaperAt(float x, float y) {
 // seam blends picture with picture, never with the card: a pale line would show along the covering strip's edge.
 constexpr float kBleed = 0.03f;
 
+// Along the picture's outline too: there a strip covered by the ones above shows the foot of its side below
+// theirs, which must be the picture's colour, not the card's.
 bool ShowsPictureNear(const Layout& layout, std::size_t index, float x, float y) {
   const int own = static_cast<int>(index);
   if (TopStripAt(layout, x, y) == own) return true;
   for (float dy : {-kBleed, 0.0f, kBleed})
     for (float dx : {-kBleed, 0.0f, kBleed})
-      if ((dx != 0 || dy != 0) && TopStripAt(layout, x + dx, y + dy) == own) return true;
+      if (dx != 0 || dy != 0) {
+        const int top = TopStripAt(layout, x + dx, y + dy);
+        if (top == own || top < 0) return true;
+      }
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "maker/layout.h"
 
 #include "maker/hud_safe_area.h"
+#include "maker/images.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,15 @@
 
 namespace rulo::maker {
 namespace {
+
+// A strip's edge on a whole pixel of the picture, counted from its left or bottom edge: the strip's sprite is whole
+// pixels, so an edge between pixels would leave the sprite a fraction of a pixel off its strip, out of the picture.
+float OnPixel(float fromEdge) { return std::round(fromEdge * kPixelsPerUnit) / kPixelsPerUnit; }
+
+Box OnPixels(float x0, float y0, float x1, float y1, const Picture& picture) {
+  const float left = -picture.width / 2, bottom = -picture.height / 2;
+  return {left + OnPixel(x0 - left), bottom + OnPixel(y0 - bottom), left + OnPixel(x1 - left), bottom + OnPixel(y1 - bottom)};
+}
 
 // The rolled-up roll stands on a band this deep along its rolled edge (a 6-unit strip rolls to about 0.36 across).
 constexpr float kRolledDepth = 0.4f;
@@ -156,8 +166,8 @@ Layout ReadLayout(const nlohmann::json& json, const Picture& picture) {
       if (key != "rect" && key != "unroll")  // escaped: a NUL in the key would cut the message short
         throw std::runtime_error(where + "/" + rulo::EscapeControls(key) + ": expected rect or unroll");
     Strip strip;
-    strip.box = {r[0] * sx - picture.width / 2, picture.height / 2 - (r[1] + r[3]) * sy, (r[0] + r[2]) * sx - picture.width / 2,
-                 picture.height / 2 - r[1] * sy};
+    strip.box = OnPixels(r[0] * sx - picture.width / 2, picture.height / 2 - (r[1] + r[3]) * sy,
+                         (r[0] + r[2]) * sx - picture.width / 2, picture.height / 2 - r[1] * sy, picture);
     strip.unroll = *unroll;
     layout.strips.push_back(strip);
   }
@@ -297,8 +307,8 @@ class Proposer {
 
   Strip ToStrip(const CellStrip& c) const {
     const float w = picture_.width / cellsX_, h = picture_.height / cellsY_;
-    return {{c.cx0 * w - picture_.width / 2, c.cy0 * h - picture_.height / 2, c.cx1 * w - picture_.width / 2,
-             c.cy1 * h - picture_.height / 2},
+    return {OnPixels(c.cx0 * w - picture_.width / 2, c.cy0 * h - picture_.height / 2, c.cx1 * w - picture_.width / 2,
+                     c.cy1 * h - picture_.height / 2, picture_),
             c.unroll};
   }
 

@@ -1,9 +1,12 @@
 #include "puzzle/level.h"
 
 #include "core/m_level.h"
+#include "core/m_level_loading.h"
 #include "core/m_observer.h"
 #include "platform/data/scene_data.h"
+#include "puzzle/full_sprite_cont.h"
 #include "puzzle/level_check.h"
+#include "puzzle/rulo.h"
 #include "puzzle/rulo_control.h"
 
 namespace rulo {
@@ -29,6 +32,23 @@ void Level::OnCreated() {
   if (const rulo::RuloControl* control = RuloControl.Get())
     if (const GameObject* cont = control->RuloCont.Get())
       for (const GameObject* child : cont->Children()) rules_.CorrectOrderList.push_back(child->Name());
+  M_LevelLoading::HoldWhile(this, [level = Handle<Level>(this)] {
+    const Level* self = level.Get();
+    return self && !self->BoardBuilt();
+  });
+}
+
+void Level::OnDestroyed() { M_LevelLoading::StopHolding(this); }
+
+bool Level::BoardBuilt() const {
+  if (const FullSpriteCont* picture = Object().GetComponentInChildren<FullSpriteCont>(); picture && !picture->PictureRenderer)
+    return false;
+  const rulo::RuloControl* control = RuloControl.Get();
+  const GameObject* cont = control ? control->RuloCont.Get() : nullptr;
+  if (!cont) return true;
+  for (const GameObject* child : cont->Children())
+    if (const Rulo* roll = child->GetComponent<Rulo>(); roll && child->ActiveSelf() && !roll->Built()) return false;
+  return true;
 }
 
 void Level::OnFirstFrame() { StartRoutine(AnnounceStart()); }

@@ -36,9 +36,12 @@ class Level : public Component {
  protected:
   void OnCreated() override;
   void OnFirstFrame() override;
+  void OnDestroyed() override;
 
  private:
   Routine AnnounceStart();
+  // Every roll and the full picture through their first frames' build: until then the curtain stays.
+  bool BoardBuilt() const;
 
   PlayRules rules_;
 };

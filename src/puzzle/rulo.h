@@ -39,6 +39,9 @@ class Rulo : public Component {
   Handle<GameObject> BoundMin;        // its local Z is the fully rolled position
   Vec3 BeginEulerAngles{0, 0, 0};     // world angles after the build: the rest pose of the shake
 
+  // Through the build, its deformed mesh shown.
+  bool Built() const { return MeshRenderer.Get() && (!deformHost.Get() || deformHost->HasWorkingMesh()); }
+
   // Play state.
   bool IsOpen = false;    // unrolled (set when the animation starts)
   bool IsLocked = false;  // the current touch was refused

@@ -90,6 +90,8 @@ void Rulo::FinishBuild() {
   BeginEulerAngles = roll.EulerAngles();
   if (DeformHost* host = deformHost.Get()) host->SetEnabled(true);
   MeshRenderer = Handle<rulo::MeshRenderer>(roll.GetComponent<rulo::MeshRenderer>());
+  // A later roll lies over the earlier ones: where two strips' sides coincide, its side is the one seen.
+  if (rulo::MeshRenderer* renderer = MeshRenderer.Get()) renderer->depthRank = roll.SiblingIndex();
 
   if (OnTutorialLevel() && IsTutorialRulo) AttachTutorialHand();
 }

@@ -1,8 +1,10 @@
 #include "stage/m_camera.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "core/m_level_loading.h"
 #include "core/m_observer.h"
 #include "core/manager_lookup.h"
 #include "platform/base/log.h"
@@ -84,12 +86,18 @@ void M_Camera::OnCreated() {
   M_Observer::OnGameReady.Add(this, &M_Camera::GameReady);
   M_Observer::OnGameStart.Add(this, &M_Camera::GameStart);
   M_Observer::OnGameComplete.Add(this, &M_Camera::GameComplete);
+  // The glide back from the reveal's framing happens behind the curtain.
+  M_LevelLoading::HoldWhile(this, [camera = Handle<M_Camera>(this)] {
+    const M_Camera* self = camera.Get();
+    return self && !self->AtRestInPlay();
+  });
 }
 
 void M_Camera::OnDestroyed() {
   M_Observer::OnGameReady.Remove(this, &M_Camera::GameReady);
   M_Observer::OnGameStart.Remove(this, &M_Camera::GameStart);
   M_Observer::OnGameComplete.Remove(this, &M_Camera::GameComplete);
+  M_LevelLoading::StopHolding(this);
 }
 
 void M_Camera::OnAfterUpdate() { RefreshPositionAndRotation(); }
@@ -127,6 +135,22 @@ void M_Camera::SteerTowards(const FramingPreset& preset, float deltaTime) {
   const float scale = HudScale();
   f.clearTopPixels = hudWeight * (HudBand * scale + screen.safeArea.top);
   f.clearBottomPixels = hudWeight * (BottomBand * scale + screen.safeArea.bottom);
+}
+
+bool M_Camera::AtRestInPlay() const {
+  constexpr float kSettledDegrees = 0.1f, kSettledPadding = 0.005f, kSettledWeight = 0.005f;
+  const rulo::CameraFraming* f = CameraFraming.Get();
+  if (!f || Presets.size() <= static_cast<std::size_t>(kPlayPreset)) return true;  // nothing to glide
+  if (PresetIndex != kPlayPreset) return false;
+  // A move that started where it ends (the first level) glides nowhere.
+  if (const GameObject* targets = CameraTargetCont.Get(); targets && glm::length(targets->Position() - kPlayTargetPosition) > 1e-3f)
+    return false;
+  const FramingPreset& p = Presets[static_cast<std::size_t>(PresetIndex)];
+  const auto near = [](float a, float b, float within) { return std::fabs(a - b) <= within; };
+  return near(f->pitch, p.Pitch, kSettledDegrees) && near(f->roll, p.Roll, kSettledDegrees) &&
+         near(f->yaw, p.Yaw, kSettledDegrees) && near(f->paddingDown, p.PaddingDown, kSettledPadding) &&
+         near(f->paddingLeft, p.PaddingLeft, kSettledPadding) && near(f->paddingRight, p.PaddingRight, kSettledPadding) &&
+         near(f->paddingUp, p.PaddingUp, kSettledPadding) && near(hudWeight, 1, kSettledWeight);
 }
 
 float M_Camera::HudScale() const {

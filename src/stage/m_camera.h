@@ -54,6 +54,8 @@ class M_Camera : public Component {
 
   // Steers the framing parameters one frame towards the active preset and places the camera.
   void RefreshPositionAndRotation();
+  // On the play preset and no longer gliding towards it: what the curtain waits for before it lowers.
+  bool AtRestInPlay() const;
 
   std::string_view TypeName() const override { return "M_Camera"; }
 

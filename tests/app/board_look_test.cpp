@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 
 #include "app/desktop/sdl_gl_window.h"
 #include "app/gl/gl_renderer.h"
+#include "maker/maker.h"
+#include "maker/player_picture.h"
 #include "puzzle/full_sprite_cont.h"
 #include "support/board_look.h"
 #include "support/gl_suite.h"
@@ -30,9 +34,9 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 540, kHeight = 960;
 // GameComplete comes half a second after the level is complete; the frame is taken 0.1 s before it.
 constexpr float kLookAfterComplete = 0.4f;
-// Hairlines of a pixel at a few seams remain (levels 5, 6, 9, 11, 14, 19, 20: 1 to 14 pixels, where they fall
-// moves with the camera's framing of the board); up to 3067 with open strips stacked a slab apart.
-constexpr int kMostGaps = 20;
+// Up to 3067 with open strips stacked a slab apart; 1 to 14 on seven levels while the sides of two stacked strips
+// cut along one line tied in depth and the earlier strip's card side showed through as a hairline.
+constexpr int kMostGaps = 0;
 constexpr double kMostOffset = 2;
 constexpr int kMostSpecks = 1;
 
@@ -164,33 +168,19 @@ std::vector<int> LevelIndices() {
 INSTANTIATE_TEST_SUITE_P(Levels, BoardLookTest, ::testing::ValuesIn(LevelIndices()),
                          [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param + 1); });
 
-// Desktop backgrounds of the Debian package gnome-backgrounds (GPL-2+, see its copyright file), made into levels by
-// the level maker as a player would make one of a picture of their own. Made at test time from the installed
-// package (tools/setup/deps.sh installs it); skipped where it is missing.
+// Photographs (tests/fixtures/photos: desktop backgrounds of the Debian package mate-backgrounds, GPL-2+), made
+// into levels by the maker's own steps as a player's picture is: read with its limits, fitted, laid out, written.
 struct Photo {
   const char* file;
   int rolls, difficulty, seed;
 };
 
-const Photo kPhotos[] = {{"dune-l.svg", 8, 4, 3}, {"field-l.svg", 6, 3, 5}, {"blobs-l.svg", 7, 4, 2}};
+const Photo kPhotos[] = {{"freshflower.jpg", 8, 4, 3}, {"greenmeadow.jpg", 6, 3, 5}, {"aqua.jpg", 6, 4, 2}};
 
 class PhotoBoardLookTest : public BoardLookTest {};
 
-TEST_P(PhotoBoardLookTest, APhotoMadeIntoALevelOpensWholeAndUnbroken) {
-  const Photo& photo = kPhotos[GetParam()];
-  const fs::path source = fs::path("/usr/share/backgrounds/gnome") / photo.file;
-  if (!fs::exists(source)) GTEST_SKIP() << source << " is not installed (package gnome-backgrounds)";
-  const fs::path content = dir / "content", png = dir / "photo.png";
-  fs::create_directories(dir);
-  fs::copy(GameContent(), content, fs::copy_options::recursive);
-  const std::string raster = "rsvg-convert -w 1200 --keep-aspect-ratio " + source.string() + " -o " + png.string();
-  if (std::system(raster.c_str()) != 0) GTEST_SKIP() << "rsvg-convert could not rasterise " << source;
-  const std::string maker = (fs::path(RULO_BINARY).parent_path() / "make_level").string();
-  const std::string make = maker + " --picture " + png.string() + " --name Photo --content " + content.string() +
-                           " --rolls " + std::to_string(photo.rolls) + " --difficulty " + std::to_string(photo.difficulty) +
-                           " --seed " + std::to_string(photo.seed) + " >/dev/null";
-  ASSERT_EQ(std::system(make.c_str()), 0) << make;
-  // The made level goes last in the game's list, past the tutorial levels.
+// The made level goes last in the game's list, past the tutorial levels; its index.
+int AddToGame(const fs::path& content, const std::string& templatePath) {
   const fs::path scene = content / "scenes/game.json";
   nlohmann::json game = nlohmann::json::parse(std::ifstream(scene));
   int index = -1;
@@ -198,22 +188,42 @@ TEST_P(PhotoBoardLookTest, APhotoMadeIntoALevelOpensWholeAndUnbroken) {
     if (!object.contains("components")) continue;
     for (nlohmann::json& component : object.at("components"))
       if (component.at("type") == "M_Level") {
-        component.at("LevelPrefabs").push_back({{"template", "levels/Photo.json"}});
+        component.at("LevelPrefabs").push_back({{"template", templatePath}});
         index = static_cast<int>(component.at("LevelPrefabs").size()) - 1;
       }
   }
   std::ofstream(scene) << game.dump(1);
-  ASSERT_GE(index, 5);
+  return index;
+}
+
+TEST_P(PhotoBoardLookTest, APhotoMadeIntoALevelOpensWholeAndUnbroken) {
+  const Photo& photo = kPhotos[GetParam()];
   const std::string name = fs::path(photo.file).stem().string();
-  const testing::BoardLook look = PlayAndLookAtTheOpenBoard(*renderer_, content, dir / "data", index, "pictures/photo.png", name);
-  ExpectWholeAndUnbroken(look, name);
+  const fs::path content = dir / "content";
+  fs::create_directories(dir);
+  fs::copy(GameContent(), content, fs::copy_options::recursive);
+  std::string error;
+  const std::optional<maker::Image> source =
+      maker::ReadPlayerPicture((fs::path(RULO_SOURCE_DIR) / "tests/fixtures/photos" / photo.file).string(), error);
+  ASSERT_TRUE(source) << error;
+  maker::Picture picture;
+  const maker::Image fitted = maker::FitToBoard(*source, picture);
+  const std::optional<maker::Layout> layout =
+      maker::ProposeLayout(fitted, picture, photo.rolls, photo.difficulty, static_cast<unsigned>(photo.seed));
+  ASSERT_TRUE(layout) << "no layout of " << photo.rolls << " strips on " << photo.file;
+  const maker::LevelNames names{"Photo", name};
+  ASSERT_TRUE(maker::WriteLevel(content, names, *layout, fitted, picture, std::nullopt, maker::DefaultBoardColour(fitted), error))
+      << error;
+  const int index = AddToGame(content, "levels/Photo.json");
+  ASSERT_GE(index, 5);
+  const testing::BoardLook look =
+      PlayAndLookAtTheOpenBoard(*renderer_, content, dir / "data", index, "pictures/" + name + ".png", name);
+  ExpectWholeAndUnbroken(look, photo.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, PhotoBoardLookTest, ::testing::Range(0, static_cast<int>(std::size(kPhotos))),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name = fs::path(kPhotos[info.param].file).stem().string();
-                           std::erase(name, '-');
-                           return name;
+                           return fs::path(kPhotos[info.param].file).stem().string();
                          });
 
 }  // namespace

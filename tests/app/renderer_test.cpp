@@ -192,6 +192,33 @@ TEST_F(RendererTest, SpritesDrawBySortingOrderThenFarthestFirst) {
   }
 }
 
+// Two strips stacked and cut along one line show their sides in one plane: the higher depth rank is seen there,
+// whichever is drawn first, and a rank never brings a surface through one a hundredth of a unit in front of it.
+TEST_F(RendererTest, DepthRankSettlesCoincidingSurfacesOnly) {
+  struct Case {
+    const char* name;
+    int redRank;
+    float redZ;
+    int greenRank;
+    float greenZ;
+    Color expected;
+  };
+  const Case cases[] = {
+      {"coinciding: the higher rank, drawn first", 9, 0, 1, 0, {1, 0, 0, 1}},
+      {"coinciding: the higher rank, drawn last", 1, 0, 9, 0, {0, 1, 0, 1}},
+      {"a hundredth in front beats nine ranks", 0, 0.01f, 9, 0, {1, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_.DestroyNonPersistentNow();
+    AddCamera();
+    AddMesh("Red", MakeSquare(4), {MakeMaterial({1, 0, 0, 1})}, {0, 0, c.redZ})->GetComponent<MeshRenderer>()->depthRank = c.redRank;
+    AddMesh("Green", MakeSquare(4), {MakeMaterial({0, 1, 0, 1})}, {0, 0, c.greenZ})->GetComponent<MeshRenderer>()->depthRank =
+        c.greenRank;
+    ExpectColor(Render().Mean(70, 70, 60, 60), c.expected, c.name, 0.01f);
+  }
+}
+
 TEST_F(RendererTest, RecolouringASharedMaterialRecoloursEveryHolder) {
   AddCamera();
   auto shared = MakeMaterial({1, 0, 0, 1});

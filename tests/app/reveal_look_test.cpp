@@ -12,6 +12,10 @@
 #include "app/shared/autoplay.h"
 #include "app/gl/gl_renderer.h"
 #include "app/desktop/sdl_gl_window.h"
+#include "core/m_level_loading.h"
+#include "puzzle/rulo.h"
+#include "puzzle/rulo_control.h"
+#include "stage/m_camera.h"
 #include "support/gl_suite.h"
 #include "support/level_proof.h"
 #include "support/temp_dir.h"
@@ -110,6 +114,43 @@ TEST_F(RevealLookTest, NoGreyWallThePictureAtFullBrightnessAndTheNextButtonAfter
   // Nothing dims the landed picture: its white cloud and the sun shine at full strength.
   EXPECT_GT(last.brightest, 0.93);
   renderer_->Detach();
+}
+
+// After Next Level the curtain lowers only over a whole board and a camera at rest: the glide back from the
+// reveal's framing and the rolls' build frames stay behind it. Frame by frame through the level-end flow's own press.
+TEST_F(RevealLookTest, AfterNextLevelTheCurtainOpensOnAWholeBoardAndACameraAtRest) {
+  testing::ProofSession session((fs::path(RULO_SOURCE_DIR) / "content").string(), dir, 0, kWidth, kHeight);
+  ASSERT_TRUE(session.Booted());
+  Engine& engine = session.GetEngine();
+  Autoplay autoplay(AutoplayPlan{.levels = 2});
+  // Up, standing over the whole view (the game scene and its curtain come a few frames after the boot).
+  const auto covering = [] {
+    const M_LevelLoading* curtain = M_LevelLoading::I();
+    const GameObject* cont = curtain ? curtain->LevelLoadingCont.Get() : nullptr;
+    const GameObject* cylinder = curtain ? curtain->LevelLoadingCylinderCont.Get() : nullptr;
+    return cont && cylinder && cont->ActiveSelf() && std::fabs(cylinder->LocalPosition().x) < 1e-3f;
+  };
+  const auto boardWhole = [&] {
+    const RuloControl* control = testing::ProofSession::Control();
+    if (!control || control->AllRulo.empty()) return false;
+    for (const Handle<Rulo>& roll : control->AllRulo)
+      if (!roll || !roll->Built()) return false;
+    return true;
+  };
+  bool complete = false, swapped = false, bared = false;
+  ASSERT_TRUE(session.StepUntil(
+      [&] {
+        autoplay.BeforeFrame(engine);
+        complete = complete || M_Observer::IsGameComplete;
+        swapped = swapped || (complete && covering());  // the next level is being made behind it
+        if (!swapped || covering()) return false;
+        bared = true;
+        EXPECT_TRUE(boardWhole()) << "the curtain bares a board still building";
+        EXPECT_TRUE(M_Camera::I()->AtRestInPlay()) << "the curtain bares the camera gliding back";
+        return !M_LevelLoading::I()->LevelLoadingCont->ActiveSelf();
+      },
+      60 * 40));
+  EXPECT_TRUE(bared);
 }
 
 }  // namespace

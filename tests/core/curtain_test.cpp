@@ -58,13 +58,46 @@ TEST_F(CurtainTest, CoversTheViewFromCreationUntilTheFirstGameReady) {
   EXPECT_NEAR(cylinder->LocalPosition().x, -30, 1e-4);
 }
 
-TEST_F(CurtainTest, RisingWhileStillCoveringFromCreationKeepsItStill) {
+TEST_F(CurtainTest, RisingAtLaunchSlidesInAgainFromTheRight) {
   Frames(1);
   curtain->On();  // the first level's creation at launch
-  EXPECT_EQ(cylinder->LocalPosition(), Vec3(0, 0, 0));
-  Advance(0.25f);
-  EXPECT_EQ(cylinder->LocalPosition(), Vec3(0, 0, 0));
+  EXPECT_EQ(cylinder->LocalPosition(), Vec3(30, 0, 0));
+  Advance(0.6f);
+  EXPECT_NEAR(cylinder->LocalPosition().x, 0, 1e-4);
   EXPECT_TRUE(cont->ActiveSelf());
+}
+
+// The new board's build and the camera's glide back stay behind the curtain; a hold that never settles keeps it
+// no longer than kMostHoldSeconds, and once every hold is stopped the curtain lowers at GameReady.
+TEST_F(CurtainTest, LoweringWaitsUntilWhatHoldsItHasSettled) {
+  bool unsettled = true;
+  const int owner = 0, stuck = 0;
+  M_LevelLoading::HoldWhile(&owner, [&unsettled] { return unsettled; });
+  Frames(1);
+  M_Observer::RaiseIfHandled(M_Observer::OnGameReady);
+  Advance(1);
+  EXPECT_EQ(cylinder->LocalPosition(), Vec3(0, 0, 0));
+  unsettled = false;
+  Advance(0.6f);
+  EXPECT_FALSE(cont->ActiveSelf());
+
+  curtain->On();
+  Advance(0.6f);
+  M_LevelLoading::HoldWhile(&stuck, [] { return true; });
+  M_Observer::RaiseIfHandled(M_Observer::OnGameReady);
+  Advance(M_LevelLoading::kMostHoldSeconds - 0.1f);
+  EXPECT_TRUE(cont->ActiveSelf());
+  EXPECT_EQ(cylinder->LocalPosition(), Vec3(0, 0, 0));
+  Advance(0.7f);
+  EXPECT_FALSE(cont->ActiveSelf());
+  M_LevelLoading::StopHolding(&stuck);
+  M_LevelLoading::StopHolding(&owner);
+
+  curtain->On();
+  Advance(0.6f);
+  M_Observer::RaiseIfHandled(M_Observer::OnGameReady);
+  Advance(0.6f);
+  EXPECT_FALSE(cont->ActiveSelf()) << "no hold left";
 }
 
 TEST_F(CurtainTest, RisingSlidesInFromTheRightAndStaysUp) {

@@ -122,10 +122,34 @@ inline Color BoardColour(const Image& frame, const Camera& camera, float width, 
   return {(most->first[0] + 0.5f) / 32, (most->first[1] + 0.5f) / 32, (most->first[2] + 0.5f) / 32, 1};
 }
 
+// Every picture pixel within reach: an edge drawn a pixel wide (a mix of the colours it parts) is the picture's too.
 inline bool PictureHasNear(const Texture& picture, Vec2 p, Color c) {
-  for (float dy = -kPictureReach; dy <= kPictureReach; dy += 0.02f)
-    for (float dx = -kPictureReach; dx <= kPictureReach; dx += 0.02f)
-      if (Same(PictureColour(picture, p.x + dx, p.y + dy), c, 2 * kSameColour)) return true;
+  constexpr int kReach = static_cast<int>(kPictureReach * 100 + 0.5f);
+  for (int dy = -kReach; dy <= kReach; ++dy)
+    for (int dx = -kReach; dx <= kReach; ++dx)
+      if (Same(PictureColour(picture, p.x + dx * 0.01f, p.y + dy * 0.01f), c, 2 * kSameColour)) return true;
+  return false;
+}
+
+// The picture's own mixes within reach: any point between four neighbouring picture pixels, as a texture sampled
+// between its pixels shows it (a strip's picture may lie a fraction of a pixel off the full one).
+inline bool PictureMixHasNear(const Texture& picture, Vec2 p, Color c) {
+  constexpr int kReach = static_cast<int>(kPictureReach * 100 + 0.5f), kSteps = 8;
+  constexpr float kMixMatch = 0.03f;
+  const int cx = static_cast<int>((p.x + picture.width / 200.0f) * 100), cy = static_cast<int>((p.y + picture.height / 200.0f) * 100);
+  const auto at = [&](int x, int y) { return picture.Pixel(std::clamp(x, 0, picture.width - 1), std::clamp(y, 0, picture.height - 1)); };
+  for (int y = cy - kReach; y < cy + kReach; ++y)
+    for (int x = cx - kReach; x < cx + kReach; ++x) {
+      const Color a = at(x, y), b = at(x + 1, y), d = at(x, y + 1), e = at(x + 1, y + 1);
+      for (int v = 0; v <= kSteps; ++v)
+        for (int u = 0; u <= kSteps; ++u) {
+          const float s = static_cast<float>(u) / kSteps, t = static_cast<float>(v) / kSteps;
+          const auto mix = [&](float pa, float pb, float pd, float pe) {
+            return (pa * (1 - s) + pb * s) * (1 - t) + (pd * (1 - s) + pe * s) * t;
+          };
+          if (Same({mix(a.r, b.r, d.r, e.r), mix(a.g, b.g, d.g, e.g), mix(a.b, b.b, d.b, e.b), 1}, c, kMixMatch)) return true;
+        }
+    }
   return false;
 }
 
@@ -226,7 +250,7 @@ inline BoardLook LookAtOpenBoard(const Image& frame, const Camera& camera, Physi
       if (std::fabs(p.x) > width / 2 - kOutlineMargin || std::fabs(p.y) > height / 2 - kOutlineMargin) continue;
       const Color seen = frame.Pixel(x, y);
       if ((Same(seen, board) || Same(seen, kPaper) || Same(seen, kHatch)) && !PictureHasNear(picture, p, seen) &&
-          !MixOfNeighbours(frame, x, y, seen)) {
+          !MixOfNeighbours(frame, x, y, seen) && !PictureMixHasNear(picture, p, seen)) {
         ++look.gaps;
         if (marked) std::copy_n(std::array<std::uint8_t, 4>{255, 0, 255, 255}.begin(), 4, &marked->rgba[i * 4]);
       }

@@ -8,7 +8,7 @@ packages=(
   libglm-dev nlohmann-json3-dev libstb-dev libfreetype-dev libharfbuzz-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
-  librsvg2-bin strace gnome-backgrounds
+  librsvg2-bin strace
 )
 # --bench: the benchmarks' peers; --plots: what tools/plots/plot.sh measures and draws with; --fuzz: clang's libFuzzer;
 # --package: what tools/package.sh builds and checks the Debian package with (none of them is needed by ./test).

@@ -100,6 +100,7 @@ struct GlRenderer::CameraPass {
   const Camera* camera = nullptr;
   const SceneLight* light = nullptr;
   GLuint bound = 0;
+  int depthRank = 0;  // the polygon offset set for the draws
   std::vector<GLuint> prepared;  // mesh programs whose camera-wide uniforms are set
 };
 
@@ -149,6 +150,7 @@ GlRenderer::~GlRenderer() {
 
 void GlRenderer::Attach(Engine& engine) {
   Detach();
+  ui_->ForgetAtlas();
   attached_ = &engine;
   hook_ = engine.AddFrameHook(FramePhase::Render, 0, [this, &engine] { RenderAttached(engine); });
 }
@@ -274,6 +276,7 @@ GlRenderer::CameraPass GlRenderer::PassFor(const Frame& frame, const Camera& cam
   pass.eye = camera.Object().Position();
   pass.camera = &camera;
   pass.light = &frame.light;
+  glDisable(GL_POLYGON_OFFSET_FILL);
   return pass;
 }
 
@@ -334,6 +337,7 @@ void GlRenderer::DrawCamera(Frame& frame, const Camera& camera) {
                        sprite, nullptr, 0});
   }
   DrawBlended(pass, blended);
+  glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 // Opaque geometry nearest first, with depth writes, so that what lies behind fails the depth test before
@@ -424,6 +428,7 @@ void GlRenderer::DrawSubMesh(CameraPass& pass, const MeshRenderer& renderer, std
   if (litOnce) tint *= LightOf(normalMatrix * *gl.flatNormal, *pass.light);
   const MeshProgram& program = UseMeshProgram(pass, material.texture != nullptr, material.lit && !litOnce);
   material.doubleSided ? glDisable(GL_CULL_FACE) : glEnable(GL_CULL_FACE);
+  UseDepthRank(pass, renderer.depthRank);
   glUniformMatrix4fv(program.model, 1, GL_FALSE, glm::value_ptr(model));
   glUniformMatrix3fv(program.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
   glUniform4f(program.color, tint.x, tint.y, tint.z, material.color.a);
@@ -436,6 +441,20 @@ void GlRenderer::DrawSubMesh(CameraPass& pass, const MeshRenderer& renderer, std
                  reinterpret_cast<const void*>(static_cast<std::uintptr_t>(gl.subMeshes[s].offset) * 4));
   ++sceneCounts_.drawCalls;
   sceneCounts_.triangles += static_cast<std::uint64_t>(gl.subMeshes[s].count) / 3;
+}
+
+// Each rank draws a few steps of depth resolution nearer than the one below: enough to settle a tie of coinciding
+// surfaces, far too little to bring anything through a surface that lies in front of it.
+void GlRenderer::UseDepthRank(CameraPass& pass, int rank) {
+  constexpr float kStepsPerRank = 2;
+  if (pass.depthRank == rank) return;
+  pass.depthRank = rank;
+  if (rank == 0) {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    return;
+  }
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(0, -kStepsPerRank * static_cast<float>(rank));
 }
 
 void GlRenderer::DrawSprite(CameraPass& pass, const SpriteRenderer& renderer) {

@@ -71,6 +71,7 @@ class GlRenderer {
   bool LitPerFragment(const MeshRenderer& renderer, std::size_t subMesh);
   void DrawBlended(CameraPass& pass, std::vector<SortedDraw>& blended);
   void DrawSubMesh(CameraPass& pass, const MeshRenderer& renderer, std::size_t subMesh);
+  void UseDepthRank(CameraPass& pass, int rank);
   void DrawSprite(CameraPass& pass, const SpriteRenderer& renderer);
   // Binds the mesh program of that kind (once per camera its camera-wide uniforms are set).
   const MeshProgram& UseMeshProgram(CameraPass& pass, bool textured, bool lit);

@@ -39,6 +39,8 @@ class GlUiRenderer {
   void WarmUp(Engine& engine, const std::vector<std::shared_ptr<Texture>>& pictures, GlResourceCache& resources);
 
   std::uint64_t AtlasUploads() const { return atlasUploads_; }
+  // Another engine's atlas comes next: its versions count from the start again, so an equal one proves nothing.
+  void ForgetAtlas() { atlasVersion_ = 0, atlasWidth_ = 0, atlasHeight_ = 0; }
   // Its draws, binds and uploads so far (the images' textures count in the resource cache).
   const RenderCounts& Counts() const { return counts_; }
   const UiDrawList& LastList() const { return list_; }

@@ -139,6 +139,9 @@ class MeshRenderer final : public Renderer {
  public:
   // One per sub-mesh; shared: recolouring one recolours every renderer that holds it.
   std::vector<std::shared_ptr<Material>> materials;
+  // Where its surfaces coincide with another renderer's (two stacked strips cut along one line), the higher rank
+  // shows: a tie of depths would show either, pixel by pixel.
+  int depthRank = 0;
   std::string_view TypeName() const override { return "MeshRenderer"; }
 };
 
