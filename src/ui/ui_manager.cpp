@@ -146,6 +146,10 @@ void UIManager::ExecuteNextQueueItem() {
     ExecutePop(static_cast<QueuedScreenPop&>(*request));
 }
 
+std::shared_ptr<Template> UIManager::ScreenTemplate(const std::string& templateName) {
+  return GetEngine().Service<Content>().LoadTemplate(TemplatePath(resourceTemplateDirectory, templateName));
+}
+
 ScreenUI* UIManager::TakeCachedOrClone(const QueuedScreenPush& request) {
   GameObject* root = rootLayer.Get();
   auto cached = _cache.find(request.templateName);
@@ -159,7 +163,7 @@ ScreenUI* UIManager::TakeCachedOrClone(const QueuedScreenPush& request) {
     }
   }
   const std::string path = TemplatePath(resourceTemplateDirectory, request.templateName);
-  std::shared_ptr<Template> screenTemplate = GetEngine().Service<Content>().LoadTemplate(path);
+  std::shared_ptr<Template> screenTemplate = ScreenTemplate(request.templateName);
   GameObject* object = Instantiate(GetEngine(), *screenTemplate, root);
   ScreenUI* screen = object->GetComponent<ScreenUI>();
   if (!screen) {

@@ -15,6 +15,7 @@
 
 #include "platform/base/engine.h"
 #include "platform/base/math.h"
+#include "platform/data/scene_data.h"
 #include "ui/screen_ui.h"
 
 namespace rulo {
@@ -59,6 +60,8 @@ class UIManager : public Component {
   static UIManager* I();
 
   Vec2 ReferenceResolution() const;
+  // The template a push of that name clones (loaded once, kept by the content).
+  std::shared_ptr<Template> ScreenTemplate(const std::string& templateName);
 
   // The short forms clone "Screen_" + the id's name; the first ignores an absent id.
   void QueuePush(const std::optional<ScreenUI::Id>& id);

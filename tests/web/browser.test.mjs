@@ -440,6 +440,28 @@ describe(`the game in ${browserName}`, () => {
       }
     });
 
+  test('the first play frame uploads no screen picture: the curtain\'s boot sent them, as level 2\'s start finds them sent',
+    {skip: inFirefox && 'the renderer\'s counts are the same in both browsers'}, async () => {
+      const game = await openGame(chromium.browser, server.url, {query: 'trace&fixedstep&autoplay=2&profile'});
+      try {
+        const starts = [];
+        while (starts.length < 2) {
+          const line = await game.waitForLine(/^\[trace\] \d+ push Game$/, game.lines.indexOf(`[trace] ${starts.at(-1)} push Game`) + 1);
+          starts.push(Number(/(\d+) push Game$/.exec(line)[1]));
+        }
+        await game.waitForGameTime((await game.gameTime()) + 0.1);
+        const [header, ...rows] = (await game.page.evaluate(() => Module.rulo.profile())).trim().split('\n');
+        const column = header.split(',').indexOf('texture_bytes');
+        const uploaded = (frame) => Number(rows.map((row) => row.split(',')).find((r) => Number(r[0]) === frame)[column]);
+        // What is left in both is the level's own first drawing (new glyphs in the atlas), not first use.
+        assert.ok(uploaded(starts[0]) <= uploaded(starts[1]),
+          `level 1's first play frame uploaded ${uploaded(starts[0])} texture bytes, level 2's ${uploaded(starts[1])}`);
+        assert.deepEqual(game.errors, []);
+      } finally {
+        await game.close();
+      }
+    });
+
   test('where the browser refuses storage the game plays with one notice', async () => {
     const context = await chromium.browser.createBrowserContext();
     const page = await context.newPage();

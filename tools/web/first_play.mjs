@@ -20,7 +20,7 @@ try {
       }));
       const starts = game.lines.map((l) => /^\[trace\] (\d+) push Game$/.exec(l)).filter(Boolean).map((m) => Number(m[1]));
       const worst = [...byFrame.values()].sort((a, b) => b.logic_ms + b.render_ms - a.logic_ms - a.render_ms).slice(0, 3);
-      const show = (r) => r ? `frame ${r.frame}: ${(r.logic_ms + r.render_ms).toFixed(1)} ms (logic ${r.logic_ms.toFixed(1)}, render ${r.render_ms.toFixed(1)}, gpu ${r.present_ms.toFixed(1)})` : 'none';
+      const show = (r) => r ? `frame ${r.frame}: ${(r.logic_ms + r.render_ms).toFixed(1)} ms (logic ${r.logic_ms.toFixed(1)}, render ${r.render_ms.toFixed(1)}, gpu ${r.present_ms.toFixed(1)}, ui ${r.ui_ms.toFixed(1)}, texture bytes ${r.texture_bytes})` : 'none';
       for (const start of starts)
         console.log(`run ${run} play from ${start}: ` + [0, 1, 2].map((d) => show(byFrame.get(start + d))).join('; '));
       console.log(`run ${run} costliest: ` + worst.map(show).join('; '));

@@ -249,6 +249,14 @@ void GlRenderer::RenderScene(Engine& engine, int width, int height) {
   glBindVertexArray(0);
 }
 
+void GlRenderer::WarmUp(Engine& engine, const std::vector<std::shared_ptr<Texture>>& pictures) {
+  GlOffscreen target;
+  if (!target.Resize(1, 1)) return;
+  target.Bind();
+  ui_->WarmUp(engine, pictures, resources_);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 RenderCounts GlRenderer::Counts() const {
   RenderCounts counts = sceneCounts_;
   counts += ui_->Counts();

@@ -49,6 +49,10 @@ class GlRenderer {
   // not counted; 255 at most).
   Image RenderOverdraw(Engine& engine);
 
+  // Under the loading curtain: these pictures uploaded and the UI's programs drawn once offscreen, so the
+  // first frame of play does no first use. Nothing on screen changes.
+  void WarmUp(Engine& engine, const std::vector<std::shared_ptr<Texture>>& pictures);
+
   const GlResourceCache& Resources() const { return resources_; }
   const GlUiRenderer& Ui() const { return *ui_; }
   // Everything drawn, bound and uploaded so far, the UI's included.

@@ -113,6 +113,44 @@ void GlUiRenderer::UploadAtlas(Engine& engine) {
   counts_.textureBytes += needed;
 }
 
+void GlUiRenderer::WarmUp(Engine& engine, const std::vector<std::shared_ptr<Texture>>& pictures,
+                          GlResourceCache& resources) {
+  UploadAtlas(engine);
+  const UiVertex triangle[3] = {{{0, 0}, {0, 0}, {1, 1, 1, 1}, 0},
+                                {{4, 0}, {1, 0}, {1, 1, 1, 1}, 0},
+                                {{0, 4}, {0, 1}, {1, 1, 1, 1}, 0}};
+  glViewport(0, 0, 1, 1);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  BlendAlpha(WriteMode::Picture);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+  if (bufferBytes_ < sizeof(triangle)) {
+    bufferBytes_ = sizeof(triangle);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferBytes_), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(triangle), triangle);
+  glActiveTexture(GL_TEXTURE0);
+  glUseProgram(textProgram_);
+  glUniform2f(textScreen_, 1, 1);
+  glUniform1i(textAtlas_, 0);
+  glBindTexture(GL_TEXTURE_2D, atlas_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glUseProgram(imageProgram_);
+  glUniform2f(imageScreen_, 1, 1);
+  glUniform1i(imageTexture_, 0);
+  glBindTexture(GL_TEXTURE_2D, resources.White());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  for (const std::shared_ptr<Texture>& picture : pictures) {
+    glBindTexture(GL_TEXTURE_2D, resources.Texture(picture));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glBindVertexArray(0);
+  BlendOpaque(WriteMode::Picture);
+  glDepthMask(GL_TRUE);
+}
+
 void GlUiRenderer::Draw(Engine& engine, int width, int height, GlResourceCache& resources, WriteMode mode) {
   Draw(engine, width, height, {0, 0, width, height}, resources, mode);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/gl/gl_api.h"
 
@@ -32,6 +33,10 @@ class GlUiRenderer {
   // viewport's own resolution, so a frame rendered smaller than the screen keeps a sharp HUD.
   void Draw(Engine& engine, int width, int height, const PresentRect& viewport, GlResourceCache& resources,
             WriteMode mode = WriteMode::Picture);
+
+  // Sends these pictures and the glyph atlas to the GPU and draws one triangle with each program into
+  // the bound framebuffer, so the first frame that shows them compiles and uploads nothing.
+  void WarmUp(Engine& engine, const std::vector<std::shared_ptr<Texture>>& pictures, GlResourceCache& resources);
 
   std::uint64_t AtlasUploads() const { return atlasUploads_; }
   // Another engine's atlas comes next: its versions count from the start again, so an equal one proves nothing.

@@ -16,6 +16,8 @@
 #include "platform/media/audio.h"
 #include "platform/media/haptics.h"
 #include "ui/back_key.h"
+#include "ui/screen_ids.h"
+#include "ui/ui_manager.h"
 
 namespace rulo::app::web {
 
@@ -72,6 +74,24 @@ bool WebGame::MakeRenderer() {
   return true;
 }
 
+// The screens of the first play frame have their pictures on the GPU and their programs run once while the
+// curtain covers the boot: that frame would otherwise pay for all of it (a tenth of a second on a phone).
+void WebGame::WarmUpFirstScreens() {
+  UIManager* ui = UIManager::I();
+  if (!ui) return;  // the scene is not made yet
+  warmedUp_ = true;
+  std::vector<std::shared_ptr<Texture>> pictures;
+  try {
+    for (const ScreenUI::Id& id : {ScreenIds::MainMenu, ScreenIds::Game})
+      for (const UsedAsset& used : ui->ScreenTemplate("Screen_" + id.Name())->Assets())
+        if (used.type == typeid(Texture)) pictures.push_back(std::static_pointer_cast<Texture>(used.asset));
+  } catch (const ContentError& error) {
+    LogWarning(std::string("the first screens are not warmed up: ") + error.what());  // their push reports it
+    return;
+  }
+  renderer_->WarmUp(session_.GetEngine(), pictures);
+}
+
 void WebGame::FollowCanvas() {
   const CanvasSize& size = canvas_->Follow();
   ScreenState& screen = session_.GetEngine().Screen();
@@ -99,6 +119,7 @@ void WebGame::Frame() {
   const double followMs = emscripten_get_now() - frameStart;
   if (!AutoplayFinished()) {
     session_.Frame(static_cast<float>(seconds));
+    if (!warmedUp_) WarmUpFirstScreens();
     ProfileFrame(followMs);
   }
   if (auto code = ExitCode()) {

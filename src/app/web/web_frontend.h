@@ -66,6 +66,8 @@ class WebGame {
  private:
   void FollowCanvas();
   bool MakeRenderer();
+  // The first screens' pictures and programs were sent to the GPU under the curtain (once the scene exists).
+  void WarmUpFirstScreens();
   bool Paused() const { return hidden_ || contextLost_; }
   void Pause();
   void Resume();
@@ -85,6 +87,7 @@ class WebGame {
   bool redraw_ = false;  // a paused game's picture is drawn again (after a restored context)
   bool soundAllowed_ = false;
   bool firstFrameReported_ = false;
+  bool warmedUp_ = false;
   std::int64_t savedChanges_ = 0;
 };
 
