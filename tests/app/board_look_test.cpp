@@ -179,23 +179,6 @@ const Photo kPhotos[] = {{"freshflower.jpg", 8, 4, 3}, {"greenmeadow.jpg", 6, 3,
 
 class PhotoBoardLookTest : public BoardLookTest {};
 
-// The made level goes last in the game's list, past the tutorial levels; its index.
-int AddToGame(const fs::path& content, const std::string& templatePath) {
-  const fs::path scene = content / "scenes/game.json";
-  nlohmann::json game = nlohmann::json::parse(std::ifstream(scene));
-  int index = -1;
-  for (nlohmann::json& object : game.at("objects")) {
-    if (!object.contains("components")) continue;
-    for (nlohmann::json& component : object.at("components"))
-      if (component.at("type") == "M_Level") {
-        component.at("LevelPrefabs").push_back({{"template", templatePath}});
-        index = static_cast<int>(component.at("LevelPrefabs").size()) - 1;
-      }
-  }
-  std::ofstream(scene) << game.dump(1);
-  return index;
-}
-
 TEST_P(PhotoBoardLookTest, APhotoMadeIntoALevelOpensWholeAndUnbroken) {
   const Photo& photo = kPhotos[GetParam()];
   const std::string name = fs::path(photo.file).stem().string();
@@ -214,7 +197,8 @@ TEST_P(PhotoBoardLookTest, APhotoMadeIntoALevelOpensWholeAndUnbroken) {
   const maker::LevelNames names{"Photo", name};
   ASSERT_TRUE(maker::WriteLevel(content, names, *layout, fitted, picture, std::nullopt, maker::DefaultBoardColour(fitted), error))
       << error;
-  const int index = AddToGame(content, "levels/Photo.json");
+  // The made level goes last in the game's list, past the tutorial levels.
+  const int index = testing::AddLevelToGame(content, "levels/Photo.json");
   ASSERT_GE(index, 5);
   const testing::BoardLook look =
       PlayAndLookAtTheOpenBoard(*renderer_, content, dir / "data", index, "pictures/" + name + ".png", name);

@@ -39,28 +39,13 @@ class LevelMakerTest : public ::testing::Test {
     std::ofstream(file) << nlohmann::json{{"strips", strips}}.dump();
     return file.string();
   }
-  // A copy of the game's content with one more level at the end of M_Level's list; returns its index.
-  int AddToGame(const fs::path& content, const std::string& templatePath) {
-    const fs::path scene = content / "scenes/game.json";
-    nlohmann::json game = nlohmann::json::parse(std::ifstream(scene));
-    int index = -1;
-    for (nlohmann::json& object : game.at("objects"))
-      for (nlohmann::json& component : object.value("components", nlohmann::json::array()))
-        if (component.at("type") == "M_Level") {
-          nlohmann::json& list = object.at("components").at(0).at("LevelPrefabs");
-          list.push_back({{"template", templatePath}});
-          index = static_cast<int>(list.size()) - 1;
-        }
-    std::ofstream(scene) << game.dump(1);
-    return index;
-  }
   void ExpectPlaysAndPassesTheProof(const std::string& makerArgs, int rolls) {
     const fs::path content = dir / "content";
     fs::create_directories(dir);
     fs::copy(fs::path(RULO_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
     const testing::GameRun made = Make("--name Meadow " + makerArgs + " --content " + content.string());
     ASSERT_EQ(made.status, 0) << (made.lines.empty() ? "" : made.lines.back());
-    const int index = AddToGame(content, "levels/Meadow.json");
+    const int index = testing::AddLevelToGame(content, "levels/Meadow.json");
     ASSERT_GE(index, 5) << "the made level should not be a tutorial level";
     const std::string picture = "pictures/meadow.png";
 

@@ -37,23 +37,6 @@ class PlayerPictureTest : public ::testing::Test {
     EXPECT_FALSE(maker::ReadPlayerPicture(file.string(), error)) << file;
     return error;
   }
-  // A copy of the game's content whose level list ends with the made level; its index.
-  int AddToGame(const fs::path& content, const std::string& templatePath) {
-    const fs::path scene = content / "scenes/game.json";
-    nlohmann::json game = nlohmann::json::parse(std::ifstream(scene));
-    int index = -1;
-    for (nlohmann::json& object : game.at("objects")) {
-      if (!object.contains("components")) continue;
-      for (nlohmann::json& component : object.at("components"))
-        if (component.at("type") == "M_Level") {
-          nlohmann::json& list = component.at("LevelPrefabs");
-          list.push_back({{"template", templatePath}});
-          index = static_cast<int>(list.size()) - 1;
-        }
-    }
-    std::ofstream(scene) << game.dump(1);
-    return index;
-  }
   fs::path dir = testing::UniqueTempDir("rulo-player-picture");
 };
 
@@ -121,7 +104,7 @@ TEST_F(PlayerPictureTest, ThreePhotographsBecomeLevelsThatPlayByFingerAndShowThe
     ASSERT_TRUE(maker::WriteLevel(content, names, *layout, fitted, picture, std::nullopt,
                                   maker::DefaultBoardColour(fitted), error))
         << error;
-    const int index = AddToGame(content, "levels/" + names.level + ".json");
+    const int index = testing::AddLevelToGame(content, "levels/" + names.level + ".json");
     EXPECT_EQ(maker::ProveLevel(content, names.level), 0);
 
     const testing::ProofPlay play =

@@ -51,6 +51,24 @@ struct LevelFacts {
   int rolls = 0;
 };
 
+// Appends a level to the level list of a content copy's game scene; the new level's index in that list.
+inline int AddLevelToGame(const std::filesystem::path& content, const std::string& templatePath) {
+  const std::filesystem::path scene = content / "scenes/game.json";
+  nlohmann::json game = nlohmann::json::parse(std::ifstream(scene));
+  int index = -1;
+  for (nlohmann::json& object : game.at("objects")) {
+    if (!object.contains("components")) continue;
+    for (nlohmann::json& component : object.at("components"))
+      if (component.at("type") == "M_Level") {
+        nlohmann::json& list = component.at("LevelPrefabs");
+        list.push_back({{"template", templatePath}});
+        index = static_cast<int>(list.size()) - 1;
+      }
+  }
+  std::ofstream(scene) << game.dump(1);
+  return index;
+}
+
 inline LevelFacts ReadLevelFacts(const std::filesystem::path& content, const std::string& templatePath) {
   const nlohmann::json level = nlohmann::json::parse(std::ifstream(content / templatePath));
   LevelFacts facts;
